@@ -1,0 +1,169 @@
+#include "game/options.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "core/game_config.h"
+
+namespace Options {
+
+namespace {
+
+constexpr OptionInfo OPTIONS[] = {
+    {"seed", "=TEXT", "play this level seed (a number, or any text hashed into one); bare: random"},
+    {"simtest", "=SECONDS", "run the traffic headless for this many simulated seconds, print a summary, quit"},
+    {"chaos", "", "headless run only: both lights stay green and no director switches them"},
+    {"auto", "", "let the automatic director switch the lights in play"},
+    {"brief", "[=LINE]", "always show the site briefing, starting at this line (from 0)"},
+    {"brief-test", "", "play seed 12345 (or seed) with the briefing, then check the briefing unattended"},
+    {"skip-briefing", "", "do not show the site briefing"},
+    {"taptest", "", "after the level starts, check the lights' taps unattended"},
+    {"screenshot", "=FILE.png", "save the rendered frame to this PNG after shot-delay seconds, then quit"},
+    {"shot-delay", "=SECONDS", "real seconds to wait before the screenshot (default 3)"},
+    {"keep-open", "", "keep running after the screenshot"},
+    {"cam", "=X,Z,DIST", "focus the camera on the point (X, Z) from DIST metres at every level start"},
+    {"hour", "=HOUR", "set the clock to this hour of the day at every level start (default 6)"},
+    {"speed", "=N", "use this time scale for every game speed setting"},
+    {"no-rogues", "", "switch queue jumping off"},
+    {"impatient", "", "queued drivers jump the queue sooner and more often"},
+};
+
+constexpr std::string_view trim_left(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r' ||
+                          s[i] == '\f' || s[i] == '\v')) {
+    ++i;
+  }
+  return s.substr(i);
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+std::span<const OptionInfo> known_options() { return OPTIONS; }
+
+std::string help_text() {
+  std::string out = "Usage: hobrane [--option[=value] ...]\n\nOptions:\n";
+  for (const OptionInfo& o : OPTIONS) {
+    std::string left = "  --" + std::string(o.key) + std::string(o.value);
+    if (left.size() < 26) left.resize(26, ' ');
+    else left += ' ';
+    out += left + std::string(o.description) + "\n";
+  }
+  out += "  --help                  print this help and exit\n";
+  return out;
+}
+
+OptionTable _parse_args(std::span<const std::string> args) {
+  OptionTable table;
+  for (std::string_view arg : args) {
+    if (arg.starts_with("--")) arg.remove_prefix(2);
+    const std::size_t eq = arg.find('=');
+    std::string key(arg.substr(0, eq));
+    std::string value = eq == std::string_view::npos ? std::string() : std::string(arg.substr(eq + 1));
+    table.insert_or_assign(std::move(key), std::move(value));
+  }
+  return table;
+}
+
+OptionTable _parse_args(int argc, const char* const* argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i] ? argv[i] : "");
+  return _parse_args(args);
+}
+
+bool has(const OptionTable& table, std::string_view key) { return table.find(key) != table.end(); }
+
+std::string value_or(const OptionTable& table, std::string_view key, std::string_view absent) {
+  const auto it = table.find(key);
+  return it == table.end() ? std::string(absent) : it->second;
+}
+
+double read_decimal(std::string_view text) {
+  std::string_view s = trim_left(text);
+  bool negative = false;
+  if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+    negative = s.front() == '-';
+    s.remove_prefix(1);
+  }
+  // Only plain digits start a number: no second sign, no "inf" or "nan", no hexadecimal.
+  const bool starts_number = !s.empty() && (is_digit(s[0]) || (s[0] == '.' && s.size() > 1 && is_digit(s[1])));
+  if (!starts_number) return 0.0;
+  double value = 0.0;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::general);
+  (void)end;
+  if (ec != std::errc() || !std::isfinite(value)) return 0.0;
+  return negative ? -value : value;
+}
+
+std::int64_t read_whole(std::string_view text) {
+  std::string_view s = trim_left(text);
+  bool negative = false;
+  if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+    negative = s.front() == '-';
+    s.remove_prefix(1);
+  }
+  // Accumulate as a negative number so the most negative value fits, saturating.
+  constexpr std::int64_t MIN = std::numeric_limits<std::int64_t>::min();
+  std::int64_t value = 0;
+  bool saturated = false;
+  for (const char c : s) {
+    if (!is_digit(c)) break;
+    const int d = c - '0';
+    if (value < (MIN + d) / 10) {
+      saturated = true;
+      value = MIN;
+    } else if (!saturated) {
+      value = value * 10 - d;
+    }
+  }
+  if (negative) return value;
+  return value == MIN ? std::numeric_limits<std::int64_t>::max() : -value;
+}
+
+bool _should_brief(const OptionTable& table) {
+  if (has(table, "brief") || has(table, "brief-test")) return true;
+  if (has(table, "skip-briefing") || has(table, "auto") || has(table, "taptest")) return false;
+  return true;
+}
+
+double simtest_seconds(const OptionTable& table) { return read_decimal(value_or(table, "simtest", "")); }
+
+double shot_delay(const OptionTable& table) { return read_decimal(value_or(table, "shot-delay", "3")); }
+
+double start_hour(const OptionTable& table) {
+  if (!has(table, "hour")) return GameConfig::START_HOUR;
+  return read_decimal(value_or(table, "hour", ""));
+}
+
+std::optional<std::int64_t> speed_override(const OptionTable& table) {
+  if (!has(table, "speed")) return std::nullopt;
+  return read_whole(value_or(table, "speed", ""));
+}
+
+std::optional<std::int64_t> brief_line(const OptionTable& table) {
+  if (!has(table, "brief")) return std::nullopt;
+  return read_whole(value_or(table, "brief", ""));
+}
+
+std::optional<CameraFocus> camera_focus(const OptionTable& table) {
+  const auto it = table.find("cam");
+  if (it == table.end()) return std::nullopt;
+  std::string_view rest = it->second;
+  double parts[3] = {0.0, 0.0, 0.0};
+  for (int i = 0; i < 3; ++i) {
+    const std::size_t comma = rest.find(',');
+    if (comma == std::string_view::npos && i < 2) return std::nullopt;
+    parts[i] = read_decimal(rest.substr(0, comma));
+    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+  }
+  return CameraFocus{parts[0], parts[1], parts[2]};
+}
+
+TrafficFlags traffic_flags(const OptionTable& table) {
+  return {.rogues_enabled = !has(table, "no-rogues"), .impatient = has(table, "impatient")};
+}
+
+}  // namespace Options

@@ -1,0 +1,74 @@
+// The command-line option table and the readers that turn option text into numbers.
+//
+// Arguments read "--key=value", "--key" or "key=value"; values stay text and are converted
+// where they are used. Nothing is validated and nothing is printed: text that holds no number
+// reads as 0, so a numeric option given as a bare flag takes 0.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Options {
+
+// Key text to value text; keys compare exactly (case matters).
+using OptionTable = std::map<std::string, std::string, std::less<>>;
+
+struct OptionInfo {
+  std::string_view key;
+  std::string_view value;        // what the value is, for --help
+  std::string_view description;  // one line
+};
+
+// Every option the game reads, in the order --help lists them.
+std::span<const OptionInfo> known_options();
+
+// The help text: usage and one line per option.
+std::string help_text();
+
+// Fills the option table from the game's own arguments (without the program name).
+OptionTable _parse_args(std::span<const std::string> args);
+OptionTable _parse_args(int argc, const char* const* argv);  // skips argv[0]
+
+bool has(const OptionTable& table, std::string_view key);
+// The value, or `absent` when the key was not given.
+std::string value_or(const OptionTable& table, std::string_view key, std::string_view absent);
+
+// Reads the leading number of the text, C-locale style, after leading spaces: "12abc" reads
+// 12, "2.5km" reads 2.5, "abc", "", "inf", "nan" and numbers beyond the double range read 0.
+double read_decimal(std::string_view text);
+// Reads the leading whole number ("12abc" reads 12, "7.9" reads 7), saturating at the 64-bit
+// limits; text that holds no number reads 0.
+std::int64_t read_whole(std::string_view text);
+
+// Whether a level started in play mode opens the site briefing; first matching rule wins.
+bool _should_brief(const OptionTable& table);
+
+// Option values with their absent and bare defaults.
+double simtest_seconds(const OptionTable& table);  // bare: 0
+double shot_delay(const OptionTable& table);       // absent: 3, bare: 0
+double start_hour(const OptionTable& table);       // absent: START_HOUR, bare: 0
+std::optional<std::int64_t> speed_override(const OptionTable& table);  // absent: none, bare: 0
+std::optional<std::int64_t> brief_line(const OptionTable& table);  // absent: not forced, bare: 0
+
+// The camera focus given with cam=x,z,distance. Fewer than three comma-separated parts give
+// no focus (the default camera); parts beyond the third are ignored.
+struct CameraFocus {
+  double x = 0.0;
+  double z = 0.0;
+  double distance = 0.0;
+};
+std::optional<CameraFocus> camera_focus(const OptionTable& table);
+
+// The traffic options, applied to every traffic manager before its setup.
+struct TrafficFlags {
+  bool rogues_enabled = true;  // false with no-rogues
+  bool impatient = false;      // queue jumpers sooner and more often
+};
+TrafficFlags traffic_flags(const OptionTable& table);
+
+}  // namespace Options

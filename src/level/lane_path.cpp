@@ -1,0 +1,75 @@
+#include "level/lane_path.h"
+
+#include <algorithm>
+#include <cmath>
+
+LanePath::LanePath(std::vector<glm::vec3> pts) : points(std::move(pts)) {
+  if (points.empty()) points.emplace_back(0.0F);
+  if (points.size() == 1) points.push_back(points.front());
+  cumulative.reserve(points.size());
+  cumulative.push_back(0.0F);
+  double total = 0.0;
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    const glm::vec3 d = points[i] - points[i - 1];
+    total += std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);  // the step in single precision
+    cumulative.push_back(static_cast<float>(total));
+  }
+  length = total;
+}
+
+int LanePath::_segment(double s) const {
+  const auto it = std::lower_bound(cumulative.begin(), cumulative.end(), s,
+                                   [](float c, double v) { return c < v; });
+  const int k = static_cast<int>(it - cumulative.begin());
+  return std::clamp(k - 1, 0, static_cast<int>(points.size()) - 2);
+}
+
+glm::vec3 LanePath::position_at(double s) const {
+  const int i = _segment(s);
+  const double c0 = cumulative[i];
+  const double seg = static_cast<double>(cumulative[i + 1]) - c0;
+  const double t = seg <= 0.0 ? 0.0 : std::clamp((s - c0) / seg, 0.0, 1.0);
+  const glm::vec3& a = points[i];
+  const glm::vec3& b = points[i + 1];
+  return {static_cast<float>(a.x + (static_cast<double>(b.x) - a.x) * t),
+          static_cast<float>(a.y + (static_cast<double>(b.y) - a.y) * t),
+          static_cast<float>(a.z + (static_cast<double>(b.z) - a.z) * t)};
+}
+
+glm::vec3 LanePath::forward_at(double s) const {
+  glm::vec3 f = position_at(s + 1.0) - position_at(s - 1.0);
+  f.y = 0.0F;
+  const float len2 = f.x * f.x + f.z * f.z;
+  if (len2 > 0.0001F) return f / std::sqrt(len2);
+  return {1.0F, 0.0F, 0.0F};
+}
+
+namespace {
+// Equal within 1e-5, relative to the magnitude once it exceeds 1.
+bool nearly_equal(double a, double b) {
+  const double tolerance = std::max(0.00001 * std::fabs(a), 0.00001);
+  return std::fabs(a - b) < tolerance;
+}
+}  // namespace
+
+double LanePath::s_at_x(double x) const {
+  const int n = static_cast<int>(points.size());
+  const bool increasing = points.back().x > points.front().x;
+  int lo = 0;
+  int hi = n - 1;
+  while (hi - lo > 1) {
+    const int mid = (lo + hi) / 2;
+    const double px = points[mid].x;
+    const bool past = increasing ? px >= x : px <= x;
+    if (past) {
+      hi = mid;
+    } else {
+      lo = mid;
+    }
+  }
+  const double x0 = points[lo].x;
+  const double x1 = points[hi].x;
+  const double t = nearly_equal(x0, x1) ? 0.0 : std::clamp((x - x0) / (x1 - x0), 0.0, 1.0);
+  const double c0 = cumulative[lo];
+  return c0 + (static_cast<double>(cumulative[hi]) - c0) * t;
+}

@@ -1,0 +1,25 @@
+// A polyline with arc length, in driving order: the path a lane's cars (or a queue jumper's
+// bypass) follow. Points and arc lengths are single precision; the total length is double.
+#pragma once
+
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+class LanePath {
+ public:
+  LanePath() : LanePath(std::vector<glm::vec3>{}) {}
+  // Needs two points; fewer are padded (a lone point repeated, or the origin) so the path is
+  // always usable.
+  explicit LanePath(std::vector<glm::vec3> pts);
+
+  std::vector<glm::vec3> points;
+  std::vector<float> cumulative;  // arc length from the first point to each point
+  double length = 0.0;
+
+  glm::vec3 position_at(double s) const;  // clamped to the path
+  glm::vec3 forward_at(double s) const;   // horizontal unit direction of travel
+  double s_at_x(double x) const;          // arc length where the path reaches x, clamped
+
+  int _segment(double s) const;  // index of the segment holding s
+};

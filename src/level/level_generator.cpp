@@ -1,0 +1,75 @@
+#include "level/level_generator.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/seed_util.h"
+
+namespace LevelGenerator {
+
+Rng _rng(std::int64_t seed, std::int64_t salt) {
+  return Rng(static_cast<std::uint64_t>(SeedUtil::stream(seed, salt)));
+}
+
+void _plan_works(LevelData& level, Rng& rng) {
+  const double length = rng.randf_range(22.0, 36.0);
+  level.works_start_x = std::round(rng.randf_range(58.0, 102.0 - length));
+  level.works_end_x = level.works_start_x + std::round(length);
+  level.taper_length = 7.0;
+  level.closed_dir = rng.randf() < 0.5 ? EAST : WEST;
+  level.zone_start_x = level.works_start_x - level.taper_length - 3.0;
+  level.zone_end_x = level.works_end_x + level.taper_length + 3.0;
+}
+
+double _closed_sign(const LevelData& level) {
+  return level.closed_dir == EAST ? GameConfig::east_side() : -GameConfig::east_side();
+}
+
+namespace {
+double smoothstep(double a, double b, double x) {
+  const double u = std::clamp((x - a) / (b - a), 0.0, 1.0);
+  return u * u * (3.0 - 2.0 * u);
+}
+}  // namespace
+
+double lane_offset(const LevelData& level, Dir direction, double x) {
+  const double own = direction == EAST ? GameConfig::east_side() * LANE_OFFSET
+                                       : -GameConfig::east_side() * LANE_OFFSET;
+  if (direction != level.closed_dir) return own;
+  const double ws = level.works_start_x;
+  const double we = level.works_end_x;
+  const double taper = level.taper_length;
+  double t = 0.0;
+  if (x >= ws - taper && x < ws) {
+    t = smoothstep(ws - taper, ws, x);
+  } else if (x >= ws && x <= we) {
+    t = 1.0;
+  } else if (x > we && x <= we + taper) {
+    t = 1.0 - smoothstep(we, we + taper, x);
+  }
+  return own + (-own - own) * t;
+}
+
+void _build_lanes(LevelData& level) {
+  constexpr int SAMPLES = GameConfig::MAP_LENGTH * 2 + 1;  // every 0.5 m, both ends included
+  const double y = GameConfig::DRIVE_SURFACE_Y;
+  std::vector<glm::vec3> east;
+  std::vector<glm::vec3> west;
+  east.reserve(SAMPLES);
+  west.reserve(SAMPLES);
+  for (int i = 0; i < SAMPLES; ++i) {
+    const double x = i * 0.5;
+    east.push_back(level.road.point(x, lane_offset(level, EAST, x), y));
+  }
+  for (int i = 0; i < SAMPLES; ++i) {
+    const double x = GameConfig::MAP_LENGTH - i * 0.5;
+    west.push_back(level.road.point(x, lane_offset(level, WEST, x), y));
+  }
+  level.lanes.clear();
+  level.lanes.emplace_back(std::move(east));
+  level.lanes.emplace_back(std::move(west));
+  level.stop_s = {level.lanes[EAST].s_at_x(level.zone_start_x),
+                  level.lanes[WEST].s_at_x(level.zone_end_x)};
+}
+
+}  // namespace LevelGenerator

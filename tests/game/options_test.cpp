@@ -1,0 +1,180 @@
+#include "game/options.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/game_config.h"
+
+namespace {
+
+using Options::OptionTable;
+
+OptionTable parse(std::vector<std::string> args) { return Options::_parse_args(args); }
+
+TEST(Options, ArgumentSyntax) {
+  struct Case {
+    std::string arg, key, value;
+  };
+  const Case cases[] = {
+      {"--seed=7", "seed", "7"},
+      {"seed=7", "seed", "7"},            // no dashes needed
+      {"--a=b=c", "a", "b=c"},            // split at the first "=" only
+      {"a=b=c", "a", "b=c"},
+      {"--chaos", "chaos", ""},
+      {"--seed=", "seed", ""},
+      {"----x", "--x", ""},               // only one prefix is removed
+      {"-h", "-h", ""},
+      {"--=v", "", "v"},
+      {"--cam=1,2,3", "cam", "1,2,3"},
+  };
+  for (const Case& c : cases) {
+    const OptionTable t = parse({c.arg});
+    ASSERT_EQ(t.size(), 1U) << c.arg;
+    EXPECT_EQ(t.begin()->first, c.key) << c.arg;
+    EXPECT_EQ(t.begin()->second, c.value) << c.arg;
+  }
+}
+
+TEST(Options, LaterArgumentWinsAndKeysAreCaseSensitive) {
+  const OptionTable t = parse({"--seed=42", "--Seed=1", "seed=7"});
+  EXPECT_EQ(Options::value_or(t, "seed", "?"), "7");
+  EXPECT_EQ(Options::value_or(t, "Seed", "?"), "1");
+  EXPECT_EQ(Options::value_or(t, "simtest", "absent"), "absent");
+}
+
+TEST(Options, ArgvSkipsTheProgramName) {
+  const char* argv[] = {"hobrane", "--simtest=60", "--chaos"};
+  const OptionTable t = Options::_parse_args(3, argv);
+  EXPECT_EQ(t.size(), 2U);
+  EXPECT_FALSE(Options::has(t, "hobrane"));
+  EXPECT_DOUBLE_EQ(Options::simtest_seconds(t), 60.0);
+}
+
+TEST(Options, ReadingNumbers) {
+  struct Case {
+    const char* text;
+    double decimal;
+    std::int64_t whole;
+  };
+  const Case cases[] = {
+      {"", 0.0, 0},
+      {"abc", 0.0, 0},
+      {"60", 60.0, 60},
+      {" 2.5", 2.5, 2},
+      {"-3", -3.0, -3},
+      {"+4", 4.0, 4},
+      {"12abc", 12.0, 12},          // the leading number counts
+      {"7.9", 7.9, 7},
+      {".5", 0.5, 0},
+      {"1e3", 1000.0, 1},
+      {"1,5", 1.0, 1},               // no locale: a comma is not a decimal point
+      {"inf", 0.0, 0},
+      {"nan", 0.0, 0},
+      {"1e999", 0.0, 1},             // beyond the double range holds no usable number
+      {"--5", 0.0, 0},
+      {"0x10", 0.0, 0},
+      {"99999999999999999999999", 1e23, INT64_MAX},  // saturates
+      {"-99999999999999999999999", -1e23, INT64_MIN},
+      {"-9223372036854775808", -9223372036854775808.0, INT64_MIN},
+  };
+  for (const Case& c : cases) {
+    EXPECT_DOUBLE_EQ(Options::read_decimal(c.text), c.decimal) << '"' << c.text << '"';
+    EXPECT_EQ(Options::read_whole(c.text), c.whole) << '"' << c.text << '"';
+  }
+}
+
+TEST(Options, AbsentAndBareDefaults) {
+  const OptionTable none;
+  const OptionTable bare = parse({"--simtest", "--shot-delay", "--hour", "--speed", "--brief"});
+  const OptionTable given = parse({"--simtest=90", "--shot-delay=1.5", "--hour=21.5", "--speed=3", "--brief=4"});
+
+  EXPECT_DOUBLE_EQ(Options::simtest_seconds(bare), 0.0);
+  EXPECT_DOUBLE_EQ(Options::simtest_seconds(given), 90.0);
+
+  EXPECT_DOUBLE_EQ(Options::shot_delay(none), 3.0);
+  EXPECT_DOUBLE_EQ(Options::shot_delay(bare), 0.0);
+  EXPECT_DOUBLE_EQ(Options::shot_delay(given), 1.5);
+
+  EXPECT_DOUBLE_EQ(Options::start_hour(none), GameConfig::START_HOUR);
+  EXPECT_DOUBLE_EQ(Options::start_hour(bare), 0.0);
+  EXPECT_DOUBLE_EQ(Options::start_hour(given), 21.5);
+
+  EXPECT_FALSE(Options::speed_override(none).has_value());
+  EXPECT_EQ(Options::speed_override(bare), 0);
+  EXPECT_EQ(Options::speed_override(given), 3);
+
+  EXPECT_FALSE(Options::brief_line(none).has_value());
+  EXPECT_EQ(Options::brief_line(bare), 0);
+  EXPECT_EQ(Options::brief_line(given), 4);
+}
+
+TEST(Options, CameraFocusNeedsThreeNumbers) {
+  struct Case {
+    const char* value;
+    bool given;
+    double x, z, distance;
+  };
+  const Case cases[] = {
+      {"80,36,52", true, 80, 36, 52},
+      {" 10.5 , 20 ,30", true, 10.5, 20, 30},
+      {"1,2,3,4", true, 1, 2, 3},
+      {"1,,3", true, 1, 0, 3},
+      {"1,2", false, 0, 0, 0},
+      {"1", false, 0, 0, 0},
+      {"", false, 0, 0, 0},
+  };
+  EXPECT_FALSE(Options::camera_focus(OptionTable{}).has_value());
+  for (const Case& c : cases) {
+    const auto focus = Options::camera_focus(parse({std::string("--cam=") + c.value}));
+    ASSERT_EQ(focus.has_value(), c.given) << c.value;
+    if (!focus) continue;
+    EXPECT_DOUBLE_EQ(focus->x, c.x) << c.value;
+    EXPECT_DOUBLE_EQ(focus->z, c.z) << c.value;
+    EXPECT_DOUBLE_EQ(focus->distance, c.distance) << c.value;
+  }
+}
+
+TEST(Options, BriefingDecision) {
+  struct Case {
+    std::vector<std::string> args;
+    bool shown;
+  };
+  const std::vector<Case> cases = {
+      {{}, true},
+      {{"--auto"}, false},
+      {{"--taptest"}, false},
+      {{"--skip-briefing"}, false},
+      {{"--brief", "--auto"}, true},
+      {{"--brief-test", "--auto", "--taptest", "--skip-briefing"}, true},
+      {{"--brief=3", "--skip-briefing"}, true},
+      {{"--seed=5"}, true},
+  };
+  for (const Case& c : cases) {
+    std::string joined;
+    for (const auto& a : c.args) joined += a + " ";
+    EXPECT_EQ(Options::_should_brief(parse(c.args)), c.shown) << joined;
+  }
+}
+
+TEST(Options, TrafficFlags) {
+  EXPECT_TRUE(Options::traffic_flags(OptionTable{}).rogues_enabled);
+  EXPECT_FALSE(Options::traffic_flags(OptionTable{}).impatient);
+  const auto flags = Options::traffic_flags(parse({"--no-rogues=0", "--impatient"}));
+  EXPECT_FALSE(flags.rogues_enabled);  // a flag: any value counts as given
+  EXPECT_TRUE(flags.impatient);
+}
+
+TEST(Options, HelpListsEveryOption) {
+  const std::string help = Options::help_text();
+  ASSERT_EQ(Options::known_options().size(), 16U);
+  for (const auto& o : Options::known_options()) {
+    const std::string needle = "\n  --" + std::string(o.key);
+    const auto at = help.find(needle);
+    ASSERT_NE(at, std::string::npos) << o.key;
+    EXPECT_FALSE(o.description.empty()) << o.key;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,17 @@
+# `hobrane --help` exits 0 and lists every option the game reads.
+execute_process(COMMAND ${EXE} --help RESULT_VARIABLE rc OUTPUT_VARIABLE out)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "hobrane --help exited with ${rc}")
+endif()
+set(keys seed simtest chaos auto brief brief-test skip-briefing taptest screenshot
+    shot-delay keep-open cam hour speed no-rogues impatient)
+list(LENGTH keys count)
+if(NOT count EQUAL 16)
+  message(FATAL_ERROR "the key list of this check is wrong")
+endif()
+foreach(key IN LISTS keys)
+  string(REGEX MATCH "\n  --${key}[= \\[]" found "${out}")
+  if(NOT found)
+    message(FATAL_ERROR "--help does not list --${key}:\n${out}")
+  endif()
+endforeach()
