@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libglm-dev
+  libglm-dev libstb-dev
   unicode-data   # only to check the committed lower-case table against its source
 )
 
