@@ -1,0 +1,126 @@
+#include "core/saved_levels.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <limits>
+#include <system_error>
+#include <utility>
+
+namespace {
+
+constexpr const char* KEY_SEED = "seed";
+constexpr const char* KEY_PLAYS = "plays";
+constexpr const char* KEY_LAST_PLAYED = "last_played";
+constexpr const char* KEY_BEST_SCORE = "best_score";
+constexpr std::string_view SECTION_PREFIX = "seed_";
+
+struct State {
+  std::filesystem::path data_dir;
+  std::function<std::int64_t()> clock;  // empty: the real clock
+};
+
+State& state() {
+  static State instance;
+  return instance;
+}
+
+}  // namespace
+
+void SavedLevels::set_data_dir(std::filesystem::path dir) { state().data_dir = std::move(dir); }
+
+std::filesystem::path SavedLevels::file_path() {
+  const char* env = std::getenv(DATA_DIR_ENV);
+  const std::filesystem::path dir =
+      (env != nullptr && *env != '\0') ? std::filesystem::path(env) : state().data_dir;
+  return dir / FILE_NAME;  // an empty directory leaves the bare name: the current directory
+}
+
+void SavedLevels::set_clock(std::function<std::int64_t()> unix_seconds) {
+  state().clock = std::move(unix_seconds);
+}
+
+std::int64_t SavedLevels::_now() {
+  if (state().clock) return state().clock();
+  // system_clock counts Unix time (C++20); floor keeps whole seconds.
+  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+  return std::chrono::floor<std::chrono::seconds>(since_epoch).count();
+}
+
+std::string SavedLevels::section_name(std::int64_t seed) {
+  return std::string(SECTION_PREFIX) + std::to_string(seed);
+}
+
+std::vector<SavedLevels::Entry> SavedLevels::load_all() {
+  ConfigFile store;
+  if (store.load(file_path()) != ConfigFile::LoadResult::Loaded) return {};
+
+  std::vector<Entry> entries;
+  for (const std::string& section : store.sections()) {
+    if (!std::string_view(section).starts_with(SECTION_PREFIX)) continue;
+    Entry entry;
+    entry.seed_value = store.get_int(section, KEY_SEED, 0);
+    entry.best_score = store.get_int(section, KEY_BEST_SCORE, 0);
+    entry.plays = store.get_int(section, KEY_PLAYS, 0);
+    entry.last_played_unix = store.get_int(section, KEY_LAST_PLAYED, 0);
+    entries.push_back(entry);
+  }
+  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    return a.last_played_unix > b.last_played_unix;
+  });
+  return entries;
+}
+
+ConfigFile SavedLevels::_open(std::int64_t seed) {
+  bool file_damaged = false;
+  return _open(seed, file_damaged);
+}
+
+ConfigFile SavedLevels::_open(std::int64_t seed, bool& file_damaged) {
+  ConfigFile store;
+  file_damaged = store.load(file_path()) == ConfigFile::LoadResult::Damaged;
+  store.set_int(section_name(seed), KEY_SEED, seed);
+  return store;
+}
+
+void SavedLevels::_save(const ConfigFile& store, bool file_damaged) {
+  const std::filesystem::path file = file_path();
+  std::error_code ec;
+  const std::filesystem::path dir = file.parent_path();
+  if (!dir.empty()) {
+    std::filesystem::create_directories(dir, ec);
+    if (ec) return;
+  }
+  if (file_damaged) {
+    // Keep the damaged bytes for the player (or a bug report) before writing a fresh file.
+    // If they cannot be moved aside, writing would destroy them: skip this save instead.
+    std::filesystem::path bad = file;
+    bad += DAMAGED_SUFFIX;
+    std::filesystem::rename(file, bad, ec);
+    if (ec) return;
+  }
+  store.save(file);  // a failed save leaves the old file; the game goes on either way
+}
+
+void SavedLevels::record_play(std::int64_t seed) {
+  bool file_damaged = false;
+  ConfigFile store = _open(seed, file_damaged);
+  const std::string section = section_name(seed);
+  const std::int64_t plays = store.get_int(section, KEY_PLAYS, 0);
+  // A hand-edited count at the top of the range stays there rather than overflowing.
+  store.set_int(section, KEY_PLAYS,
+                plays < std::numeric_limits<std::int64_t>::max() ? plays + 1 : plays);
+  store.set_int(section, KEY_LAST_PLAYED, _now());
+  _save(store, file_damaged);
+}
+
+void SavedLevels::record_score(std::int64_t seed, std::int64_t score) {
+  bool file_damaged = false;
+  ConfigFile store = _open(seed, file_damaged);
+  const std::string section = section_name(seed);
+  if (!store.has_key(section, KEY_BEST_SCORE) ||
+      score > store.get_int(section, KEY_BEST_SCORE, 0)) {
+    store.set_int(section, KEY_BEST_SCORE, score);
+  }
+  _save(store, file_damaged);
+}

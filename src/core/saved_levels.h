@@ -1,0 +1,78 @@
+// The saved-levels store: every level the player has played, kept in "levels.cfg" in the
+// per-user data directory, one section per level seed:
+//
+//   [seed_12345]
+//   seed=12345
+//   plays=3
+//   last_played=1718000000
+//   best_score=-40
+//
+// All values are integers; a section's seed comes from its "seed" key, not from its name.
+// Sections and keys the game does not know (a "[settings]" section, a key a later version
+// adds) are kept on every rewrite. Each call loads and saves the whole file synchronously;
+// main thread only. Saving never reports an error: the game goes on without the record.
+//
+// A file that exists but cannot be read or parsed lists as empty. The next recording first
+// renames it to "levels.cfg.bad" (replacing an older one) and then writes a fresh file, so a
+// damaged file is never silently destroyed. If it cannot be moved aside, nothing is written.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/config_file.h"
+
+class SavedLevels {
+ public:
+  struct Entry {
+    std::int64_t seed_value = 0;
+    std::int64_t best_score = 0;
+    std::int64_t plays = 0;
+    std::int64_t last_played_unix = 0;
+  };
+
+  static constexpr const char* FILE_NAME = "levels.cfg";
+  static constexpr const char* DAMAGED_SUFFIX = ".bad";  // appended to a damaged file's name
+  // When set and non-empty, this environment variable names the data directory instead of
+  // set_data_dir(), so tests and portable installs never touch the player's real file.
+  static constexpr const char* DATA_DIR_ENV = "HOBRANE_DATA_DIR";
+
+  SavedLevels() = delete;
+
+  // The per-user data directory, handed in by the platform layer. Created when saving if
+  // missing. An empty path means the current directory.
+  static void set_data_dir(std::filesystem::path dir);
+  // The store's full path: FILE_NAME in the data directory (DATA_DIR_ENV first).
+  static std::filesystem::path file_path();
+
+  // The clock for "last_played", in whole Unix seconds. An empty function restores the real
+  // clock.
+  static void set_clock(std::function<std::int64_t()> unix_seconds);
+
+  // Every "seed_..." section of the store in file order, then sorted by last_played_unix,
+  // newest first (ties keep file order). Keys that are absent or not integers read as 0.
+  // A missing, unreadable or malformed file gives an empty list.
+  static std::vector<Entry> load_all();
+
+  // Counts one more play of the level and stamps it with the clock's time.
+  static void record_play(std::int64_t seed);
+  // Keeps the level's best score: the first score recorded (even a negative one), afterwards
+  // only a strictly greater one.
+  static void record_score(std::int64_t seed, std::int64_t score);
+
+  // The section name of a level: "seed_<seed>" in decimal, e.g. "seed_12345", "seed_-3".
+  static std::string section_name(std::int64_t seed);
+
+  // The store as a recording starts from: the file's contents (nothing when it cannot be
+  // loaded), with the level's section present and its "seed" key set.
+  static ConfigFile _open(std::int64_t seed);
+
+ private:
+  // As above; also tells whether the file on disk is damaged and must be moved aside first.
+  static ConfigFile _open(std::int64_t seed, bool& file_damaged);
+  static void _save(const ConfigFile& store, bool file_damaged);
+  static std::int64_t _now();
+};

@@ -1,0 +1,425 @@
+#include "core/saved_levels.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <tuple>
+#include <vector>
+
+#include "core/config_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write_bytes(const fs::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::string> directory_listing(const fs::path& dir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(dir, ec)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// seed, best score, plays, last played
+using Row = std::tuple<std::int64_t, std::int64_t, std::int64_t, std::int64_t>;
+std::vector<Row> rows(const std::vector<SavedLevels::Entry>& entries) {
+  std::vector<Row> result;
+  for (const auto& e : entries) {
+    result.emplace_back(e.seed_value, e.best_score, e.plays, e.last_played_unix);
+  }
+  return result;
+}
+
+ConfigFile load_store(const fs::path& path) {
+  ConfigFile store;
+  EXPECT_EQ(store.load(path), ConfigFile::LoadResult::Loaded) << path;
+  return store;
+}
+
+// Puts an environment variable back the way it was when the guard was made.
+class EnvGuard {
+ public:
+  explicit EnvGuard(const char* name) : _name(name) {
+    if (const char* value = std::getenv(name)) _saved = value;
+  }
+  ~EnvGuard() {
+    if (_saved) {
+      ::setenv(_name, _saved->c_str(), 1);
+    } else {
+      ::unsetenv(_name);
+    }
+  }
+  EnvGuard(const EnvGuard&) = delete;
+  EnvGuard& operator=(const EnvGuard&) = delete;
+
+ private:
+  const char* _name;
+  std::optional<std::string> _saved;
+};
+
+class SavedLevelsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // A developer's own HOBRANE_DATA_DIR must not send the tests to their real file.
+    ::unsetenv(SavedLevels::DATA_DIR_ENV);
+    std::error_code ec;
+    std::string pattern = (fs::temp_directory_path(ec) / "hobrane_levels_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
+    SavedLevels::set_data_dir(dir);
+    SavedLevels::set_clock([this] { return now; });
+  }
+  void TearDown() override {
+    SavedLevels::set_clock({});
+    SavedLevels::set_data_dir({});
+    std::error_code ec;
+    if (!dir.empty()) fs::remove_all(dir, ec);
+  }
+
+  fs::path file() const { return dir / "levels.cfg"; }
+  fs::path bad_file() const { return dir / "levels.cfg.bad"; }
+  fs::path tmp_file() const { return dir / "levels.cfg.tmp"; }
+
+  EnvGuard env_guard{SavedLevels::DATA_DIR_ENV};
+  fs::path dir;
+  std::int64_t now = 1'700'000'000;
+};
+
+TEST_F(SavedLevelsTest, FirstPlayCreatesTheFileWithTheLevelsSection) {
+  EXPECT_EQ(SavedLevels::file_path(), file());
+  EXPECT_TRUE(SavedLevels::load_all().empty());
+  EXPECT_FALSE(fs::exists(file()));  // listing never writes
+
+  SavedLevels::record_play(12345);
+
+  const ConfigFile store = load_store(file());
+  EXPECT_EQ(store.sections(), (std::vector<std::string>{"seed_12345"}));
+  EXPECT_EQ(store.get_value("seed_12345", "seed"), "12345");
+  EXPECT_EQ(store.get_value("seed_12345", "plays"), "1");
+  EXPECT_EQ(store.get_value("seed_12345", "last_played"), "1700000000");
+  EXPECT_FALSE(store.has_key("seed_12345", "best_score"));
+  EXPECT_EQ(rows(SavedLevels::load_all()), (std::vector<Row>{{12345, 0, 1, 1'700'000'000}}));
+  EXPECT_EQ(directory_listing(dir), (std::vector<std::string>{"levels.cfg"}));
+}
+
+TEST_F(SavedLevelsTest, CreatesAMissingDataDirectory) {
+  const fs::path nested = dir / "a" / "b";
+  SavedLevels::set_data_dir(nested);
+  SavedLevels::record_play(3);
+  EXPECT_TRUE(fs::is_regular_file(nested / "levels.cfg"));
+  EXPECT_EQ(rows(SavedLevels::load_all()), (std::vector<Row>{{3, 0, 1, now}}));
+}
+
+TEST_F(SavedLevelsTest, PlayingAgainCountsAndRestamps) {
+  now = 100;
+  SavedLevels::record_play(9);
+  now = 250;
+  SavedLevels::record_play(9);
+  SavedLevels::record_play(10);
+  now = 300;
+  SavedLevels::record_play(9);
+
+  EXPECT_EQ(rows(SavedLevels::load_all()), (std::vector<Row>{{9, 0, 3, 300}, {10, 0, 1, 250}}));
+}
+
+TEST_F(SavedLevelsTest, BestScoreKeepsTheFirstThenOnlyStrictlyGreater) {
+  struct Step {
+    std::int64_t score, best_after;
+  };
+  const std::vector<Step> steps = {{-50, -50}, {-80, -50}, {-50, -50}, {20, 20}, {19, 20}, {0, 20},
+                                   {21, 21}};
+  for (const Step& step : steps) {
+    SavedLevels::record_score(77, step.score);
+    const ConfigFile store = load_store(file());
+    EXPECT_EQ(store.get_int("seed_77", "best_score", 12345), step.best_after) << step.score;
+    EXPECT_EQ(store.get_int("seed_77", "seed", 12345), 77);
+  }
+  // Scores do not count as plays and do not stamp the time.
+  EXPECT_EQ(rows(SavedLevels::load_all()), (std::vector<Row>{{77, 21, 0, 0}}));
+}
+
+TEST_F(SavedLevelsTest, StoredZeroBestIsARealBestNotAnAbsentOne) {
+  write_bytes(file(), "[seed_5]\nseed=5\nbest_score=0\n");
+  SavedLevels::record_score(5, -5);
+  EXPECT_EQ(load_store(file()).get_value("seed_5", "best_score"), "0");
+}
+
+TEST_F(SavedLevelsTest, EntriesComeFromKeysWithMissingOrBadValuesAsZero) {
+  write_bytes(file(),
+              "[seed_7]\nplays=4\nlast_played=10\n"           // no seed key
+              "[seed_8]\nseed=abc\nplays=2x\nbest_score=-3\n"  // not integers
+              "[seed_9]\nseed=10\n");                        // the key wins over the name
+  EXPECT_EQ(rows(SavedLevels::load_all()),
+            (std::vector<Row>{{0, 0, 4, 10}, {0, -3, 0, 0}, {10, 0, 0, 0}}));
+}
+
+TEST_F(SavedLevelsTest, NegativeSeedsHaveTheirOwnSection) {
+  SavedLevels::record_play(-3);
+  SavedLevels::record_play(3);
+  EXPECT_EQ(SavedLevels::section_name(-3), "seed_-3");
+  EXPECT_TRUE(load_store(file()).has_section("seed_-3"));
+  EXPECT_EQ(rows(SavedLevels::load_all()), (std::vector<Row>{{-3, 0, 1, now}, {3, 0, 1, now}}));
+}
+
+TEST_F(SavedLevelsTest, OtherSectionsAndKeysAreNotListedButSurviveRewrites) {
+  write_bytes(file(),
+              "; written by hand\n"
+              "[settings]\nvolume=3\nname= a = b \n\n"
+              "[seed_5]\nseed=5\nplays=1\ncolour=red\n"
+              "[Seed_6]\nseed=6\n"
+              "[seedling]\nseed=7\n");
+  EXPECT_EQ(rows(SavedLevels::load_all()), (std::vector<Row>{{5, 0, 1, 0}}));
+
+  SavedLevels::record_play(8);
+  SavedLevels::record_score(5, 40);
+
+  const ConfigFile store = load_store(file());
+  EXPECT_EQ(store.sections(),
+            (std::vector<std::string>{"settings", "seed_5", "Seed_6", "seedling", "seed_8"}));
+  EXPECT_EQ(store.keys("settings"), (std::vector<std::string>{"volume", "name"}));
+  EXPECT_EQ(store.get_value("settings", "volume"), "3");
+  EXPECT_EQ(store.get_value("settings", "name"), " a = b ");
+  EXPECT_EQ(store.keys("seed_5"),
+            (std::vector<std::string>{"seed", "plays", "colour", "best_score"}));
+  EXPECT_EQ(store.get_value("seed_5", "colour"), "red");
+  EXPECT_EQ(store.get_value("Seed_6", "seed"), "6");
+  EXPECT_EQ(store.get_value("seedling", "seed"), "7");
+  EXPECT_EQ(rows(SavedLevels::load_all()), (std::vector<Row>{{8, 0, 1, now}, {5, 40, 1, 0}}));
+}
+
+TEST_F(SavedLevelsTest, NewestFirstWithTiesInFileOrder) {
+  const std::vector<std::pair<std::int64_t, std::int64_t>> plays = {
+      {1, 100}, {2, 300}, {3, 200}, {4, 50}, {5, 50}, {6, 400}};
+  for (const auto& [seed, time] : plays) {
+    now = time;
+    SavedLevels::record_play(seed);
+  }
+  std::vector<std::int64_t> seeds;
+  for (const auto& entry : SavedLevels::load_all()) seeds.push_back(entry.seed_value);
+  EXPECT_EQ(seeds, (std::vector<std::int64_t>{6, 2, 3, 1, 4, 5}));
+}
+
+TEST_F(SavedLevelsTest, DamagedFileReadsEmptyAndIsMovedAsideBeforeTheNextWrite) {
+  const std::string first_damage = std::string("\x00\x01garbage [oops\n", 15);
+  write_bytes(file(), first_damage);
+  EXPECT_TRUE(SavedLevels::load_all().empty());
+  EXPECT_EQ(read_bytes(file()), first_damage);  // listing leaves it alone
+  EXPECT_FALSE(fs::exists(bad_file()));
+
+  SavedLevels::record_play(42);
+  EXPECT_EQ(read_bytes(bad_file()), first_damage);
+  EXPECT_EQ(rows(SavedLevels::load_all()), (std::vector<Row>{{42, 0, 1, now}}));
+  EXPECT_EQ(load_store(file()).sections(), (std::vector<std::string>{"seed_42"}));
+
+  // A later damage replaces the older .bad.
+  const std::string second_damage = "plays=1\n[seed_1]\nseed=1\n";  // key before any section
+  write_bytes(file(), second_damage);
+  EXPECT_TRUE(SavedLevels::load_all().empty());
+  SavedLevels::record_score(43, 7);
+  EXPECT_EQ(read_bytes(bad_file()), second_damage);
+  EXPECT_EQ(rows(SavedLevels::load_all()), (std::vector<Row>{{43, 7, 0, 0}}));
+
+  // A healthy file is never moved aside.
+  SavedLevels::record_play(44);
+  EXPECT_EQ(read_bytes(bad_file()), second_damage);
+  EXPECT_EQ(directory_listing(dir), (std::vector<std::string>{"levels.cfg", "levels.cfg.bad"}));
+}
+
+TEST_F(SavedLevelsTest, UnreadableFileIsMovedAsideToo) {
+  // Something that cannot be read as a file at all: a directory in its place.
+  fs::create_directory(file());
+  write_bytes(file() / "inside", "precious");
+  EXPECT_TRUE(SavedLevels::load_all().empty());
+
+  SavedLevels::record_play(1);
+  EXPECT_EQ(read_bytes(bad_file() / "inside"), "precious");
+  EXPECT_EQ(rows(SavedLevels::load_all()), (std::vector<Row>{{1, 0, 1, now}}));
+}
+
+TEST_F(SavedLevelsTest, DamagedFileThatCannotBeMovedAsideIsNotOverwritten) {
+  const std::string damage = "not a store\n";
+  write_bytes(file(), damage);
+  fs::create_directory(bad_file());  // a non-empty directory cannot be replaced by a file
+  write_bytes(bad_file() / "inside", "x");
+
+  SavedLevels::record_play(1);
+  SavedLevels::record_score(1, 5);
+  EXPECT_EQ(read_bytes(file()), damage);
+  EXPECT_EQ(read_bytes(bad_file() / "inside"), "x");
+  EXPECT_EQ(directory_listing(dir), (std::vector<std::string>{"levels.cfg", "levels.cfg.bad"}));
+}
+
+TEST_F(SavedLevelsTest, SaveInterruptedBeforeTheRenameLosesNothing) {
+  now = 10;
+  SavedLevels::record_play(1);
+  now = 20;
+  SavedLevels::record_play(2);
+  const std::string good_bytes = read_bytes(file());
+  const std::vector<Row> good_rows = {{2, 0, 1, 20}, {1, 0, 1, 10}};
+
+  // What a crash after writing "levels.cfg.tmp" but before renaming it could leave.
+  const std::vector<std::string> leftovers = {
+      "",
+      good_bytes.substr(0, good_bytes.size() / 2),
+      std::string("\0\0\0garbage", 10),
+      good_bytes + "[seed_99]\nseed=99\nplays=1\n",  // complete but never renamed
+  };
+  std::int64_t next_seed = 3;
+  for (const std::string& leftover : leftovers) {
+    const std::string before = read_bytes(file());
+    write_bytes(tmp_file(), leftover);
+    const std::vector<SavedLevels::Entry> listed = SavedLevels::load_all();
+    EXPECT_EQ(rows(listed).size(), static_cast<std::size_t>(next_seed - 1));
+    EXPECT_EQ(read_bytes(file()), before);
+
+    now += 100;
+    SavedLevels::record_play(next_seed);
+    EXPECT_FALSE(fs::exists(tmp_file()));
+    const ConfigFile store = load_store(file());
+    EXPECT_TRUE(store.has_section("seed_" + std::to_string(next_seed)));
+    EXPECT_FALSE(store.has_section("seed_99"));
+    ++next_seed;
+  }
+  // The two first levels are still there, untouched, after all that.
+  std::vector<Row> all = rows(SavedLevels::load_all());
+  ASSERT_EQ(all.size(), 6U);
+  EXPECT_EQ(std::vector<Row>(all.end() - 2, all.end()), good_rows);
+  EXPECT_FALSE(fs::exists(bad_file()));
+}
+
+TEST_F(SavedLevelsTest, FullDiskDuringSaveKeepsTheOldFile) {
+  for (std::int64_t seed = 1; seed <= 3; ++seed) SavedLevels::record_play(seed);
+  const std::string good_bytes = read_bytes(file());
+  ASSERT_GT(good_bytes.size(), 32U);
+
+  {
+    // Writes past 32 bytes now fail with EFBIG, as on a full disk.
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit lowered = saved;
+    lowered.rlim_cur = 32;
+    void (*const old_handler)(int) = ::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &lowered), 0);
+    SavedLevels::record_play(4);
+    SavedLevels::record_score(1, 10);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, old_handler);
+  }
+
+  EXPECT_EQ(read_bytes(file()), good_bytes);
+  EXPECT_EQ(directory_listing(dir), (std::vector<std::string>{"levels.cfg"}));
+  EXPECT_EQ(SavedLevels::load_all().size(), 3U);
+
+  SavedLevels::record_play(4);
+  EXPECT_EQ(SavedLevels::load_all().size(), 4U);
+}
+
+TEST_F(SavedLevelsTest, EnvironmentVariableOverridesTheDataDirectory) {
+  const fs::path from_platform = dir / "platform";
+  const fs::path from_env = dir / "env";
+  SavedLevels::set_data_dir(from_platform);
+
+  ASSERT_EQ(::setenv(SavedLevels::DATA_DIR_ENV, from_env.c_str(), 1), 0);
+  EXPECT_EQ(SavedLevels::file_path(), from_env / "levels.cfg");
+  SavedLevels::record_play(1);
+  EXPECT_TRUE(fs::exists(from_env / "levels.cfg"));
+  EXPECT_FALSE(fs::exists(from_platform));
+  EXPECT_EQ(SavedLevels::load_all().size(), 1U);
+
+  // Set but empty counts as unset.
+  ASSERT_EQ(::setenv(SavedLevels::DATA_DIR_ENV, "", 1), 0);
+  EXPECT_EQ(SavedLevels::file_path(), from_platform / "levels.cfg");
+  EXPECT_TRUE(SavedLevels::load_all().empty());
+
+  ASSERT_EQ(::unsetenv(SavedLevels::DATA_DIR_ENV), 0);
+  EXPECT_EQ(SavedLevels::file_path(), from_platform / "levels.cfg");
+
+  // No directory at all: the bare file name, i.e. the current directory.
+  SavedLevels::set_data_dir({});
+  EXPECT_EQ(SavedLevels::file_path(), fs::path("levels.cfg"));
+}
+
+TEST_F(SavedLevelsTest, UnwritableDataDirectoryFailsQuietly) {
+  write_bytes(dir / "blocker", "not a directory");
+  const std::vector<fs::path> data_dirs = {dir / "blocker", dir / "blocker" / "data"};
+  for (const fs::path& data_dir : data_dirs) {
+    SavedLevels::set_data_dir(data_dir);
+    SavedLevels::record_play(1);
+    SavedLevels::record_score(1, 5);
+    EXPECT_TRUE(SavedLevels::load_all().empty()) << data_dir;
+  }
+  EXPECT_EQ(read_bytes(dir / "blocker"), "not a directory");
+  EXPECT_EQ(directory_listing(dir), (std::vector<std::string>{"blocker"}));
+}
+
+TEST_F(SavedLevelsTest, OpenLoadsTheStoreAndSetsTheSeedWithoutWriting) {
+  const std::string text = "[settings]\nvolume=3\n\n[seed_5]\nseed=5\nplays=2\n";
+  write_bytes(file(), text);
+
+  const ConfigFile opened = SavedLevels::_open(6);
+  EXPECT_EQ(opened.sections(), (std::vector<std::string>{"settings", "seed_5", "seed_6"}));
+  EXPECT_EQ(opened.get_value("seed_6", "seed"), "6");
+  EXPECT_EQ(opened.keys("seed_6"), (std::vector<std::string>{"seed"}));
+  EXPECT_EQ(opened.get_value("seed_5", "plays"), "2");
+
+  const ConfigFile existing = SavedLevels::_open(5);
+  EXPECT_EQ(existing.keys("seed_5"), (std::vector<std::string>{"seed", "plays"}));
+  EXPECT_EQ(read_bytes(file()), text);
+
+  write_bytes(file(), "[broken\n");
+  const ConfigFile from_damaged = SavedLevels::_open(5);
+  EXPECT_EQ(from_damaged.sections(), (std::vector<std::string>{"seed_5"}));
+  EXPECT_EQ(read_bytes(file()), "[broken\n");
+  EXPECT_FALSE(fs::exists(bad_file()));
+}
+
+TEST_F(SavedLevelsTest, PlayCountAtTheTopOfTheRangeDoesNotOverflow) {
+  write_bytes(file(), "[seed_1]\nseed=1\nplays=9223372036854775807\n");
+  SavedLevels::record_play(1);
+  EXPECT_EQ(rows(SavedLevels::load_all()),
+            (std::vector<Row>{{1, 0, std::numeric_limits<std::int64_t>::max(), now}}));
+}
+
+TEST_F(SavedLevelsTest, EmptyClockRestoresTheRealClock) {
+  SavedLevels::set_clock({});
+  const auto unix_now = [] {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+  };
+  const std::int64_t before = unix_now();
+  SavedLevels::record_play(1);
+  const std::int64_t after = unix_now();
+
+  const std::vector<SavedLevels::Entry> entries = SavedLevels::load_all();
+  ASSERT_EQ(entries.size(), 1U);
+  EXPECT_GE(entries[0].last_played_unix, before);
+  EXPECT_LE(entries[0].last_played_unix, after);
+  EXPECT_GT(entries[0].last_played_unix, 1'600'000'000);  // seconds, not ms or ns or zero
+  EXPECT_LT(entries[0].last_played_unix, 100'000'000'000);
+}
+
+}  // namespace
