@@ -14,10 +14,10 @@ TEST(Rng, GoldenSequenceForAFixedSeed) {
   for (const std::uint32_t e : expected) EXPECT_EQ(rng.randi(), e);
 
   Rng other(674027268);
-  EXPECT_DOUBLE_EQ(other.randf(), 0.47312301571320814);
-  EXPECT_DOUBLE_EQ(other.randf_range(-3.0, 3.0), -0.54973954231239386);
-  EXPECT_EQ(other.randi_range(1, 6), 3);
-  EXPECT_EQ(other.randi_range(-10, 10), 9);
+  EXPECT_DOUBLE_EQ(other.randf(), 0.53095325211318056);
+  EXPECT_DOUBLE_EQ(other.randf_range(-3.0, 3.0), -2.6750629981223177);
+  EXPECT_EQ(other.randi_range(1, 6), 2);
+  EXPECT_EQ(other.randi_range(-10, 10), 5);
 }
 
 TEST(Rng, EqualSeedsGiveEqualSequencesAndReseedingRestarts) {

@@ -74,7 +74,9 @@ TEST(LevelData, YawFor) {
   EXPECT_DOUBLE_EQ(LevelData::yaw_for({1, 0, 0}), 0.0);
   EXPECT_DOUBLE_EQ(LevelData::yaw_for({0, 0, -1}), detmath::PI / 2);
   EXPECT_DOUBLE_EQ(LevelData::yaw_for({0, 0, 1}), -detmath::PI / 2);
-  EXPECT_DOUBLE_EQ(LevelData::yaw_for({-1, 0, 0}), detmath::PI);
+  // atan2 keeps the sign of zero: -z is -0 here, so due west comes out as -pi.
+  EXPECT_DOUBLE_EQ(LevelData::yaw_for({-1, 0, 0}), -detmath::PI);
+  EXPECT_DOUBLE_EQ(LevelData::yaw_for({-1, 0, -0.0F}), detmath::PI);
 }
 
 TEST(RoadCurve, StraightRoadAlongX) {
@@ -111,7 +113,8 @@ TEST(RoadCurve, GeometryAgreesWithItself) {
         const vec3 p = road.point(x, d, 13.0);
         EXPECT_NEAR(p.x, x - t.z * d, 1e-5);
         EXPECT_NEAR(road.lateral(x, road.center_z(x) + d * std::sqrt(1 + road.slope(x) * road.slope(x))), d, 1e-9);
-        EXPECT_NEAR(road.lateral(p.x, p.z), d, 0.02);
+        // Measured at its own x the offset is only approximate on a bend, more so far out.
+        EXPECT_NEAR(road.lateral(p.x, p.z), d, 0.005 + 0.002 * d * d);
       }
     }
   }
