@@ -88,11 +88,12 @@ void Image::generate_mipmaps() {
     }
     for (int y = 0; y < next.height; ++y) {
       for (int x = 0; x < next.width; ++x) {
-        // The 2 × 2 block above, clipped where an odd size leaves a single row or column.
+        // The 2 × 2 block above; the last block of an odd size takes in the spare row or
+        // column, and a size of 1 stays a single one.
         const int x0 = x * 2;
         const int y0 = y * 2;
-        const int x1 = std::min(x0 + 1, above->width - 1);
-        const int y1 = std::min(y0 + 1, above->height - 1);
+        const int x1 = x == next.width - 1 ? above->width - 1 : x0 + 1;
+        const int y1 = y == next.height - 1 ? above->height - 1 : y0 + 1;
         for (int ch = 0; ch < channels; ++ch) {
           double sum = 0.0;
           int count = 0;

@@ -29,8 +29,9 @@ class Image {
   float get_value(int x, int y) const;
   void fill(const Color& c);
 
-  // Builds levels 1 … n down to 1 × 1, each pixel the mean of the 2 × 2 (or fewer, at an odd
-  // edge) pixels above it. Changing level 0 afterwards drops the chain.
+  // Builds levels 1 … n down to 1 × 1, each pixel the mean of the 2 × 2 pixels above it (up
+  // to 3 × 3 at the end of an odd size, so no pixel is left out). Changing level 0 afterwards
+  // drops the chain.
   void generate_mipmaps();
   void clear_mipmaps() { _mips.clear(); }
   bool has_mipmaps() const { return !_mips.empty(); }
