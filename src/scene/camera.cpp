@@ -44,6 +44,10 @@ Lens lens_of(const Camera& cam, const glm::vec2& viewport) {
 
 }  // namespace
 
+glm::vec2 Camera::view_size() const {
+  return tree() != nullptr ? tree()->view_size() : glm::vec2(1280.0F, 720.0F);
+}
+
 void Camera::make_current() {
   _wants_current = true;
   if (tree() != nullptr) tree()->set_current_camera(this);

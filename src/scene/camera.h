@@ -29,6 +29,10 @@ class Camera : public Node {
   double v_offset = 0.0;      // metres; positive moves the view up (the picture down)
   double offset_depth = 1.0;  // metres in front of the camera at which the offsets apply
 
+  // The size of the tree's visible view (1280 × 720 outside a tree), for the overloads below
+  // that take no viewport.
+  glm::vec2 view_size() const;
+
   // Makes this the tree's current camera (now, or when it enters a tree).
   void make_current();
   bool is_current() const;
@@ -41,6 +45,8 @@ class Camera : public Node {
   glm::vec2 world_to_screen(const glm::vec3& point, const glm::vec2& viewport) const;
   // The ray from the camera through a pixel: origin at the camera, unit direction.
   Ray screen_to_ray(const glm::vec2& screen, const glm::vec2& viewport) const;
+  glm::vec2 world_to_screen(const glm::vec3& point) const { return world_to_screen(point, view_size()); }
+  Ray screen_to_ray(const glm::vec2& screen) const { return screen_to_ray(screen, view_size()); }
   // True for points that are not in front of the near plane.
   bool is_position_behind(const glm::vec3& point) const;
   // On-screen pixels of one metre seen square-on at the given depth.

@@ -15,6 +15,8 @@
 #include <memory>
 #include <vector>
 
+#include <glm/vec2.hpp>
+
 #include "scene/node.h"
 #include "scene/node_ref.h"
 #include "scene/task.h"
@@ -42,6 +44,10 @@ class SceneTree {
   // Frames run so far; during a frame, the number of that frame (the first frame is 1).
   std::uint64_t frame_count() const { return _frame_count; }
   double frame_dt() const { return _dt; }  // scaled time of the latest frame
+
+  // Size of the visible 3D view in logical pixels; the game sets it from the window.
+  const glm::vec2& view_size() const { return _view_size; }
+  void set_view_size(const glm::vec2& size) { _view_size = size; }
 
   // The perspective camera the view is drawn from (nullptr when none or destroyed).
   Camera* current_camera() const { return _camera.get(); }
@@ -99,6 +105,7 @@ class SceneTree {
   double _dt = 0.0;
   std::uint64_t _frame_count = 0;
   bool _in_frame = false;
+  glm::vec2 _view_size{1280.0F, 720.0F};
   NodeRef<Camera> _camera;
   std::vector<NodeRef<Node>> _free_queue;
   std::vector<Waiter> _waiters;

@@ -155,6 +155,11 @@ TEST(SceneCamera, CurrentCameraIsTheLatestMadeCurrentWhileItLives) {
   Camera* other = tree.root().make_child<Camera>();
   other->make_current();
   EXPECT_FALSE(player->is_current());
+  // Without a viewport the tree's visible view is used.
+  tree.set_view_size(PHONE);
+  place_like_the_rig(*other);
+  EXPECT_EQ(other->world_to_screen(PIVOT + glm::vec3(3, 0, 0)), other->world_to_screen(PIVOT + glm::vec3(3, 0, 0), PHONE));
+  EXPECT_NEAR(other->world_to_screen(PIVOT).x, PHONE.x * 0.5F, 1e-3F);
   other->queue_free();
   tree.frame(0.016);
   EXPECT_EQ(tree.current_camera(), nullptr);

@@ -92,6 +92,30 @@ TEST(SceneTask, TimersCountScaledOrRealTime) {
   }
 }
 
+TEST(SceneTask, TimerBegunDuringAFrameCountsFromTheNextOne) {
+  SceneTree tree;
+  std::uint64_t from_update = 0;
+  std::uint64_t after_frame_wait = 0;
+  // Started by a node's update in frame 1: the frame it began in does not count.
+  struct Starter : Node {
+    std::uint64_t* out = nullptr;
+    void update(double) override {
+      if (out != nullptr) tree()->start(wait_timer(tree(), 0.5, false, out), this);
+      out = nullptr;
+    }
+  };
+  tree.root().make_child<Starter>()->out = &from_update;
+  auto later = [](SceneTree* t, std::uint64_t* out) -> Task {
+    co_await t->next_frame();  // resumed at the end of frame 1
+    co_await t->real_timer(0.5);
+    *out = t->frame_count();
+  };
+  tree.start(later(&tree, &after_frame_wait));
+  for (int i = 0; i < 5; ++i) tree.frame(0.25);
+  EXPECT_EQ(from_update, 3U);
+  EXPECT_EQ(after_frame_wait, 3U);
+}
+
 TEST(SceneTask, ScaledTimerOfAnAlwaysOwnerRunsWhilePaused) {
   SceneTree tree;
   auto* hud = tree.root().make_child<Node>();
