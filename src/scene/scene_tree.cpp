@@ -34,8 +34,12 @@ void SceneTree::frame(double real_dt) {
 }
 
 void SceneTree::notify_frame_drawn() {
+  // Not from inside a frame or a resumption: destroying tasks there could free a running one.
+  if (_in_frame || _in_notify) return;
+  _in_notify = true;
   _resume_ready(true);
   _sweep_tasks();
+  _in_notify = false;
 }
 
 void SceneTree::_update_tree(Node& node, double dt) {

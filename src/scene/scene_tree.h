@@ -39,7 +39,8 @@ class SceneTree {
 
   // Runs one frame (see the top of this file). Ignored when called from inside a frame.
   void frame(double real_dt);
-  // The renderer has finished drawing: resumes the tasks waiting in frame_drawn().
+  // The renderer has finished drawing: resumes the tasks waiting in frame_drawn(). Ignored
+  // when called from inside a frame or from a task it resumed.
   void notify_frame_drawn();
   // Frames run so far; during a frame, the number of that frame (the first frame is 1).
   std::uint64_t frame_count() const { return _frame_count; }
@@ -105,6 +106,7 @@ class SceneTree {
   double _dt = 0.0;
   std::uint64_t _frame_count = 0;
   bool _in_frame = false;
+  bool _in_notify = false;
   glm::vec2 _view_size{1280.0F, 720.0F};
   NodeRef<Camera> _camera;
   std::vector<NodeRef<Node>> _free_queue;
