@@ -7,6 +7,8 @@ packages=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libglm-dev libstb-dev
+  libsdl2-dev libepoxy-dev
+  xvfb xauth libgl1-mesa-dri   # software OpenGL for the on-screen tests and screenshots
   unicode-data   # only to check the committed lower-case table against its source
 )
 
