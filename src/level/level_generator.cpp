@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/seed_util.h"
+#include "level/stage_support.h"
 
 namespace LevelGenerator {
 
@@ -24,13 +25,6 @@ void _plan_works(LevelData& level, Rng& rng) {
 double _closed_sign(const LevelData& level) {
   return level.closed_dir == EAST ? GameConfig::east_side() : -GameConfig::east_side();
 }
-
-namespace {
-double smoothstep(double a, double b, double x) {
-  const double u = std::clamp((x - a) / (b - a), 0.0, 1.0);
-  return u * u * (3.0 - 2.0 * u);
-}
-}  // namespace
 
 double lane_offset(const LevelData& level, Dir direction, double x) {
   const double own = direction == EAST ? GameConfig::east_side() * LANE_OFFSET
@@ -70,6 +64,26 @@ void _build_lanes(LevelData& level) {
   level.lanes.emplace_back(std::move(west));
   level.stop_s = {level.lanes[EAST].s_at_x(level.zone_start_x),
                   level.lanes[WEST].s_at_x(level.zone_end_x)};
+}
+
+std::shared_ptr<LevelData> generate(std::int64_t seed) {
+  auto level = std::make_shared<LevelData>();  // a 160 x 40 x 72 grid of air
+  level->seed_value = seed;
+  Rng road_rng = _rng(seed, SALT_ROAD);
+  level->road = RoadCurve(road_rng);
+  Rng works_rng = _rng(seed, SALT_WORKS);
+  _plan_works(*level, works_rng);
+
+  HeightMap heights = _terrain(*level, seed);
+  _dig_works(*level);
+  _embankments(*level, heights, seed);
+  _forest(*level, heights, seed);
+  // solid_top and everything after generation read the column summaries.
+  level->grid.recalc_columns();
+
+  _build_lanes(*level);
+  _place_props(*level);
+  return level;
 }
 
 }  // namespace LevelGenerator
