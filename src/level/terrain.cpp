@@ -95,6 +95,8 @@ HeightMap _terrain(LevelData& level, std::int64_t seed) {
   HeightMap heights(static_cast<std::size_t>(MAP_LENGTH) * MAP_WIDTH, ROAD_Y);
   for (int x = 0; x < MAP_LENGTH; ++x) {
     for (int z = 0; z < MAP_WIDTH; ++z) {
+      // A column's cells are consecutive bytes from y = 0 up, and the grid is all air here,
+      // so each column is written in one pass with no bounds tests.
       Block* column = &grid.data[grid.index_of(x, 0, z)];
       const double ad = std::fabs(road.lateral(x, z));
       if (ad < GameConfig::KERB_HALF_WIDTH) {
