@@ -1,5 +1,7 @@
 #include "core/config_file.h"
 
+#include "support/temp_files.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -19,45 +21,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A fresh directory under the system temp directory, removed with everything in it.
-class TempDir {
+using test_support::directory_listing;
+using test_support::read_bytes;
+using test_support::write_bytes;
+
+class TempDir : public test_support::TempDir {
  public:
-  TempDir() {
-    std::error_code ec;
-    std::string pattern = (fs::temp_directory_path(ec) / "hobrane_config_XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) _path = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!_path.empty()) fs::remove_all(_path, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const fs::path& path() const { return _path; }
-
- private:
-  fs::path _path;
+  TempDir() : test_support::TempDir("hobrane_config") {}
 };
-
-std::string read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write_bytes(const fs::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::vector<std::string> directory_listing(const fs::path& dir) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(dir, ec)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // Every section, key and value of a store, in order, as one comparable value.
 using Dump = std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>>;
