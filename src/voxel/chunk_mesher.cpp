@@ -44,11 +44,23 @@ namespace {
 
 constexpr float UV_HI = 1.0F - UV_INSET;
 
-glm::vec2 tile_uv(Blocks::Tile tile, float s, float t) {
+struct TexCoord {
+  float u = 0.0F;
+  float v = 0.0F;
+};
+
+constexpr float clamp_in_tile(float c) { return c < UV_INSET ? UV_INSET : (c > UV_HI ? UV_HI : c); }
+
+// In-tile (s, t), clamped half a texel inside, mapped into the tile's place in the atlas.
+constexpr TexCoord in_atlas(int tile, float s, float t) {
   const glm::vec2 origin = TextureAtlas::tile_uv_origin(tile);
   const glm::vec2 size = TextureAtlas::tile_uv_size();
-  return {origin.x + std::clamp(s, UV_INSET, UV_HI) * size.x,
-          origin.y + std::clamp(t, UV_INSET, UV_HI) * size.y};
+  return {origin.x + clamp_in_tile(s) * size.x, origin.y + clamp_in_tile(t) * size.y};
+}
+
+glm::vec2 tile_uv(Blocks::Tile tile, float s, float t) {
+  const TexCoord c = in_atlas(static_cast<int>(tile), s, t);
+  return {c.u, c.v};
 }
 
 glm::vec3 to_vec(const glm::ivec3& v) {
@@ -57,7 +69,7 @@ glm::vec3 to_vec(const glm::ivec3& v) {
 
 // In-tile (s, t) of an opaque face corner: the tile's top row at the block's top edge, read
 // left to right seen from outside (faces 0 and 5 run against their axis, so they mirror).
-glm::vec2 opaque_st(int f, const glm::ivec3& local) {
+constexpr TexCoord opaque_st(int f, const glm::ivec3& local) {
   const auto lx = static_cast<float>(local.x);
   const auto ly = static_cast<float>(local.y);
   const auto lz = static_cast<float>(local.z);
@@ -70,40 +82,159 @@ glm::vec2 opaque_st(int f, const glm::ivec3& local) {
   }
 }
 
-void add_face(const VoxelGrid& grid, Surface& surface, int x, int y, int z, Blocks::Block block,
-              int f) {
-  const glm::ivec3 cell{x, y, z};
-  const glm::ivec3 n = NORMAL[f];
-  const glm::ivec3 u = U[f];
-  const glm::ivec3 v = V[f];
-  const glm::ivec3 front = cell + n;
-  const auto opaque = [&grid](const glm::ivec3& p) { return grid.is_opaque(p.x, p.y, p.z); };
-
-  // Each corner looks at the three cells in front of the face that touch it.
-  int occ[4];
-  for (int c = 0; c < 4; ++c) {
-    const glm::ivec3 du = (c == 1 || c == 2) ? u : -u;
-    const glm::ivec3 dv = (c == 2 || c == 3) ? v : -v;
-    const bool s1 = opaque(front + du);
-    const bool s2 = opaque(front + dv);
-    const bool diagonal = opaque(front + du + dv);
-    occ[c] = (s1 && s2) ? 0 : 3 - (int{s1} + int{s2} + int{diagonal});
+// In-tile (s, t) of the four corners of each opaque face, clamped, for the face order.
+constexpr std::array<std::array<TexCoord, 4>, FACE_COUNT> make_face_st() {
+  std::array<std::array<TexCoord, 4>, FACE_COUNT> st{};
+  for (int f = 0; f < FACE_COUNT; ++f) {
+    const glm::ivec3 b = BASE[f];
+    const glm::ivec3 locals[4] = {b, b + U[f], b + U[f] + V[f], b + V[f]};
+    for (int c = 0; c < 4; ++c) st[f][c] = opaque_st(f, locals[c]);
   }
+  return st;
+}
 
-  const Blocks::Tile tile = Blocks::tile_for(block, f);
-  const float shade = _shade(x, y, z, block);
-  const glm::vec3 normal = to_vec(n);
-  const glm::ivec3 base = BASE[f];
-  const glm::ivec3 locals[4] = {base, base + u, base + u + v, base + v};
-  const auto first = static_cast<std::int32_t>(surface.vertex_count());
-  for (int c = 0; c < 4; ++c) {
-    const float l = AO_LEVELS[occ[c]] * shade;
-    const glm::vec2 st = opaque_st(f, locals[c]);
-    surface.add_vertex(to_vec(cell + locals[c]), normal, tile_uv(tile, st.x, st.y),
-                       glm::vec4(l, l, l, 1.0F));
+// Atlas coordinates of every corner of every face of every tile: opaque faces only ever use
+// whole-cell corners, so the texture coordinate depends on nothing else.
+constexpr std::array<std::array<std::array<TexCoord, 4>, FACE_COUNT>, Blocks::TILE_COUNT> make_face_uv() {
+  constexpr auto face_st = make_face_st();
+  std::array<std::array<std::array<TexCoord, 4>, FACE_COUNT>, Blocks::TILE_COUNT> uv{};
+  for (int t = 0; t < Blocks::TILE_COUNT; ++t) {
+    for (int f = 0; f < FACE_COUNT; ++f) {
+      for (int c = 0; c < 4; ++c) uv[t][f][c] = in_atlas(t, face_st[f][c].u, face_st[f][c].v);
+    }
   }
-  // Split along the brighter diagonal so occlusion does not smear across the quad.
-  surface.add_quad_indices(first, occ[0] + occ[2] < occ[1] + occ[3]);
+  return uv;
+}
+constexpr auto FACE_UV = make_face_uv();
+
+// Opaque flags of a chunk's columns and the ring of columns around it, from y = -1 (rock,
+// opaque) to size_y (open sky), so every neighbour test is one load with no bounds checks.
+struct OpaqueBox {
+  int x0 = 0, z0 = 0;  // grid column of box column 0
+  int nz = 0, ny = 0;  // columns along z, cells per column
+  std::vector<std::uint8_t> cells;
+
+  OpaqueBox(const VoxelGrid& grid, int cx0, int cz0, int cx1, int cz1)
+      : x0(cx0 - 1), z0(cz0 - 1), nz(cz1 - cz0 + 2), ny(grid.size_y + 2) {
+    const int nx = cx1 - cx0 + 2;
+    cells.assign(static_cast<std::size_t>(nx) * nz * ny, 0);
+    const Blocks::Table& table = grid.opaque_lookup();
+    for (int i = 0; i < nx; ++i) {
+      for (int k = 0; k < nz; ++k) {
+        std::uint8_t* column = &cells[(static_cast<std::size_t>(i) * nz + k) * ny];
+        column[0] = 1;  // below the world
+        const int gx = x0 + i;
+        const int gz = z0 + k;
+        if (!grid.column_in_bounds(gx, gz)) continue;  // open air beside the map
+        // Above the column's top there is only air, already zero.
+        const std::uint8_t* src = &grid.data[grid.index_of(gx, 0, gz)];
+        const int top = std::min(grid.top(gx, gz), grid.size_y - 1);
+        for (int y = 0; y <= top; ++y) column[y + 1] = table[src[y]];
+      }
+    }
+  }
+  int index(int x, int y, int z) const { return ((x - x0) * nz + (z - z0)) * ny + y + 1; }
+  int offset(const glm::ivec3& d) const { return (d.x * nz + d.z) * ny + d.y; }
+};
+
+// Box offsets of the cells an opaque face looks at: the front cell, and for each corner the
+// two side cells and the diagonal one touching it.
+struct FaceProbe {
+  int front;
+  int side1[4], side2[4], diagonal[4];
+};
+
+std::array<FaceProbe, FACE_COUNT> face_probes(const OpaqueBox& box) {
+  std::array<FaceProbe, FACE_COUNT> probes{};
+  for (int f = 0; f < FACE_COUNT; ++f) {
+    FaceProbe& p = probes[f];
+    p.front = box.offset(NORMAL[f]);
+    for (int c = 0; c < 4; ++c) {
+      const glm::ivec3 du = (c == 1 || c == 2) ? U[f] : -U[f];
+      const glm::ivec3 dv = (c == 2 || c == 3) ? V[f] : -V[f];
+      p.side1[c] = p.front + box.offset(du);
+      p.side2[c] = p.front + box.offset(dv);
+      p.diagonal[c] = p.front + box.offset(du + dv);
+    }
+  }
+  return probes;
+}
+
+// Corner offsets of each face from its cell, as floats.
+constexpr std::array<std::array<std::array<float, 3>, 4>, FACE_COUNT> make_face_corners() {
+  std::array<std::array<std::array<float, 3>, 4>, FACE_COUNT> out{};
+  for (int f = 0; f < FACE_COUNT; ++f) {
+    const glm::ivec3 b = BASE[f];
+    const glm::ivec3 locals[4] = {b, b + U[f], b + U[f] + V[f], b + V[f]};
+    for (int c = 0; c < 4; ++c) {
+      out[f][c] = {static_cast<float>(locals[c].x), static_cast<float>(locals[c].y),
+                   static_cast<float>(locals[c].z)};
+    }
+  }
+  return out;
+}
+constexpr auto FACE_CORNERS = make_face_corners();
+
+// Number of set bits of a six-bit face mask.
+constexpr std::array<std::uint8_t, 64> FACE_BITS = [] {
+  std::array<std::uint8_t, 64> bits{};
+  for (unsigned m = 0; m < 64; ++m) {
+    for (unsigned b = 0; b < 6; ++b) bits[m] = static_cast<std::uint8_t>(bits[m] + ((m >> b) & 1U));
+  }
+  return bits;
+}();
+
+// An opaque cell with the faces it shows (bit f for face f).
+struct VisibleCell {
+  int x, y, z;
+  Blocks::Block block;
+  std::uint8_t faces;
+};
+
+// Writes the faces of the visible cells into the surface, whose arrays were sized for exactly
+// those faces.
+void emit_opaque(const OpaqueBox& box, const std::vector<VisibleCell>& visible, Surface& s) {
+  const std::array<FaceProbe, FACE_COUNT> probes = face_probes(box);
+  const std::uint8_t* opaque = box.cells.data();
+  std::size_t v = 0;
+  std::size_t i = 0;
+  for (const VisibleCell& cell : visible) {
+    const int at = box.index(cell.x, cell.y, cell.z);
+    const float shade = _shade(cell.x, cell.y, cell.z, cell.block);
+    const glm::vec3 origin(cell.x, cell.y, cell.z);
+    for (int f = 0; f < FACE_COUNT; ++f) {
+      if ((cell.faces & (1U << f)) == 0) continue;
+      const FaceProbe& p = probes[f];
+      int occ[4];
+      for (int c = 0; c < 4; ++c) {
+        const int s1 = opaque[at + p.side1[c]];
+        const int s2 = opaque[at + p.side2[c]];
+        const int diagonal = opaque[at + p.diagonal[c]];
+        occ[c] = (s1 & s2) != 0 ? 0 : 3 - (s1 + s2 + diagonal);
+      }
+      const auto& uv = FACE_UV[static_cast<int>(Blocks::tile_for(cell.block, f))][f];
+      const glm::vec3 normal(NORMAL[f]);
+      const auto first = static_cast<std::int32_t>(v);
+      for (int c = 0; c < 4; ++c, ++v) {
+        const float l = AO_LEVELS[occ[c]] * shade;
+        const auto& k = FACE_CORNERS[f][c];
+        s.vertices[v] = origin + glm::vec3(k[0], k[1], k[2]);
+        s.normals[v] = normal;
+        s.uvs[v] = glm::vec2(uv[c].u, uv[c].v);
+        s.colors[v] = glm::vec4(l, l, l, 1.0F);
+      }
+      // Split along the brighter diagonal so occlusion does not smear across the quad.
+      std::int32_t* idx = &s.indices[i];
+      if (occ[0] + occ[2] < occ[1] + occ[3]) {
+        idx[0] = first + 1, idx[1] = first, idx[2] = first + 3;
+        idx[3] = first + 1, idx[4] = first + 3, idx[5] = first + 2;
+      } else {
+        idx[0] = first, idx[1] = first + 2, idx[2] = first + 1;
+        idx[3] = first, idx[4] = first + 3, idx[5] = first + 2;
+      }
+      i += 6;
+    }
+  }
 }
 
 void add_water(const VoxelGrid& grid, Surface& surface, int x, int y, int z) {
@@ -187,8 +318,16 @@ ChunkData build(const VoxelGrid& grid, int chunk_x, int chunk_z, int chunk_size)
   const int z0 = chunk_z * chunk_size;
   const int x1 = std::min(x0 + chunk_size, grid.size_x);
   const int z1 = std::min(z0 + chunk_size, grid.size_z);
-  const Blocks::Table& opaque_table = grid.opaque_lookup();
+  if (x0 >= x1 || z0 >= z1) return out;
 
+  const OpaqueBox box(grid, x0, z0, x1, z1);
+  const std::uint8_t* opaque = box.cells.data();
+  std::array<int, FACE_COUNT> front{};
+  for (int f = 0; f < FACE_COUNT; ++f) front[f] = box.offset(NORMAL[f]);
+
+  // First pass: which opaque cells show which faces, so the arrays are sized exactly once.
+  std::vector<VisibleCell> visible;
+  std::size_t opaque_faces = 0;
   for (int x = x0; x < x1; ++x) {
     for (int z = z0; z < z1; ++z) {
       const int top = grid.top(x, z);
@@ -205,17 +344,29 @@ ChunkData build(const VoxelGrid& grid, int chunk_x, int chunk_z, int chunk_size)
           add_cross(out.plants, x, y, z, b);
         } else if (b == Blocks::WATER) {
           add_water(grid, out.water, x, y, z);
-        } else if (opaque_table[b] != 0) {
+        } else {
+          // Faces toward air, water, plants and the open space around the grid; the rock
+          // under the world (and so any bottom face at y = 0) stays hidden.
+          const int at = box.index(x, y, z);
+          unsigned faces = 0;
           for (int f = 0; f < FACE_COUNT; ++f) {
-            if (f == FACE_BOTTOM && y == 0) continue;
-            const glm::ivec3& n = NORMAL[f];
-            if (grid.is_opaque(x + n.x, y + n.y, z + n.z)) continue;
-            add_face(grid, out.opaque, x, y, z, b, f);
+            if (opaque[at + front[f]] == 0) faces |= 1U << f;
           }
+          if (faces == 0) continue;
+          visible.push_back({x, y, z, b, static_cast<std::uint8_t>(faces)});
+          opaque_faces += FACE_BITS[faces];
         }
       }
     }
   }
+
+  Surface& s = out.opaque;
+  s.vertices.resize(opaque_faces * 4);
+  s.normals.resize(opaque_faces * 4);
+  s.uvs.resize(opaque_faces * 4);
+  s.colors.resize(opaque_faces * 4);
+  s.indices.resize(opaque_faces * 6);
+  emit_opaque(box, visible, s);
   return out;
 }
 
