@@ -408,7 +408,8 @@ TEST(ChunkMesher, BorderColumnIsMeshedFromTheBottom) {
     // An inner column beside the border has no -x face.
     EXPECT_EQ(find_face(q, {1, y, 5}, FACE_NEG_X), nullptr) << "y " << y;
   }
-  const Quad* side = find_face(quads(d.water), {0, 6, 5}, FACE_NEG_X);
+  const std::vector<Quad> water = quads(d.water);
+  const Quad* side = find_face(water, {0, 6, 5}, FACE_NEG_X);
   ASSERT_NE(side, nullptr);
   float top = 0.0F;
   for (const glm::vec3& p : side->pos) top = std::max(top, p.y);
