@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <utility>
 
 #include "level/level_data.h"
 #include "voxel/model_library.h"
 #include "voxel/shared_materials.h"
+#include "world/worker_pool.h"
 
 namespace {
 
@@ -59,25 +59,8 @@ void WorldBuilder::build(std::shared_ptr<LevelData> level, Node& root) {
 }
 
 void WorldBuilder::_mesh_all_chunks() {
-  const int workers = std::min(_threads, CHUNK_COUNT);
-  // Worker w takes the chunks w, w + workers, w + 2 workers, ...: neighbouring chunks, which
-  // cost about the same, go to different threads.
-  const auto share = [this, workers](int w) {
-    for (int i = w; i < CHUNK_COUNT; i += workers) _mesh_chunk(i);
-  };
-  {
-    std::vector<std::jthread> pool;
-    pool.reserve(static_cast<std::size_t>(workers));
-    std::vector<int> inline_shares{0};  // the calling thread works too
-    for (int w = 1; w < workers; ++w) {
-      try {
-        pool.emplace_back(share, w);
-      } catch (const std::system_error&) {
-        inline_shares.push_back(w);  // no thread to be had: do that share here
-      }
-    }
-    for (const int w : inline_shares) share(w);
-  }  // joins every worker: all stores are visible from here on
+  // One group of 50 tasks; run returns when every task has stored its slot.
+  WorkerPool::shared(_threads).run(CHUNK_COUNT, [this](int i) { _mesh_chunk(i); });
 }
 
 void WorldBuilder::_mesh_chunk(int index) {
