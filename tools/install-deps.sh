@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libglm-dev libstb-dev
   libsdl2-dev libepoxy-dev
+  fonts-dejavu-core   # the label font, built into the program
   xvfb xauth libgl1-mesa-dri   # software OpenGL for the on-screen tests and screenshots
   unicode-data   # only to check the committed lower-case table against its source
 )

@@ -1,0 +1,19 @@
+// Writing a read-back frame as a PNG file. GL hands rows over bottom row first; a PNG starts
+// with the top row, so the rows are flipped on the way out and alpha is dropped (the frame
+// is opaque).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace FramePng {
+
+// rgba: width × height pixels of 4 bytes, the bottom row first. False when the sizes do not
+// match or the file cannot be written.
+bool write_bottom_up_rgba(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgba);
+
+// The same pixels as top-down RGB rows, as they go into the file.
+std::vector<std::uint8_t> top_down_rgb(int width, int height, const std::vector<std::uint8_t>& rgba);
+
+}  // namespace FramePng

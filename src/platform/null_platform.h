@@ -1,0 +1,56 @@
+// NullPlatform: a platform without a window, for tests and the headless run. Its view has a
+// fixed logical size, time is the steady clock, the clipboard lives in memory, vibration does
+// nothing and there is no frame to save. Tests feed it events with push.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <string>
+
+#include "platform/platform.h"
+
+class NullPlatform final : public Platform {
+ public:
+  // data_dir empty: the same per-user directory the desktop platform uses.
+  explicit NullPlatform(glm::ivec2 size = {1280, 720}, float scale = 1.0F, std::string data_dir = {});
+
+  bool has_window() const override { return false; }
+  glm::ivec2 window_size() const override { return _minimized ? glm::ivec2(0) : _size; }
+  glm::ivec2 drawable_size() const override;
+  float display_scale() const override { return _scale; }
+  bool is_minimized() const override { return _minimized; }
+  std::uint64_t ticks_ms() const override;
+
+  void poll_events(PlatformEvents& out) override;
+  bool is_key_down(Key key) const override;
+  // Queues an event for the next poll_events; key events also set the key's polled state.
+  void push(const InputEvent& event);
+  void push(AppNotification note) { _pending.app.push_back(note); }
+
+  void set_clipboard_text(const std::string& text) override { _clipboard = text; }
+  std::string clipboard_text() const override { return _clipboard; }
+  void vibrate(int milliseconds) override { _vibrated_ms += milliseconds > 0 ? milliseconds : 0; }
+  int vibrated_ms() const { return _vibrated_ms; }  // total asked for, for tests
+  std::string user_data_dir() const override;
+
+  void swap_buffers() override {}
+  bool save_frame_png(const std::string&) override { return false; }
+
+  void set_fullscreen(bool on) override { _fullscreen = on; }
+  bool is_fullscreen() const override { return _fullscreen; }
+  void set_window_size(const glm::ivec2& size) override;
+  void minimize() override { _minimized = true; }
+  void restore() override { _minimized = false; }
+
+ private:
+  glm::ivec2 _size;
+  float _scale;
+  std::string _data_dir;
+  std::chrono::steady_clock::time_point _start = std::chrono::steady_clock::now();
+  PlatformEvents _pending;
+  std::array<bool, static_cast<std::size_t>(Key::COUNT)> _keys{};
+  std::string _clipboard;
+  int _vibrated_ms = 0;
+  bool _fullscreen = false;
+  bool _minimized = false;
+};

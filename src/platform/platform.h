@@ -1,0 +1,133 @@
+// Platform: everything the game needs from the operating system, behind one interface — the
+// window and its GL context, the frame clock, input turned into neutral events, application
+// notifications, the clipboard, vibration, the per-user data directory and reading the
+// finished frame back into a PNG file. SdlPlatform is the desktop one; NullPlatform runs
+// without any window (tests, the headless run).
+//
+// Every screen position is in logical pixels: drawable pixels divided by the display scale,
+// so 14 pixels are the same finger distance on a 3× phone as on a desktop.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+// Keys the game reads, by what is printed on them (layout-independent where it matters).
+enum class Key : std::uint8_t {
+  UNKNOWN,
+  A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
+  NUM_0, NUM_1, NUM_2, NUM_3, NUM_4, NUM_5, NUM_6, NUM_7, NUM_8, NUM_9,
+  LEFT, RIGHT, UP, DOWN,
+  SPACE, RETURN, ESCAPE, BACKSPACE, TAB, DELETE, HOME, END, PAGE_UP, PAGE_DOWN,
+  MINUS, EQUALS, PLUS, SHIFT, CTRL, ALT,
+  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+  COUNT,
+};
+
+// One input event in the game's own terms.
+struct InputEvent {
+  enum class Type : std::uint8_t {
+    TOUCH,    // a finger (or the mouse's left button) went down or up: index, pressed, position
+    DRAG,     // a pressed finger moved: index, position, relative
+    WHEEL,    // mouse wheel: delta (+y away from the user, "up"), position of the pointer
+    MAGNIFY,  // trackpad pinch where the system reports one: factor (> 1 spreads), position
+    PAN,      // trackpad two-finger scroll where the system reports one: delta, position
+    KEY,      // key: key, pressed, echo (auto-repeat)
+    TEXT,     // typed text, UTF-8 (the seed field)
+  };
+
+  // The pointer id of the mouse; touch fingers carry the system's finger ids.
+  static constexpr std::int64_t MOUSE_POINTER = -1;
+
+  Type type = Type::TOUCH;
+  // Finger index: the lowest index not held by another pressed pointer, so the first finger
+  // (or the mouse on its own) is 0 and a second finger is 1.
+  int index = 0;
+  std::int64_t pointer = MOUSE_POINTER;
+  bool pressed = false;
+  bool echo = false;
+  glm::vec2 position{0.0F};  // logical pixels, origin top-left
+  glm::vec2 relative{0.0F};  // DRAG: motion since the last event of this finger
+  glm::vec2 delta{0.0F};     // WHEEL, PAN
+  float factor = 1.0F;       // MAGNIFY
+  Key key = Key::UNKNOWN;
+  std::string text;          // TEXT
+
+  // An injected touch as the game's unattended checks send it: finger 0, no device.
+  static InputEvent touch(int finger, bool down, const glm::vec2& at) {
+    InputEvent e;
+    e.type = Type::TOUCH;
+    e.index = finger;
+    e.pointer = finger;
+    e.pressed = down;
+    e.position = at;
+    return e;
+  }
+};
+
+// What the application itself is asked to do.
+enum class AppNotification : std::uint8_t {
+  CLOSE,       // the window was closed or the system is ending the program
+  BACKGROUND,  // the application is going to the background (handhelds)
+  FOREGROUND,  // it is back in front
+  BACK,        // the back button of a handheld
+};
+
+struct PlatformEvents {
+  std::vector<InputEvent> input;
+  std::vector<AppNotification> app;
+  void clear() {
+    input.clear();
+    app.clear();
+  }
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // Whether there is a window with a GL context to draw into.
+  virtual bool has_window() const = 0;
+  // Window size in logical pixels (0 × 0 while minimised on some systems).
+  virtual glm::ivec2 window_size() const = 0;
+  // Size of the GL drawable in physical pixels.
+  virtual glm::ivec2 drawable_size() const = 0;
+  // Drawable pixels per logical pixel (1 on most desktops, 2 or 3 on phones and retina).
+  virtual float display_scale() const = 0;
+  // The view as the game lays it out: logical width and height, never below 1 × 1.
+  glm::vec2 view_size() const;
+  // True while the window is minimised or hidden: there is nothing to draw into.
+  virtual bool is_minimized() const = 0;
+
+  // Milliseconds since the platform was created.
+  virtual std::uint64_t ticks_ms() const = 0;
+
+  // Appends the events that arrived since the last call. F11 toggles fullscreen here and is
+  // also reported.
+  virtual void poll_events(PlatformEvents& out) = 0;
+  virtual bool is_key_down(Key key) const = 0;
+
+  virtual void set_clipboard_text(const std::string& text) = 0;
+  virtual std::string clipboard_text() const = 0;
+  // A short vibration; does nothing where the device has none.
+  virtual void vibrate(int milliseconds) = 0;
+  // The per-user data directory (created if missing), with a trailing separator; empty when
+  // the system gives none.
+  virtual std::string user_data_dir() const = 0;
+
+  // Shows the finished frame.
+  virtual void swap_buffers() = 0;
+  // Reads the frame drawn so far (call after drawing, before swap_buffers) and writes it to
+  // path as a PNG of the drawable's size. False when there is no frame or writing failed.
+  virtual bool save_frame_png(const std::string& path) = 0;
+
+  // --- window control ---
+  virtual void set_fullscreen(bool on) = 0;
+  virtual bool is_fullscreen() const = 0;
+  // Logical size of the window when not fullscreen.
+  virtual void set_window_size(const glm::ivec2& size) = 0;
+  virtual void minimize() = 0;
+  virtual void restore() = 0;
+};

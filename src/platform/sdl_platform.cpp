@@ -1,0 +1,353 @@
+#include "platform/sdl_platform.h"
+
+#include <SDL2/SDL.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/frame_png.h"
+
+namespace {
+
+bool env_flag(const char* name) {
+  const char* v = std::getenv(name);
+  return v != nullptr && *v != '\0' && std::strcmp(v, "0") != 0;
+}
+
+Key key_of(const SDL_Keysym& sym) {
+  const SDL_Keycode k = sym.sym;
+  if (k >= SDLK_a && k <= SDLK_z) return static_cast<Key>(static_cast<int>(Key::A) + (k - SDLK_a));
+  if (k >= SDLK_0 && k <= SDLK_9) return static_cast<Key>(static_cast<int>(Key::NUM_0) + (k - SDLK_0));
+  if (k >= SDLK_F1 && k <= SDLK_F12) return static_cast<Key>(static_cast<int>(Key::F1) + (k - SDLK_F1));
+  switch (sym.scancode) {
+    case SDL_SCANCODE_LEFT: return Key::LEFT;
+    case SDL_SCANCODE_RIGHT: return Key::RIGHT;
+    case SDL_SCANCODE_UP: return Key::UP;
+    case SDL_SCANCODE_DOWN: return Key::DOWN;
+    case SDL_SCANCODE_LSHIFT:
+    case SDL_SCANCODE_RSHIFT: return Key::SHIFT;
+    case SDL_SCANCODE_LCTRL:
+    case SDL_SCANCODE_RCTRL: return Key::CTRL;
+    case SDL_SCANCODE_LALT:
+    case SDL_SCANCODE_RALT: return Key::ALT;
+    case SDL_SCANCODE_KP_PLUS: return Key::PLUS;
+    case SDL_SCANCODE_KP_MINUS: return Key::MINUS;
+    case SDL_SCANCODE_KP_ENTER: return Key::RETURN;
+    default: break;
+  }
+  switch (k) {
+    case SDLK_SPACE: return Key::SPACE;
+    case SDLK_RETURN: return Key::RETURN;
+    case SDLK_ESCAPE: return Key::ESCAPE;
+    case SDLK_BACKSPACE: return Key::BACKSPACE;
+    case SDLK_TAB: return Key::TAB;
+    case SDLK_DELETE: return Key::DELETE;
+    case SDLK_HOME: return Key::HOME;
+    case SDLK_END: return Key::END;
+    case SDLK_PAGEUP: return Key::PAGE_UP;
+    case SDLK_PAGEDOWN: return Key::PAGE_DOWN;
+    case SDLK_MINUS: return Key::MINUS;
+    case SDLK_EQUALS: return Key::EQUALS;
+    case SDLK_PLUS: return Key::PLUS;
+    default: return Key::UNKNOWN;
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<SdlPlatform> SdlPlatform::create(const Options& options, std::string* error) {
+  auto fail = [error](const std::string& why) -> std::unique_ptr<SdlPlatform> {
+    if (error != nullptr) *error = why;
+    return nullptr;
+  };
+
+  // Touches arrive as touch events only: no synthesised mouse clicks are acted on (they are
+  // dropped below) and the mouse does not pretend to be a touch screen.
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
+  SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
+  SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    return fail(std::string("cannot start SDL video: ") + SDL_GetError());
+  }
+
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+#ifdef __APPLE__
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+#endif
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+
+  std::unique_ptr<SdlPlatform> p(new SdlPlatform());
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  p->_window = SDL_CreateWindow("HOBRANE", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                std::max(1, options.size.x), std::max(1, options.size.y), flags);
+  if (p->_window == nullptr) {
+    const std::string why = std::string("cannot open the window: ") + SDL_GetError();
+    p.reset();
+    return fail(why);
+  }
+  p->_context = SDL_GL_CreateContext(p->_window);
+  if (p->_context == nullptr) {
+    const std::string why = std::string("cannot create an OpenGL 3.3 core context: ") + SDL_GetError();
+    p.reset();
+    return fail(why);
+  }
+  if (SDL_GL_MakeCurrent(p->_window, p->_context) != 0) {
+    const std::string why = std::string("cannot make the OpenGL context current: ") + SDL_GetError();
+    p.reset();
+    return fail(why);
+  }
+  if (epoxy_gl_version() < 33) {
+    const int v = epoxy_gl_version();
+    p.reset();
+    return fail("the OpenGL context is version " + std::to_string(v / 10) + "." + std::to_string(v % 10) +
+                ", 3.3 core is needed");
+  }
+  const bool vsync = options.vsync && !env_flag("HOBRANE_NO_VSYNC");
+  SDL_GL_SetSwapInterval(vsync ? 1 : 0);
+
+  const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  p->_gl_version = version != nullptr ? version : "";
+  p->_gl_renderer = renderer != nullptr ? renderer : "";
+  p->_start_ticks = SDL_GetTicks64();
+  return p;
+}
+
+SdlPlatform::~SdlPlatform() {
+  if (_haptic != nullptr) SDL_HapticClose(_haptic);
+  if (_context != nullptr) SDL_GL_DeleteContext(_context);
+  if (_window != nullptr) SDL_DestroyWindow(_window);
+  SDL_Quit();
+}
+
+glm::ivec2 SdlPlatform::window_size() const {
+  int w = 0;
+  int h = 0;
+  SDL_GetWindowSize(_window, &w, &h);
+  return {w, h};
+}
+
+glm::ivec2 SdlPlatform::drawable_size() const {
+  int w = 0;
+  int h = 0;
+  SDL_GL_GetDrawableSize(_window, &w, &h);
+  return {w, h};
+}
+
+float SdlPlatform::display_scale() const {
+  const glm::ivec2 logical = window_size();
+  const glm::ivec2 pixels = drawable_size();
+  if (logical.x <= 0 || pixels.x <= 0) return 1.0F;
+  return static_cast<float>(pixels.x) / static_cast<float>(logical.x);
+}
+
+bool SdlPlatform::is_minimized() const {
+  return (SDL_GetWindowFlags(_window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
+}
+
+std::uint64_t SdlPlatform::ticks_ms() const { return SDL_GetTicks64() - _start_ticks; }
+
+void SdlPlatform::poll_events(PlatformEvents& out) {
+  SDL_Event event;
+  while (SDL_PollEvent(&event) != 0) _translate(event, out);
+}
+
+void SdlPlatform::_set_key(Key key, bool down) {
+  if (key != Key::UNKNOWN && key != Key::COUNT) _keys[static_cast<std::size_t>(key)] = down;
+}
+
+void SdlPlatform::_translate(const SDL_Event& event, PlatformEvents& out) {
+  const glm::vec2 logical(window_size());
+  switch (event.type) {
+    case SDL_QUIT:
+    case SDL_APP_TERMINATING:
+      out.app.push_back(AppNotification::CLOSE);
+      break;
+    case SDL_APP_WILLENTERBACKGROUND:
+      out.app.push_back(AppNotification::BACKGROUND);
+      break;
+    case SDL_APP_DIDENTERFOREGROUND:
+      out.app.push_back(AppNotification::FOREGROUND);
+      break;
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) _keys.fill(false);
+      break;
+
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      const bool down = event.type == SDL_KEYDOWN;
+      if (event.key.keysym.scancode == SDL_SCANCODE_AC_BACK) {
+        if (down && event.key.repeat == 0) out.app.push_back(AppNotification::BACK);
+        break;
+      }
+      const Key key = key_of(event.key.keysym);
+      _set_key(key, down);
+      if (key == Key::F11 && down && event.key.repeat == 0) set_fullscreen(!is_fullscreen());
+      InputEvent e;
+      e.type = InputEvent::Type::KEY;
+      e.key = key;
+      e.pressed = down;
+      e.echo = event.key.repeat != 0;
+      out.input.push_back(std::move(e));
+      break;
+    }
+    case SDL_TEXTINPUT: {
+      InputEvent e;
+      e.type = InputEvent::Type::TEXT;
+      e.text = event.text.text;
+      out.input.push_back(std::move(e));
+      break;
+    }
+
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) break;
+      const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+      if (down == _mouse_down) break;  // a lost release (focus change) is made up for below
+      _mouse_down = down;
+      InputEvent e;
+      e.type = InputEvent::Type::TOUCH;
+      e.pointer = InputEvent::MOUSE_POINTER;
+      e.index = down ? _slots.press(e.pointer) : _slots.release(e.pointer);
+      e.pressed = down;
+      e.position = {static_cast<float>(event.button.x), static_cast<float>(event.button.y)};
+      if (e.index >= 0) out.input.push_back(std::move(e));
+      break;
+    }
+    case SDL_MOUSEMOTION: {
+      if (event.motion.which == SDL_TOUCH_MOUSEID || !_mouse_down) break;
+      if ((event.motion.state & SDL_BUTTON_LMASK) == 0) {
+        // The button went up outside the window: end the press where the pointer is.
+        _mouse_down = false;
+        InputEvent e;
+        e.type = InputEvent::Type::TOUCH;
+        e.pointer = InputEvent::MOUSE_POINTER;
+        e.index = _slots.release(e.pointer);
+        e.position = {static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)};
+        if (e.index >= 0) out.input.push_back(std::move(e));
+        break;
+      }
+      InputEvent e;
+      e.type = InputEvent::Type::DRAG;
+      e.pointer = InputEvent::MOUSE_POINTER;
+      e.index = _slots.index_of(e.pointer);
+      e.pressed = true;
+      e.position = {static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)};
+      e.relative = {static_cast<float>(event.motion.xrel), static_cast<float>(event.motion.yrel)};
+      if (e.index >= 0) out.input.push_back(std::move(e));
+      break;
+    }
+    case SDL_MOUSEWHEEL: {
+      if (event.wheel.which == SDL_TOUCH_MOUSEID) break;
+      InputEvent e;
+      e.type = InputEvent::Type::WHEEL;
+      const float flip = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0F : 1.0F;
+      e.delta = {event.wheel.preciseX * flip, event.wheel.preciseY * flip};
+      e.position = {static_cast<float>(event.wheel.mouseX), static_cast<float>(event.wheel.mouseY)};
+      out.input.push_back(std::move(e));
+      break;
+    }
+
+    case SDL_FINGERDOWN:
+    case SDL_FINGERUP:
+    case SDL_FINGERMOTION: {
+      const std::int64_t id = event.tfinger.fingerId;
+      InputEvent e;
+      e.pointer = id;
+      e.position = {event.tfinger.x * logical.x, event.tfinger.y * logical.y};
+      if (event.type == SDL_FINGERMOTION) {
+        e.type = InputEvent::Type::DRAG;
+        e.index = _slots.index_of(id);
+        e.pressed = true;
+        e.relative = {event.tfinger.dx * logical.x, event.tfinger.dy * logical.y};
+      } else {
+        e.type = InputEvent::Type::TOUCH;
+        e.pressed = event.type == SDL_FINGERDOWN;
+        e.index = e.pressed ? _slots.press(id) : _slots.release(id);
+      }
+      if (e.index >= 0) out.input.push_back(std::move(e));
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+bool SdlPlatform::is_key_down(Key key) const {
+  if (key == Key::UNKNOWN || key == Key::COUNT) return false;
+  return _keys[static_cast<std::size_t>(key)];
+}
+
+void SdlPlatform::set_clipboard_text(const std::string& text) { SDL_SetClipboardText(text.c_str()); }
+
+std::string SdlPlatform::clipboard_text() const {
+  char* text = SDL_GetClipboardText();
+  std::string result = text != nullptr ? text : "";
+  SDL_free(text);
+  return result;
+}
+
+void SdlPlatform::vibrate(int milliseconds) {
+  if (milliseconds <= 0) return;
+  if (!_haptic_tried) {
+    _haptic_tried = true;
+    if (SDL_InitSubSystem(SDL_INIT_HAPTIC) == 0 && SDL_NumHaptics() > 0) {
+      _haptic = SDL_HapticOpen(0);
+      if (_haptic != nullptr && SDL_HapticRumbleInit(_haptic) != 0) {
+        SDL_HapticClose(_haptic);
+        _haptic = nullptr;
+      }
+    }
+  }
+  if (_haptic != nullptr) SDL_HapticRumblePlay(_haptic, 1.0F, static_cast<Uint32>(milliseconds));
+}
+
+std::string SdlPlatform::user_data_dir() const {
+  char* path = SDL_GetPrefPath("", "hobrane");
+  std::string result = path != nullptr ? path : "";
+  SDL_free(path);
+  return result;
+}
+
+void SdlPlatform::swap_buffers() { SDL_GL_SwapWindow(_window); }
+
+bool SdlPlatform::save_frame_png(const std::string& path) {
+  const glm::ivec2 size = drawable_size();
+  if (size.x <= 0 || size.y <= 0 || is_minimized()) return false;
+  GLint previous = 0;
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(size.x) * static_cast<std::size_t>(size.y) * 4U);
+  glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  const bool read_ok = glGetError() == GL_NO_ERROR;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
+  return read_ok && FramePng::write_bottom_up_rgba(path, size.x, size.y, rgba);
+}
+
+void SdlPlatform::set_fullscreen(bool on) {
+  SDL_SetWindowFullscreen(_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+bool SdlPlatform::is_fullscreen() const {
+  return (SDL_GetWindowFlags(_window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+void SdlPlatform::set_window_size(const glm::ivec2& size) {
+  SDL_SetWindowSize(_window, std::max(1, size.x), std::max(1, size.y));
+}
+
+void SdlPlatform::minimize() { SDL_MinimizeWindow(_window); }
+
+void SdlPlatform::restore() { SDL_RestoreWindow(_window); }

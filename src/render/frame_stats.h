@@ -1,0 +1,43 @@
+// Frame statistics for measuring the renderer: what a frame cost in draw calls, triangles
+// and processor time, and the once-a-second line that HOBRANE_STATS prints to standard error.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct FrameStats {
+  int draw_calls = 0;         // every GL draw command of the frame (a multi-draw counts once)
+  int shadow_draw_calls = 0;  // of which in the shadow cascades
+  int multi_draw_parts = 0;   // meshes drawn inside multi-draws
+  std::int64_t triangles = 0;         // all passes, shadow cascades included
+  std::int64_t shadow_triangles = 0;  // of which in the shadow cascades
+  double prepare_ms = 0.0;  // the renderer's own work before issuing GL (walk, cull, batch)
+  double cpu_ms = 0.0;      // from the frame's start to the end of issuing GL commands
+};
+
+// Median of the values (the mean of the middle two for an even count); 0 for none.
+double median_of(std::vector<double> values);
+
+class StatsReporter {
+ public:
+  // Adds a frame drawn at now (seconds on any steady clock). Once a second has passed since
+  // the window began, answers the line for that window and starts the next one.
+  std::optional<std::string> add(const FrameStats& frame, double now_seconds);
+  // Everything since the start: frames, median and largest CPU time, mean draw calls.
+  std::string summary() const;
+  std::size_t frame_count() const { return _all_cpu.size(); }
+
+ private:
+  double _window_start = -1.0;
+  int _window_frames = 0;
+  std::vector<double> _cpu;
+  std::vector<double> _prepare;
+  FrameStats _last;
+  std::vector<double> _all_cpu;
+  double _sum_draws = 0.0;
+  double _sum_triangles = 0.0;
+  double _first_time = -1.0;
+  double _last_time = 0.0;
+};

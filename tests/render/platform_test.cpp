@@ -1,0 +1,91 @@
+// The platform's pure parts: finger indices, the PNG read-back, the headless platform.
+#include <cstdio>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+#include <stb/stb_image.h>
+
+#include "platform/frame_png.h"
+#include "platform/null_platform.h"
+#include "platform/pointer_slots.h"
+
+namespace {
+
+TEST(PlatformPointerSlots, FingersGetTheLowestFreeIndex) {
+  PointerSlots s;
+  EXPECT_EQ(s.press(InputEvent::MOUSE_POINTER), 0);  // the mouse alone is finger 0
+  EXPECT_EQ(s.release(InputEvent::MOUSE_POINTER), 0);
+  EXPECT_EQ(s.press(9001), 0);  // system finger ids are large and arbitrary
+  EXPECT_EQ(s.press(42), 1);
+  EXPECT_EQ(s.press(9001), 0);  // pressed again: keeps its index
+  EXPECT_EQ(s.release(9001), 0);
+  EXPECT_EQ(s.index_of(42), 1);  // the second finger keeps index 1 after the first lifts
+  EXPECT_EQ(s.press(7), 0);      // a new finger takes the freed index
+  EXPECT_EQ(s.release(12345), -1);  // never pressed
+  EXPECT_EQ(s.index_of(9001), -1);
+}
+
+TEST(PlatformFramePng, RowsAreFlippedToTopFirstAndAlphaDropped) {
+  // 2 × 2 bottom-up: bottom row red, green; top row blue, white (alpha 0 must not leak).
+  const std::vector<std::uint8_t> rgba = {255, 0, 0, 0, 0, 255, 0, 0, 0, 0, 255, 0, 255, 255, 255, 0};
+  const std::vector<std::uint8_t> rgb = FramePng::top_down_rgb(2, 2, rgba);
+  EXPECT_EQ(rgb, (std::vector<std::uint8_t>{0, 0, 255, 255, 255, 255, 255, 0, 0, 0, 255, 0}));
+  EXPECT_TRUE(FramePng::top_down_rgb(3, 2, rgba).empty());  // sizes that do not match
+
+  const std::string path = (std::filesystem::temp_directory_path() / "hobrane_frame_png_test.png").string();
+  ASSERT_TRUE(FramePng::write_bottom_up_rgba(path, 2, 2, rgba));
+  int w = 0;
+  int h = 0;
+  int n = 0;
+  unsigned char* back = stbi_load(path.c_str(), &w, &h, &n, 0);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(w, 2);
+  EXPECT_EQ(h, 2);
+  EXPECT_EQ(n, 3);
+  EXPECT_EQ(std::vector<std::uint8_t>(back, back + 12), rgb);
+  stbi_image_free(back);
+  std::remove(path.c_str());
+  EXPECT_FALSE(FramePng::write_bottom_up_rgba("/nonexistent-dir/x.png", 2, 2, rgba));
+}
+
+TEST(PlatformNull, ReportsLogicalAndDrawableSizesAndQueuesEvents) {
+  NullPlatform p({390, 844}, 3.0F, "/tmp/hobrane-null/");
+  EXPECT_FALSE(p.has_window());
+  EXPECT_EQ(p.window_size(), glm::ivec2(390, 844));
+  EXPECT_EQ(p.drawable_size(), glm::ivec2(1170, 2532));
+  EXPECT_EQ(p.view_size(), glm::vec2(390.0F, 844.0F));
+  EXPECT_EQ(p.user_data_dir(), "/tmp/hobrane-null/");
+  EXPECT_FALSE(p.save_frame_png("/tmp/never.png"));
+
+  InputEvent key;
+  key.type = InputEvent::Type::KEY;
+  key.key = Key::W;
+  key.pressed = true;
+  p.push(key);
+  p.push(InputEvent::touch(0, true, {100.0F, 200.0F}));
+  p.push(AppNotification::BACK);
+  EXPECT_TRUE(p.is_key_down(Key::W));
+  PlatformEvents events;
+  p.poll_events(events);
+  ASSERT_EQ(events.input.size(), 2U);
+  EXPECT_EQ(events.input[1].position, glm::vec2(100.0F, 200.0F));
+  ASSERT_EQ(events.app.size(), 1U);
+  events.clear();
+  p.poll_events(events);
+  EXPECT_TRUE(events.input.empty());
+
+  p.minimize();
+  EXPECT_TRUE(p.is_minimized());
+  EXPECT_EQ(p.drawable_size(), glm::ivec2(0, 0));
+  EXPECT_EQ(p.view_size(), glm::vec2(1.0F, 1.0F));  // layouts never divide by zero
+  p.restore();
+  p.set_window_size({0, -5});
+  EXPECT_EQ(p.window_size(), glm::ivec2(1, 1));
+  p.vibrate(250);
+  p.vibrate(-3);
+  EXPECT_EQ(p.vibrated_ms(), 250);
+  p.set_clipboard_text("12345");
+  EXPECT_EQ(p.clipboard_text(), "12345");
+}
+
+}  // namespace
