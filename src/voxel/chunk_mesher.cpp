@@ -126,7 +126,8 @@ struct OpaqueBox {
         const int gx = x0 + i;
         const int gz = z0 + k;
         if (!grid.column_in_bounds(gx, gz)) continue;  // open air beside the map
-        // Above the column's top there is only air, already zero.
+        // Above the column's top there is only air, already zero (the summaries are current,
+        // as the column range needs them to be).
         const std::uint8_t* src = &grid.data[grid.index_of(gx, 0, gz)];
         const int top = std::min(grid.top(gx, gz), grid.size_y - 1);
         for (int y = 0; y <= top; ++y) column[y + 1] = table[src[y]];
