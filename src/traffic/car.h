@@ -1,0 +1,138 @@
+// Car: one vehicle in traffic and the record every part of the traffic reads and writes.
+// The car decides nothing about driving: the traffic manager sets `s` and `v` along `path`,
+// the queue jumpers move it off the road, the recovery crew winches it away. The car itself
+// places itself from its fields (sync_transform), keeps its patience and honking state, and
+// shows its crash, stuck, topple and tow states.
+//
+// Two placement modes: on the road it stands on `path` at `s`, facing along the path; off the
+// road it stands at `ground_pos`, facing `heading`, tilted by `pitch` and `roll`.
+//
+// Local frame: +x forward (headlights), +y up, +z the car's right; origin on the ground at
+// the centre of the footprint. Front along the path at s + half_length, rear at s − half_length.
+//
+// Animations (pop-in, pivot, crash spin, topple) run on the animation clock only, so in the
+// headless run they stand still: a pivot keeps its starting angle, a crash adds no spin.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <glm/vec3.hpp>
+
+#include "level/lane_path.h"
+#include "level/level_data.h"
+#include "scene/animation.h"
+#include "scene/mesh_node.h"
+#include "scene/node.h"
+#include "scene/node_ref.h"
+#include "scene/particle_emitter.h"
+#include "scene/text_label.h"
+#include "voxel/model_library.h"
+
+class Bypass;  // a queue jumper's route over the verge, owned by its car
+
+class Car : public Node {
+ public:
+  // Tow request state. NEEDED is never set by the game: needs_tow() computes the need.
+  enum Tow : int { NONE = 0, NEEDED = 1, QUEUED = 2 };
+
+  static constexpr double PATIENCE_SECONDS = 25.0;  // a car that waited longer honks
+  // Patience: slower than this counts as waiting, faster than FLOWING_SPEED resets it.
+  static constexpr double WAITING_SPEED = 0.3;
+  static constexpr double FLOWING_SPEED = 3.0;
+  static constexpr double POP_IN_SECONDS = 0.3;
+  static constexpr double SPIN_SECONDS = 0.5;
+  static constexpr double TOPPLE_SECONDS = 0.8;
+  static constexpr double LABEL_LIFT = 0.8;  // label anchor above the roof, m
+
+  explicit Car(std::string node_name = "Car");
+  ~Car() override;
+
+  // --- the car record ---
+  Dir dir = EAST;
+  LanePath path;  // the car's lane, or its bypass route while jumping the queue
+  ModelLibrary::Vehicle vehicle = ModelLibrary::SEDAN;
+  double s = 0.0;               // arc length of the centre along path, m
+  double v = 0.0;               // speed along the path, m/s, never negative
+  double desired_speed = 10.0;  // free-road speed, m/s
+  double half_length = 2.0;
+  double half_width = 0.9;
+  bool crashed = false;  // never cleared
+  bool stuck = false;    // never cleared
+  Tow tow = NONE;
+  bool winched = false;  // taken by the crew; never cleared
+  double wait_time = 0.0;
+  int amber_choice = 0;  // at an amber light: 0 undecided, 1 go, 2 stop
+  bool offroad = false;
+  std::shared_ptr<Bypass> bypass;  // none unless jumping the queue
+  glm::vec3 ground_pos{0.0F};             // off-road: origin on the ground
+  glm::vec3 heading{1.0F, 0.0F, 0.0F};    // off-road: horizontal unit forward
+  double pitch = 0.0;  // off-road nose-up angle, radians
+  double roll = 0.0;   // off-road roll, radians; positive raises the left side
+
+  // Builds the car at the start of its lane: rear at s = 0, v = 0.8 × speed, model,
+  // headlight pool, hidden labels, then pops in from scale 0.01.
+  void setup(const LanePath& lane, Dir direction, ModelLibrary::Vehicle kind, int colour_index, double speed);
+
+  double front_s() const { return s + half_length; }
+  double rear_s() const { return s - half_length; }
+  bool is_honking() const;
+  // (crashed or stuck), no tow requested yet and not winched.
+  bool needs_tow() const;
+
+  // Places the scene object from the fields (path and s, or ground_pos, heading, pitch, roll;
+  // plus any spin). Keeps the scale.
+  void sync_transform();
+  // Switches to off-road placement keeping the present pose (spin folded into heading).
+  void go_offroad();
+  // Back onto a lane at lane_s: bypass cleared, pitch and roll 0, speed kept; re-placed.
+  void go_onroad(const LanePath& lane, double lane_s);
+  // Turns the body from angle (a yaw offset) back to its heading over seconds, sine in-out.
+  void pivot(double angle, double seconds);
+  // Waiting time 0 and the honk hidden.
+  void calm();
+  // Stops the car for good: honks from its next patience update, sprays dirt, shows "TOW?".
+  void set_stuck();
+  void set_tow(Tow state);
+  // Falls onto dest with roll_to over 0.8 s with a dust burst; the owner's sync_transform
+  // shows it.
+  void topple(const glm::vec3& dest, double roll_to);
+  // Once per simulation step (not for winched cars): waiting time, honking, label placement.
+  void update_patience(double delta);
+  // Marks the car crashed and spins it toward away (+1 or −1), with a smoke plume.
+  void crash(double away);
+  // Taken by the crew: stopped, silenced, labels hidden, placed off-road.
+  void start_winch();
+  // A smoke plume over the bonnet.
+  void puff();
+
+  // Name of a tow state as the checks print it: "NONE", "NEEDED", "QUEUED".
+  static const char* tow_name(Tow state);
+
+  // --- read-only views for the manager, the renderer checks and the tests ---
+  double spin() const { return _spin; }
+  TextLabel* honk_label() const { return _honk; }
+  TextLabel* tow_label() const { return _tow_label; }
+  MeshNode* model() const { return _model; }
+  MeshNode* headlight_pool() const { return _pool; }
+  ParticleEmitter* dirt() const { return _dirt.get(); }
+  // The car's forward axis as drawn (spin and tilt included).
+  glm::vec3 forward_axis() const;
+
+ private:
+  void _refresh_tow_label();
+  void _set_spin(double spin);
+  void _stop_dirt();
+  ParticleEmitter* _smoke_plume();
+  ParticleEmitter* _dust_burst();
+  glm::vec3 _label_anchor() const;
+
+  TextLabel* _honk = nullptr;
+  TextLabel* _tow_label = nullptr;
+  double _spin = 0.0;
+  MeshNode* _model = nullptr;
+  MeshNode* _pool = nullptr;
+  NodeRef<ParticleEmitter> _dirt;
+  double _height = 1.6;     // vehicle height, for the label anchor
+  AnimationRef _spin_anim;  // the pivot or crash spin driving _spin
+};

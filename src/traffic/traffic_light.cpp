@@ -1,0 +1,182 @@
+#include "traffic/traffic_light.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/det_math.h"
+#include "scene/mesh_builders.h"
+#include "scene/mesh_node.h"
+#include "traffic/wall_clock.h"
+#include "voxel/model_library.h"
+
+namespace {
+
+constexpr glm::vec3 SQUASHED{1.15F, 0.9F, 1.15F};
+constexpr double SQUASH_IN_SECONDS = 0.06;
+constexpr double SQUASH_OUT_SECONDS = 0.18;
+constexpr glm::vec3 LAMP_SIZE{0.1F, 0.45F, 0.45F};  // deep (x) × high × wide
+constexpr float LAMP_DARKENING = 0.25F;
+constexpr double INDICATOR_PIXEL_SIZE = 0.0007;
+constexpr double HINT_PIXEL_SIZE = 0.0012;
+constexpr Color INDICATOR_RIM{0.1F, 0.1F, 0.1F, 1.0F};
+
+const Color& lamp_colour(int index) {
+  static constexpr Color COLOURS[3] = {TrafficLight::LAMP_RED, TrafficLight::LAMP_AMBER,
+                                       TrafficLight::LAMP_GREEN};
+  return COLOURS[index];
+}
+
+int lit_index(TrafficLight::State s) {
+  switch (s) {
+    case TrafficLight::RED: return 0;
+    case TrafficLight::AMBER: return 1;
+    case TrafficLight::GREEN: return 2;
+  }
+  return 0;
+}
+
+}  // namespace
+
+TrafficLight::TrafficLight(std::string node_name) : Node(std::move(node_name)) {}
+
+void TrafficLight::setup(Dir direction, const glm::vec3& pos, double yaw) {
+  dir = direction;
+  set_position(pos);
+  set_yaw(yaw);
+  name = direction == EAST ? "TrafficLight_East" : "TrafficLight_West";
+
+  _body = make_child<Node>("Body");
+  _body->make_child<MeshNode>(ModelLibrary::traffic_light_mesh(), "Pole");
+
+  for (int i = 0; i < 3; ++i) {
+    auto material = std::make_shared<Material>();
+    material->albedo_color = lamp_colour(i).scaled_rgb(LAMP_DARKENING);
+    material->emission_enabled = true;
+    material->emission_color = lamp_colour(i);
+    material->emission_energy = 0.0;
+    _lamps[static_cast<std::size_t>(i)] = material;
+    auto* lamp = _body->make_child<MeshNode>(MeshBuilders::box(LAMP_SIZE, material), "Lamp");
+    lamp->set_position({LAMP_FORWARD, static_cast<float>(LAMP_HEIGHTS[i]), 0.0F});
+    lamp->cast_shadow = false;
+  }
+
+  _indicator = make_child<Sprite>("Indicator");
+  _indicator->set_position({0.0F, static_cast<float>(INDICATOR_HEIGHT), 0.0F});
+  _indicator->texture = make_indicator_texture();
+  _indicator->billboard = true;
+  _indicator->fixed_size = true;
+  _indicator->pixel_size = INDICATOR_PIXEL_SIZE;
+  _indicator->always_on_top = true;
+  _indicator->unshaded = true;
+
+  _hint = make_child<TextLabel>("Hint");
+  _hint->set_position({0.0F, static_cast<float>(HINT_HEIGHT), 0.0F});
+  _hint->text = "TAP";
+  _hint->font_size = 48;
+  _hint->outline_size = 12;
+  _hint->billboard = true;
+  _hint->fixed_size = true;
+  _hint->pixel_size = HINT_PIXEL_SIZE;
+  _hint->always_on_top = true;
+  _hint->visible = true;
+
+  _refresh();
+}
+
+bool TrafficLight::tap() {
+  switch (state) {
+    case RED:
+      _set_state(GREEN);
+      break;
+    case GREEN:
+      _amber_left = AMBER_SECONDS;
+      _set_state(AMBER);
+      break;
+    case AMBER:
+      return false;
+  }
+  _squash_body();
+  return true;
+}
+
+void TrafficLight::force_state(State s) { _set_state(s); }
+
+void TrafficLight::advance(double dt) {
+  if (state != AMBER) return;
+  _amber_left -= dt;
+  if (_amber_left <= 0.0) _set_state(RED);
+}
+
+glm::vec3 TrafficLight::tap_point() const {
+  return global_position() + glm::vec3(0.0F, static_cast<float>(TAP_HEIGHT), 0.0F);
+}
+
+void TrafficLight::show_hint(bool visible_now) {
+  if (_hint != nullptr) _hint->visible = visible_now;
+}
+
+void TrafficLight::update(double /*dt*/) {
+  if (_hint == nullptr || !_hint->visible) return;
+  const double t = static_cast<double>(WallClock::ticks_ms());
+  const double y = HINT_HEIGHT + HINT_BOB * detmath::sin(t / 200.0);
+  _hint->set_position({0.0F, static_cast<float>(y), 0.0F});
+}
+
+const char* TrafficLight::state_name(State s) {
+  switch (s) {
+    case RED: return "RED";
+    case AMBER: return "AMBER";
+    case GREEN: return "GREEN";
+  }
+  return "RED";
+}
+
+Color TrafficLight::indicator_colour(double r) {
+  static constexpr double DOT = 0.55;
+  static constexpr double RIM = 0.7;
+  if (r <= DOT) return Colors::WHITE;
+  if (r <= RIM) return lerp(Colors::WHITE, INDICATOR_RIM, (r - DOT) / (RIM - DOT));
+  if (r <= 1.0) return lerp(INDICATOR_RIM, Colors::TRANSPARENT, (r - RIM) / (1.0 - RIM));
+  return Colors::TRANSPARENT;
+}
+
+std::shared_ptr<Texture> TrafficLight::make_indicator_texture() {
+  auto image = std::make_shared<Image>(INDICATOR_SIZE, INDICATOR_SIZE);
+  const double half = INDICATOR_SIZE / 2.0;
+  for (int y = 0; y < INDICATOR_SIZE; ++y) {
+    for (int x = 0; x < INDICATOR_SIZE; ++x) {
+      // Sampled at pixel centres, so the gradient is symmetric about the middle.
+      const double dx = (x + 0.5) - half;
+      const double dy = (y + 0.5) - half;
+      image->set_pixel(x, y, indicator_colour(std::sqrt(dx * dx + dy * dy) / half));
+    }
+  }
+  auto texture = std::make_shared<Texture>(std::move(image));
+  texture->filter = Texture::Filter::LINEAR;
+  return texture;
+}
+
+void TrafficLight::_set_state(State s) {
+  state = s;
+  _refresh();
+  state_changed.emit(s);
+}
+
+void TrafficLight::_refresh() {
+  const int lit = lit_index(state);
+  for (int i = 0; i < 3; ++i) {
+    const auto& material = _lamps[static_cast<std::size_t>(i)];
+    if (material) material->emission_energy = i == lit ? LIT_ENERGY : 0.0;
+  }
+  if (_indicator != nullptr) _indicator->tint = lamp_colour(lit);
+}
+
+void TrafficLight::_squash_body() {
+  if (_body == nullptr) return;
+  // A quick second tap restarts the squash rather than fighting the first one.
+  _squash.stop();
+  Animation& squash = _body->animate();
+  squash.scale_to(*_body, SQUASHED, SQUASH_IN_SECONDS, Ease::LINEAR);
+  squash.scale_to(*_body, glm::vec3(1.0F), SQUASH_OUT_SECONDS, Ease::BACK_OUT);
+  _squash = squash.ref();
+}
