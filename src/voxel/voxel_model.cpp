@@ -29,7 +29,10 @@ int VoxelModel::paint(const Color& colour, Kind kind) {
 }
 
 void VoxelModel::set_cell(int x, int y, int z, int index) {
-  if (!in_bounds(x, y, z) || index < 0 || static_cast<std::size_t>(index) > _colours.size()) return;
+  if (!in_bounds(x, y, z) || index < 0 || index > MAX_INDEX ||
+      static_cast<std::size_t>(index) > _colours.size()) {
+    return;
+  }
   _cells[_index(x, y, z)] = static_cast<std::uint8_t>(index);
 }
 

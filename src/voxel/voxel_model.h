@@ -34,8 +34,11 @@ class VoxelModel {
   const Color& palette_colour(int index) const { return _colours[index - 1]; }
   Kind palette_kind(int index) const { return _kinds[index - 1]; }
 
+  // A cell holds one byte: palette entries beyond this cannot be drawn.
+  static constexpr int MAX_INDEX = 255;
+
   // Stores a palette index (0 erases). Cells outside the model, and indices that paint has
-  // not handed out, are ignored.
+  // not handed out (or above MAX_INDEX), are ignored.
   void set_cell(int x, int y, int z, int index);
   // The cell's palette index; 0 outside the model.
   int get_cell(int x, int y, int z) const;

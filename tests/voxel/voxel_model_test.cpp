@@ -116,6 +116,14 @@ TEST_F(VoxelModelTest, BoxesAreInclusiveClippedAndOverwrite) {
   EXPECT_EQ(m.get_cell(0, 0, 0), p);
   m.set_cell(4, 0, 0, p);
   EXPECT_EQ(m.get_cell(4, 0, 0), 0);
+  // A cell is one byte: entry 256 exists in the palette but cannot be stored (it would
+  // wrap to 0 and erase).
+  for (int i = 0; i < 300; ++i) m.paint(Color(static_cast<float>(i) / 300.0F, 0.5F, 0.5F));
+  ASSERT_GE(m.palette_size(), 256U);
+  m.set_cell(1, 1, 1, 256);
+  EXPECT_EQ(m.get_cell(1, 1, 1), q);
+  m.set_cell(1, 1, 1, 255);
+  EXPECT_EQ(m.get_cell(1, 1, 1), 255);
   EXPECT_EQ(m.get_cell(-1, 0, 0), 0);
 }
 
