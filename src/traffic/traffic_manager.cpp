@@ -1,0 +1,395 @@
+#include "traffic/traffic_manager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <glm/geometric.hpp>
+#include <glm/mat3x3.hpp>
+
+#include "core/det_math.h"
+#include "core/game_config.h"
+#include "core/seed_util.h"
+#include "scene/camera.h"
+#include "scene/material.h"
+#include "scene/mesh_builders.h"
+#include "scene/mesh_node.h"
+#include "traffic/bypass.h"
+#include "traffic/recovery_crew.h"
+#include "world/world_builder.h"
+
+namespace {
+
+constexpr double INF = std::numeric_limits<double>::infinity();
+constexpr glm::vec3 UP{0.0F, 1.0F, 0.0F};
+constexpr Color STOP_LINE_COLOUR{0.95F, 0.95F, 0.92F};
+constexpr glm::vec3 STOP_LINE_SIZE{0.4F, 0.02F, static_cast<float>(GameConfig::LANE_WIDTH - 0.3)};
+constexpr double LIGHT_ROADSIDE_RADIUS = 0.45;
+
+const char* dir_name(Dir dir) { return dir == EAST ? "East" : "West"; }
+
+double screen_distance(const glm::vec2& a, const glm::vec2& b) {
+  const double dx = static_cast<double>(a.x) - b.x;
+  const double dy = static_cast<double>(a.y) - b.y;
+  return std::sqrt(dx * dx + dy * dy);
+}
+
+}  // namespace
+
+TrafficManager::TrafficManager(std::string node_name) : Node(std::move(node_name)) {}
+
+TrafficManager::~TrafficManager() = default;
+
+// ---- set-up -------------------------------------------------------------------------------
+
+void TrafficManager::setup(std::shared_ptr<LevelData> data, WorldBuilder& world) {
+  if (!data) return;
+  level = std::move(data);
+  _world = &world;
+  _rng.set_seed(static_cast<std::uint64_t>(SeedUtil::stream(level->seed_value, SALT_TRAFFIC)));
+  _rogue_rng.set_seed(static_cast<std::uint64_t>(SeedUtil::stream(level->seed_value, SALT_ROGUES)));
+  _refresh_frame();
+
+  _spawn_timer[EAST] = _rng.randf_range(0.5, 2.0);
+  _spawn_timer[WEST] = _rng.randf_range(1.5, 3.5);
+
+  for (const Dir dir : {EAST, WEST}) {
+    auto* light = make_child<TrafficLight>();
+    light->setup(dir, level->light_positions[dir], level->light_yaws[dir]);
+    lights[dir] = light;
+
+    // The stop line is only drawn, never tested.
+    const LanePath& lane = level->lanes[dir];
+    const double stop = level->stop_s[dir];
+    auto material = std::make_shared<Material>();
+    material->albedo_color = STOP_LINE_COLOUR;
+    auto* line = make_child<MeshNode>(MeshBuilders::box(STOP_LINE_SIZE, material),
+                                      std::string("StopLine_") + dir_name(dir));
+    const glm::vec3 forward = lane.forward_at(stop);
+    line->set_basis(glm::mat3(forward, UP, glm::cross(forward, UP)));
+    line->set_position(lane.position_at(stop) + glm::vec3(0.0F, 0.01F, 0.0F));
+    line->cast_shadow = false;
+    _stop_lines[dir] = line;
+
+    const glm::vec3& p = level->light_positions[dir];
+    _roadside.push_back({light, Flat(p.x, p.z), LIGHT_ROADSIDE_RADIUS, true, false});
+  }
+
+  _collect_roadside();
+
+  crew = make_child<RecoveryCrew>("RecoveryCrew");
+  crew->setup(this, level, world.digger);
+
+  running = true;
+}
+
+void TrafficManager::update(double dt) {
+  if (running) step(dt);
+}
+
+// ---- the step -----------------------------------------------------------------------------
+
+void TrafficManager::step(double dt) {
+  if (!level) return;
+  _refresh_frame();
+  elapsed += dt;
+  lights[EAST]->advance(dt);
+  lights[WEST]->advance(dt);
+  _refresh_obstacles();
+  _spawn(EAST, dt);
+  _spawn(WEST, dt);
+  _update_lane(EAST, dt);
+  _update_lane(WEST, dt);
+  _maybe_go_rogue(dt);
+  _update_loose(dt);
+  _detect_crashes();
+  if (crew != nullptr) crew->step(dt);
+}
+
+void TrafficManager::_refresh_frame() {
+  _frame = global_transform();
+  _frame_identity = _frame == glm::mat4(1.0F);
+}
+
+glm::vec3 TrafficManager::_world_position(const Car& car) const {
+  if (_frame_identity || car.top_level) return car.position();
+  return glm::vec3(_frame * glm::vec4(car.position(), 1.0F));
+}
+
+// ---- spawning -----------------------------------------------------------------------------
+
+double TrafficManager::spawn_mean(double elapsed_seconds) {
+  const double ramp = std::min(elapsed_seconds / SPAWN_RAMP_SECONDS, 1.0);
+  return SPAWN_MEAN_START + (SPAWN_MEAN_LATE - SPAWN_MEAN_START) * ramp;
+}
+
+double TrafficManager::spawn_interval(double elapsed_seconds, double u) {
+  return std::max(SPAWN_MIN_INTERVAL, -detmath::log(1.0 - 0.95 * u) * spawn_mean(elapsed_seconds));
+}
+
+ModelLibrary::Vehicle TrafficManager::vehicle_for(double r) {
+  if (r < 0.5) return ModelLibrary::SEDAN;
+  if (r < 0.75) return ModelLibrary::HATCH;
+  if (r < 0.9) return ModelLibrary::VAN;
+  return ModelLibrary::TRUCK;
+}
+
+Car* TrafficManager::_make_car(Dir dir, ModelLibrary::Vehicle kind, double speed, int colour_index) {
+  auto* car = make_child<Car>();
+  car->setup(level->lanes[dir], dir, kind, colour_index, speed);
+  _lane(dir).push_back(car);
+  return car;
+}
+
+void TrafficManager::_spawn(Dir dir, double dt) {
+  double& timer = _spawn_timer[dir];
+  timer -= dt;
+  if (timer > 0.0) return;
+
+  const ModelLibrary::Vehicle kind = vehicle_for(_rng.randf());
+  const double length = ModelLibrary::vehicle_size(kind).x;
+  const std::vector<Car*>& lane = _lane(dir);
+  bool blocked = !lane.empty() && lane.back()->rear_s() < length + SPAWN_ROOM;
+  for (const LaneInterval& o : _obstacles[dir]) {
+    if (o.s_min < length + SPAWN_ROOM) blocked = true;
+  }
+  if (blocked) {
+    // The kind is thrown away: the next attempt draws again, so a shorter car may fit sooner.
+    timer = SPAWN_RETRY;
+    return;
+  }
+
+  const double speed = _rng.randf_range(8.5, 12.0);
+  const auto colour = static_cast<int>(_rng.randi_range(0, static_cast<std::int64_t>(ModelLibrary::CAR_COLOURS.size()) - 1));
+  _make_car(dir, kind, speed, colour);
+  // What the old timer ran below zero is dropped.
+  timer = spawn_interval(elapsed, _rng.randf());
+}
+
+// ---- lane update --------------------------------------------------------------------------
+
+bool TrafficManager::_must_stop(TrafficLight::State light, int& amber_choice, double v, double line_gap) {
+  switch (light) {
+    case TrafficLight::GREEN:
+      amber_choice = 0;
+      return false;
+    case TrafficLight::AMBER:
+      if (amber_choice == 0) {
+        const double needed = v * v / (2.0 * std::max(line_gap, 0.05));
+        amber_choice = needed > AMBER_GO_DECEL ? 1 : 2;
+      }
+      return amber_choice == 2;
+    case TrafficLight::RED:
+      // A car that chose to go at amber carries on through red.
+      return amber_choice != 1;
+  }
+  return true;
+}
+
+bool TrafficManager::_in_zone(const Car& car) const {
+  if (car.front_s() < level->stop_s[car.dir]) return false;
+  const double x = _world_position(car).x;
+  if (car.dir == EAST) return x - car.half_length < level->zone_end_x;
+  return x + car.half_length > level->zone_start_x;
+}
+
+void TrafficManager::_update_lane(Dir dir, double dt) {
+  std::vector<Car*>& lane = _lane(dir);
+  const TrafficLight::State light = lights[dir]->state;
+  const double stop_s = level->stop_s[dir];
+  _removed.clear();
+
+  for (std::size_t i = 0; i < lane.size(); ++i) {
+    Car& car = *lane[i];
+    if (car.crashed) {
+      // A wreck stays put and still holds up the car behind it.
+      car.update_patience(dt);
+      continue;
+    }
+
+    double gap = INF;
+    double leader_v = car.v;
+    if (i > 0) {
+      const Car& leader = *lane[i - 1];
+      gap = leader.rear_s() - car.front_s();
+      leader_v = leader.v;
+    }
+
+    for (const LaneInterval& o : _obstacles[dir]) {
+      if (o.s_max >= car.rear_s() && o.s_min - car.front_s() < gap) {
+        gap = std::max(o.s_min - car.front_s(), 0.05);
+        leader_v = 0.0;
+      }
+    }
+
+    const double front = car.front_s();
+    if (front < stop_s + LINE_CROSSED) {
+      const double line_gap = stop_s - front - STOP_SHORT;
+      // Asked before the comparison: it records the car's amber decision.
+      if (_must_stop(light, car.amber_choice, car.v, line_gap) && line_gap < gap) {
+        gap = line_gap;
+        leader_v = 0.0;
+      }
+    } else {
+      car.amber_choice = 0;
+    }
+
+    const double desired = car.desired_speed * (_in_zone(car) ? WORKS_SPEED_FACTOR : 1.0);
+    const double accel = Idm::acceleration(car.v, desired, gap, car.v - leader_v);
+    car.v = std::max(0.0, car.v + accel * dt);
+    car.s += car.v * dt;
+    car.sync_transform();
+
+    car.update_patience(dt);
+    if (car.is_honking()) anger += ANGER_POINTS_PER_SECOND * dt;
+
+    if (car.rear_s() > car.path.length) {
+      passed += 1;
+      car_passed.emit(&car);
+      _removed.push_back(&car);
+    }
+  }
+
+  if (_removed.empty()) return;
+  std::erase_if(lane, [this](Car* c) { return std::find(_removed.begin(), _removed.end(), c) != _removed.end(); });
+  for (Car* c : _removed) c->queue_free();
+  _removed.clear();
+}
+
+// ---- queue jumpers and loose cars ---------------------------------------------------------
+
+void TrafficManager::_maybe_go_rogue(double /*dt*/) {
+  // Queue jumping (route planning over the verge) plugs in here; until then no car leaves
+  // its lane by itself and the queue-jumper stream is not drawn.
+}
+
+void TrafficManager::_update_loose(double dt) {
+  // A copy: cars may leave the loose list during the loop.
+  _loose_copy.assign(_loose.begin(), _loose.end());
+  for (Car* car : _loose_copy) {
+    if (car->winched) continue;  // the crew moves it
+    car->update_patience(dt);
+    if (car->is_honking()) anger += ANGER_POINTS_PER_SECOND * dt;
+    if (car->crashed || car->stuck || !car->bypass) {
+      car->sync_transform();  // so that a topple shows
+      continue;
+    }
+    // Stepping a driving queue jumper along its route plugs in here, with _hit_roadside for
+    // each step that ends in DRIVE.
+  }
+}
+
+void TrafficManager::_get_stuck(Car& car, std::string_view reason, bool hard) {
+  if (car.bypass) car.bypass->phase = Bypass::STUCK;
+  car.set_stuck();
+  if (hard) car.puff();
+  stuck_count += 1;
+  car_stuck.emit(&car, reason);
+}
+
+void TrafficManager::take_car(Car* car) {
+  if (car == nullptr) return;
+  std::vector<Car*>& lane = _lane(car->dir);
+  std::erase(lane, car);
+  if (std::find(_loose.begin(), _loose.end(), car) == _loose.end()) _loose.push_back(car);
+}
+
+void TrafficManager::release_car(Car* car) {
+  if (car == nullptr) return;
+  const auto it = std::find(_loose.begin(), _loose.end(), car);
+  if (it == _loose.end()) return;
+  _loose.erase(it);
+  recovered += 1;
+}
+
+// ---- counts, lists and the score ----------------------------------------------------------
+
+int TrafficManager::score() const {
+  return passed * POINTS_PER_CAR - crashes * POINTS_PER_CRASH - static_cast<int>(std::trunc(anger));
+}
+
+std::vector<Car*> TrafficManager::all_cars() const {
+  std::vector<Car*> out;
+  out.reserve(all_car_count());
+  out.insert(out.end(), _east.begin(), _east.end());
+  out.insert(out.end(), _west.begin(), _west.end());
+  out.insert(out.end(), _loose.begin(), _loose.end());
+  return out;
+}
+
+void TrafficManager::cars_needing_tow(std::vector<Car*>& out) const {
+  out.clear();
+  for (const std::vector<Car*>* list : {&_east, &_west, &_loose}) {
+    for (Car* c : *list) {
+      if (c->needs_tow()) out.push_back(c);
+    }
+  }
+}
+
+std::vector<Car*> TrafficManager::cars_needing_tow() const {
+  std::vector<Car*> out;
+  cars_needing_tow(out);
+  return out;
+}
+
+int TrafficManager::zone_count(Dir dir) const {
+  if (!level) return 0;
+  int n = 0;
+  for (const Car* c : cars(dir)) n += _in_zone(*c) ? 1 : 0;
+  return n;
+}
+
+int TrafficManager::queue_count(Dir dir) const {
+  if (!level) return 0;
+  const double stop_s = level->stop_s[dir];
+  int n = 0;
+  for (const Car* c : cars(dir)) {
+    const double front = c->front_s();
+    if (front < stop_s && stop_s - front < QUEUE_REACH) ++n;
+  }
+  return n;
+}
+
+// ---- taps ---------------------------------------------------------------------------------
+
+bool TrafficManager::handle_tap(const glm::vec2& screen_pos, const Camera& camera) {
+  if (!level) return false;
+  const glm::vec2 view = camera.view_size();
+  const double reach = std::max(TAP_REACH_MIN, TAP_REACH_VIEW_FRACTION * view.y);
+
+  TrafficLight* best_light = nullptr;
+  double best = reach;
+  for (TrafficLight* light : lights) {
+    const glm::vec3 top = light->tap_point();
+    if (camera.is_position_behind(top)) continue;
+    double d = screen_distance(screen_pos, camera.world_to_screen(top, view));
+    // The base only counts when it is in front of the camera too: a point behind it projects
+    // to a mirrored, meaningless spot.
+    const glm::vec3 base = light->global_position();
+    if (!camera.is_position_behind(base)) d = std::min(d, screen_distance(screen_pos, camera.world_to_screen(base, view)));
+    if (d < best) {
+      best = d;
+      best_light = light;
+    }
+  }
+
+  Car* best_car = nullptr;
+  for (Car* car : cars_needing_tow()) {
+    const glm::vec3 point = car->global_position() + glm::vec3(0.0F, 1.0F, 0.0F);
+    if (camera.is_position_behind(point)) continue;
+    const double d = screen_distance(screen_pos, camera.world_to_screen(point, view));
+    if (d < best) {
+      best = d;
+      best_car = car;
+    }
+  }
+
+  if (best_car != nullptr) return crew != nullptr && crew->request(best_car);
+  if (best_light == nullptr) return false;
+  best_light->tap();
+  if (!_any_tapped) {
+    _any_tapped = true;
+    for (TrafficLight* light : lights) light->show_hint(false);
+  }
+  return true;
+}

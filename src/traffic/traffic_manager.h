@@ -1,0 +1,219 @@
+// TrafficManager: the traffic of one level — both lights, the cars of both directions, the
+// cars that have left their lane, the recovery crew, the counters and the score — and the
+// simulation step that moves them all, in a fixed order:
+//   1. elapsed time, 2. the lights' amber countdown, 3. the lane obstacles, 4. spawning (east,
+//   then west), 5. the lane update (east, then west), 6. new queue jumpers, 7. the loose cars,
+//   8. crash detection, 9. the recovery crew.
+// While `running` it steps once per frame by the scaled frame time; the headless run clears
+// `running` and calls step itself.
+//
+// Lanes are vectors of cars, front car first; nothing is allocated in a step once the working
+// buffers have grown to the traffic's size (spawning a car builds its scene objects, of course).
+// Collisions, lane intrusion and the roadside objects live in collisions.cpp.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
+#include "core/rng.h"
+#include "level/level_data.h"
+#include "scene/node.h"
+#include "scene/node_ref.h"
+#include "scene/signal.h"
+#include "traffic/car.h"
+#include "traffic/collisions.h"
+#include "traffic/idm.h"
+#include "traffic/traffic_light.h"
+#include "voxel/model_library.h"
+
+class Camera;
+class MeshNode;
+class RecoveryCrew;
+class WorldBuilder;
+
+class TrafficManager : public Node {
+ public:
+  using Footprint = Collisions::Footprint;
+  using Flat = Collisions::Flat;
+  using LaneInterval = Collisions::LaneInterval;
+
+  // An object beside the road that a queue jumper can hit: solid ones stop it, the others
+  // fall over.
+  struct Roadside {
+    NodeRef<Node> node;  // the object that is tipped over (none when the world has no object for it)
+    Flat centre{0.0};
+    double radius = 0.0;
+    bool solid = false;
+    bool knocked = false;  // already knocked over; never hit again
+  };
+
+  static constexpr std::int64_t SALT_TRAFFIC = 10;
+  static constexpr std::int64_t SALT_ROGUES = 11;
+  static constexpr double IDM_ACCEL = Idm::ACCEL;
+  static constexpr double IDM_BRAKE = Idm::BRAKE;
+  static constexpr double IDM_HEADWAY = Idm::HEADWAY;
+  static constexpr double IDM_MIN_GAP = Idm::MIN_GAP;
+  static constexpr double MAX_BRAKE = Idm::MAX_BRAKE;
+  static constexpr double AMBER_GO_DECEL = 4.0;  // needing more than this to stop, a car goes on amber
+  static constexpr double WORKS_SPEED_FACTOR = 0.65;
+  static constexpr int POINTS_PER_CAR = 10;
+  static constexpr int POINTS_PER_CRASH = 100;
+  static constexpr double ANGER_POINTS_PER_SECOND = 0.5;  // per honking car
+  static constexpr double ROGUE_PATIENCE_SECONDS = Car::PATIENCE_SECONDS + 10.0;
+  static constexpr double ROGUE_CHANCE_PER_SECOND = 0.04;
+  static constexpr double LANE_CORRIDOR = Collisions::LANE_CORRIDOR;
+  // A car stopped from more than this speed was hit hard and smokes, m/s.
+  static constexpr double HARD_HIT_SPEED = 3.0;
+
+  // Spawning.
+  static constexpr double SPAWN_MEAN_START = 7.0;  // mean interval at the start, s
+  static constexpr double SPAWN_MEAN_LATE = 3.2;   // from SPAWN_RAMP_SECONDS on, s
+  static constexpr double SPAWN_RAMP_SECONDS = 600.0;
+  static constexpr double SPAWN_MIN_INTERVAL = 1.2;
+  static constexpr double SPAWN_RETRY = 0.5;       // wait after a blocked lane mouth, s
+  static constexpr double SPAWN_ROOM = 3.0;        // free road wanted behind a new car, m
+  // Stop line and queues.
+  static constexpr double STOP_SHORT = 0.3;    // cars stop this far before the line, m
+  static constexpr double LINE_CROSSED = 0.2;  // a front this far past the line has crossed it, m
+  static constexpr double QUEUE_REACH = 45.0;  // queueing cars are within this of their line, m
+  // Tap picking.
+  static constexpr double TAP_REACH_MIN = 70.0;          // pixels
+  static constexpr double TAP_REACH_VIEW_FRACTION = 0.09;  // of the view height
+
+  explicit TrafficManager(std::string node_name = "Traffic");
+  ~TrafficManager() override;
+
+  // --- events ---
+  Signal<Car*> car_passed;                     // just before a car that got through is removed
+  Signal<glm::vec3> crashed;                   // where a crash was counted
+  Signal<Car*> rogue_started;                  // a car starts jumping the queue
+  Signal<Car*, std::string_view> car_stuck;    // "BEACHED!", "SPLASH!", "BOGGED!" or "BANG!"
+  Signal<glm::vec3> landslide;                 // a queue jumper brought the bank down here
+
+  // --- state ---
+  std::shared_ptr<LevelData> level;
+  std::array<TrafficLight*, 2> lights{};  // by Dir, EAST first; none until setup
+  RecoveryCrew* crew = nullptr;
+  int passed = 0;
+  int crashes = 0;
+  double anger = 0.0;
+  double elapsed = 0.0;
+  int rogues = 0;
+  int stuck_count = 0;  // landslides included
+  int landslides = 0;
+  int recovered = 0;
+  bool running = false;
+  bool rogues_enabled = true;
+  double rogue_patience = ROGUE_PATIENCE_SECONDS;
+  double rogue_chance = ROGUE_CHANCE_PER_SECOND;
+
+  // Builds the traffic of a level: spawn timers, both lights with their stop lines and
+  // roadside entries, the props' roadside entries, the crew; then running. Called once.
+  void setup(std::shared_ptr<LevelData> data, WorldBuilder& world);
+  // Per frame: one step of the scaled frame time while running.
+  void update(double dt) override;
+  // One simulation step of dt seconds. Does nothing before setup.
+  void step(double dt);
+
+  // passed × 10 − crashes × 100 − the whole part of anger.
+  int score() const;
+  // The lane list of a direction, front car first.
+  const std::vector<Car*>& cars(Dir dir) const { return dir == EAST ? _east : _west; }
+  // A new list: the east lane, the west lane, then the loose cars.
+  std::vector<Car*> all_cars() const;
+  std::size_t all_car_count() const { return _east.size() + _west.size() + _loose.size(); }
+  // The cars of all_cars, in that order, that need a tow.
+  std::vector<Car*> cars_needing_tow() const;
+  // The same into a caller's buffer (cleared first), so a per-frame caller allocates nothing.
+  void cars_needing_tow(std::vector<Car*>& out) const;
+
+  // A tap on the 3D view at screen_pos (logical pixels) seen through camera: goes to the light
+  // nearest within reach, or to a car that needs a tow when it is strictly nearer. False when
+  // nothing was in reach, or when the crew refused the car.
+  bool handle_tap(const glm::vec2& screen_pos, const Camera& camera);
+
+  // Lane cars of the direction in the works zone (crashed ones included).
+  int zone_count(Dir dir) const;
+  // Lane cars of the direction before their stop line and within QUEUE_REACH of it.
+  int queue_count(Dir dir) const;
+
+  // The crew takes a car out of lane traffic (into the loose list), and releases it once
+  // lifted away.
+  void take_car(Car* car);
+  void release_car(Car* car);
+
+  // Whether a footprint reaches into either lane's corridor.
+  bool in_lanes(const Footprint& corners) const;
+  // Whether lane traffic is at the footprint or coming to it.
+  bool lanes_busy(const Footprint& corners) const;
+
+  // ---- pure rules, open for the tests ---------------------------------------------------------
+  // Mean spawn interval at elapsed seconds: 7.0 falling linearly to 3.2 at 600 s, then 3.2.
+  static double spawn_mean(double elapsed);
+  // The spawn interval for a uniform draw u in [0, 1]: max(1.2, −ln(1 − 0.95 u) × mean).
+  static double spawn_interval(double elapsed, double u);
+  // The vehicle kind for a uniform draw r in [0, 1).
+  static ModelLibrary::Vehicle vehicle_for(double r);
+  // The stop rule at a light; records the car's amber decision in amber_choice.
+  static bool _must_stop(TrafficLight::State light, int& amber_choice, double v, double line_gap);
+
+  // ---- internals, open for the tests ----------------------------------------------------------
+  std::vector<Car*>& _lane(Dir dir) { return dir == EAST ? _east : _west; }
+  // A new car of the direction at the start of its lane, as spawning makes it (no draws).
+  Car* _make_car(Dir dir, ModelLibrary::Vehicle kind, double speed, int colour_index);
+  void _spawn(Dir dir, double dt);
+  void _update_lane(Dir dir, double dt);
+  bool _in_zone(const Car& car) const;
+  // Step 6 and 7: queue jumpers starting and the loose cars' update.
+  void _maybe_go_rogue(double dt);
+  void _update_loose(double dt);
+  // Stuck handling of a queue jumper: its route stops, the car is stuck (smoking when hard),
+  // stuck_count grows and car_stuck is emitted.
+  void _get_stuck(Car& car, std::string_view reason, bool hard);
+
+  // Collisions (collisions.cpp).
+  void _refresh_obstacles();
+  void _detect_crashes();
+  void _collect_roadside();
+  void _hit_roadside(Car& car);
+  bool _check_pair(Car& a, Car& b);
+  bool _overlap(const Car& a, const Car& b) const;
+  bool _hits_digger(const Car& car) const;
+  bool _circle_hits(const Car& car, const Flat& centre, double radius) const;
+  void _knock_over(Roadside& entry, const glm::vec3& push);
+  // A car's flat rectangle (centre, visual forward, full half sizes) and footprint.
+  Collisions::Rect _car_rect(const Car& car) const;
+  Footprint _car_footprint(const Car& car) const;
+  Collisions::Rect _digger_rect() const;
+
+  std::vector<Car*> _east;
+  std::vector<Car*> _west;
+  std::vector<Car*> _loose;  // queue jumpers and cars taken by the crew
+  std::array<std::vector<LaneInterval>, 2> _obstacles;
+  std::vector<Roadside> _roadside;
+  std::array<double, 2> _spawn_timer{0.0, 0.0};
+  Rng _rng;
+  Rng _rogue_rng;
+  WorldBuilder* _world = nullptr;
+  bool _any_tapped = false;
+  std::array<MeshNode*, 2> _stop_lines{};
+
+ private:
+  // The manager's world transform, taken once per step: cars are its children, so a car's
+  // world placement is this times its own.
+  void _refresh_frame();
+  glm::vec3 _world_position(const Car& car) const;
+
+  glm::mat4 _frame{1.0F};
+  bool _frame_identity = true;  // the usual case: then a car's own position is its world one
+  std::vector<Car*> _removed;       // working buffer of the lane update
+  std::vector<Car*> _loose_copy;    // working buffer of the loose-car update
+  std::vector<Footprint> _blocking;  // working buffer of the obstacle refresh
+};
