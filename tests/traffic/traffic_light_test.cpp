@@ -1,0 +1,324 @@
+#include "traffic/traffic_light.h"
+
+#include <cmath>
+#include <vector>
+
+#include <glm/vec3.hpp>
+#include <gtest/gtest.h>
+
+#include "fixed_clock.h"
+#include "scene/mesh_node.h"
+#include "scene/scene_tree.h"
+#include "voxel/materials_once.h"
+#include "voxel/model_library.h"
+
+namespace {
+
+using State = TrafficLight::State;
+
+class TrafficLightTest : public ::testing::Test {
+ protected:
+  void SetUp() override { test_materials::ensure(); }
+
+  TrafficLight& make_light(Dir dir = EAST, glm::vec3 pos = {40.0F, 13.0F, 30.0F}, double yaw = 0.0) {
+    auto* light = tree.root().make_child<TrafficLight>();
+    light->setup(dir, pos, yaw);
+    light->state_changed.connect([this](State s) { events.push_back(s); });
+    return *light;
+  }
+
+  // Which lamp glows, read back from the materials (-1 when none or several).
+  static int lit_lamp(const TrafficLight& light) {
+    int lit = -1;
+    for (int i = 0; i < 3; ++i) {
+      const double e = light.lamps()[static_cast<std::size_t>(i)]->emission_energy;
+      if (e == TrafficLight::LIT_ENERGY) {
+        if (lit != -1) return -1;
+        lit = i;
+      } else if (e != 0.0) {
+        return -1;
+      }
+    }
+    return lit;
+  }
+
+  SceneTree tree;
+  std::vector<State> events;
+};
+
+TEST_F(TrafficLightTest, IsBuiltRedWithItsOwnLampsDiscAndHint) {
+  TrafficLight& east = make_light(EAST, {40.0F, 13.0F, 30.0F}, 0.7);
+  TrafficLight& west = make_light(WEST, {90.0F, 13.0F, 35.0F}, 0.7 + 3.14159);
+
+  EXPECT_EQ(east.name, "TrafficLight_East");
+  EXPECT_EQ(west.name, "TrafficLight_West");
+  EXPECT_EQ(east.dir, EAST);
+  EXPECT_EQ(west.dir, WEST);
+  EXPECT_EQ(east.state, TrafficLight::RED);
+  EXPECT_NEAR(east.yaw(), 0.7, 1e-6);
+  EXPECT_EQ(east.position(), glm::vec3(40.0F, 13.0F, 30.0F));
+  EXPECT_EQ(lit_lamp(east), 0);
+  EXPECT_EQ(east.indicator()->tint, TrafficLight::LAMP_RED);
+  EXPECT_TRUE(events.empty()) << "building sets no state";
+
+  // Lamps: darkened albedo, the lamp colour as emission, each light with materials of its own.
+  const Color colours[3] = {TrafficLight::LAMP_RED, TrafficLight::LAMP_AMBER, TrafficLight::LAMP_GREEN};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const Material& m = *east.lamps()[i];
+    EXPECT_EQ(m.albedo_color, colours[i].scaled_rgb(0.25F)) << i;
+    EXPECT_TRUE(m.emission_enabled);
+    EXPECT_EQ(m.emission_color, colours[i]);
+    EXPECT_NE(east.lamps()[i], west.lamps()[i]);
+    for (std::size_t j = 0; j < i; ++j) EXPECT_NE(east.lamps()[i], east.lamps()[j]);
+  }
+
+  // The body holds the shared pole mesh and the three lamp boxes standing proud along +x.
+  Node* body = east.body();
+  ASSERT_NE(body, nullptr);
+  ASSERT_EQ(body->parent(), &east);
+  ASSERT_EQ(body->child_count(), 4U);
+  EXPECT_EQ(static_cast<MeshNode*>(body->child(0))->mesh, ModelLibrary::traffic_light_mesh());
+  for (std::size_t i = 0; i < 3; ++i) {
+    auto* lamp = static_cast<MeshNode*>(body->child(i + 1));
+    EXPECT_EQ(lamp->position(), glm::vec3(0.42F, static_cast<float>(TrafficLight::LAMP_HEIGHTS[i]), 0.0F));
+    EXPECT_FALSE(lamp->cast_shadow);
+    ASSERT_EQ(lamp->mesh->surface_count(), 1U);
+    EXPECT_EQ(lamp->mesh->surface(0).material, east.lamps()[i]);
+  }
+
+  // Disc and hint hang off the light itself, so a squash of the body leaves them alone.
+  EXPECT_EQ(east.indicator()->parent(), &east);
+  EXPECT_EQ(east.indicator()->position(), glm::vec3(0.0F, 7.2F, 0.0F));
+  EXPECT_TRUE(east.indicator()->always_on_top);
+  EXPECT_TRUE(east.indicator()->fixed_size);
+  EXPECT_EQ(east.hint()->parent(), &east);
+  EXPECT_EQ(east.hint()->text, "TAP");
+  EXPECT_TRUE(east.hint()->visible);
+  EXPECT_TRUE(east.hint()->always_on_top);
+  EXPECT_EQ(east.hint()->position(), glm::vec3(0.0F, 8.3F, 0.0F));
+}
+
+// Every tap from every state: the result, the new state, the countdown, the event, the squash.
+TEST_F(TrafficLightTest, TapTable) {
+  struct Row {
+    State from;
+    bool accepted;
+    State to;
+    double amber_left_after;
+  };
+  // An AMBER light part-way through its phase (1.25 s left) must keep that countdown.
+  const Row rows[] = {
+      {TrafficLight::RED, true, TrafficLight::GREEN, 0.0},
+      {TrafficLight::GREEN, true, TrafficLight::AMBER, 2.0},
+      {TrafficLight::AMBER, false, TrafficLight::AMBER, 1.25},
+  };
+  for (const Row& row : rows) {
+    TrafficLight& light = make_light();
+    if (row.from == TrafficLight::AMBER) {
+      light.tap();
+      light.tap();
+      light.advance(0.75);
+      for (int i = 0; i < 60; ++i) tree.frame(0.05);  // let the squashes finish
+      ASSERT_FALSE(light.is_squashing());
+    } else {
+      light.force_state(row.from);
+    }
+    events.clear();
+
+    EXPECT_EQ(light.tap(), row.accepted) << TrafficLight::state_name(row.from);
+    EXPECT_EQ(light.state, row.to);
+    EXPECT_DOUBLE_EQ(light.amber_left(), row.amber_left_after);
+    EXPECT_EQ(lit_lamp(light), static_cast<int>(row.to));
+    EXPECT_EQ(light.is_squashing(), row.accepted);
+    EXPECT_EQ(light.body()->running_animation_count(), row.accepted ? 1U : 0U);
+    if (row.accepted) {
+      EXPECT_EQ(events, std::vector<State>{row.to});
+    } else {
+      EXPECT_TRUE(events.empty()) << "a refused tap sets no state";
+    }
+    light.queue_free();
+    tree.frame(0.0);
+  }
+}
+
+TEST_F(TrafficLightTest, AmberCountdownReachingExactlyZeroTurnsRed) {
+  TrafficLight& light = make_light();
+  light.tap();  // green
+  ASSERT_TRUE(light.tap());
+  events.clear();
+  for (int step = 1; step <= 3; ++step) {
+    light.advance(0.5);
+    EXPECT_EQ(light.state, TrafficLight::AMBER) << "after step " << step;
+  }
+  EXPECT_TRUE(events.empty());
+  light.advance(0.5);  // 2.0 − 4 × 0.5 is exactly 0, and 0 counts as run out
+  EXPECT_EQ(light.state, TrafficLight::RED);
+  EXPECT_EQ(events, std::vector<State>{TrafficLight::RED});
+  EXPECT_EQ(lit_lamp(light), 0);
+  EXPECT_EQ(light.indicator()->tint, TrafficLight::LAMP_RED);
+
+  // Outside AMBER nothing counts down and nothing is emitted.
+  light.advance(5.0);
+  EXPECT_EQ(light.state, TrafficLight::RED);
+  EXPECT_EQ(events.size(), 1U);
+}
+
+TEST_F(TrafficLightTest, AmberEndsWithinTheStepThatCrossesZero) {
+  TrafficLight& light = make_light();
+  light.tap();
+  light.tap();
+  light.advance(1.999);
+  EXPECT_EQ(light.state, TrafficLight::AMBER);
+  light.advance(0.7);  // overshoots: still one RED, no carry-over anywhere
+  EXPECT_EQ(light.state, TrafficLight::RED);
+  EXPECT_EQ(events.back(), TrafficLight::RED);
+}
+
+TEST_F(TrafficLightTest, ForceStateEmitsEveryTimeAndLeavesTheCountdownAlone) {
+  TrafficLight& light = make_light();
+  light.force_state(TrafficLight::RED);  // same state: still reported
+  EXPECT_EQ(events, std::vector<State>{TrafficLight::RED});
+  EXPECT_FALSE(light.is_squashing()) << "forcing never squashes";
+
+  light.tap();
+  light.tap();  // amber, 2 s left
+  light.advance(0.5);
+  events.clear();
+  light.force_state(TrafficLight::GREEN);
+  EXPECT_EQ(events, std::vector<State>{TrafficLight::GREEN});
+  EXPECT_EQ(light.state, TrafficLight::GREEN);
+  EXPECT_EQ(lit_lamp(light), 2);
+  EXPECT_EQ(light.indicator()->tint, TrafficLight::LAMP_GREEN);
+  EXPECT_DOUBLE_EQ(light.amber_left(), 1.5) << "the leftover countdown is kept, just unused";
+  light.advance(10.0);
+  EXPECT_EQ(light.state, TrafficLight::GREEN) << "advance counts only in AMBER";
+  EXPECT_EQ(events.size(), 1U);
+}
+
+TEST_F(TrafficLightTest, TapPointIsTheAmberLampInWorldCoordinates) {
+  TrafficLight& light = make_light(EAST, {40.0F, 13.0F, 30.0F}, 1.2);
+  EXPECT_EQ(light.tap_point(), glm::vec3(40.0F, 17.9F, 30.0F));
+
+  // Under a moved parent the point is still a world point.
+  Node* holder = tree.root().make_child<Node>("Holder");
+  holder->set_position({5.0F, 1.0F, -2.0F});
+  auto* inner = holder->make_child<TrafficLight>();
+  inner->setup(WEST, {40.0F, 13.0F, 30.0F}, 0.0);
+  const glm::vec3 p = inner->tap_point();
+  EXPECT_FLOAT_EQ(p.x, 45.0F);
+  EXPECT_FLOAT_EQ(p.y, 18.9F);
+  EXPECT_FLOAT_EQ(p.z, 28.0F);
+}
+
+TEST_F(TrafficLightTest, SquashRunsOnTheAnimationClockOnly) {
+  TrafficLight& light = make_light();
+  ASSERT_TRUE(light.tap());
+  EXPECT_EQ(light.body()->scale(), glm::vec3(1.0F)) << "no frame, no squash (the headless run)";
+
+  tree.frame(0.06);
+  const glm::vec3 squashed = light.body()->scale();
+  EXPECT_NEAR(squashed.x, 1.15F, 1e-5);
+  EXPECT_NEAR(squashed.y, 0.9F, 1e-5);
+  EXPECT_NEAR(squashed.z, 1.15F, 1e-5);
+  EXPECT_EQ(light.scale(), glm::vec3(1.0F)) << "only the body squashes";
+
+  // The way back overshoots: wider stays above 1 only until it dips below, and vice versa.
+  float min_x = 2.0F;
+  float max_y = 0.0F;
+  for (int i = 0; i < 18; ++i) {
+    tree.frame(0.01);
+    min_x = std::min(min_x, light.body()->scale().x);
+    max_y = std::max(max_y, light.body()->scale().y);
+  }
+  tree.frame(0.05);
+  EXPECT_LT(min_x, 1.0F);
+  EXPECT_GT(max_y, 1.0F);
+  EXPECT_EQ(light.body()->scale(), glm::vec3(1.0F));
+  EXPECT_FALSE(light.is_squashing());
+}
+
+TEST_F(TrafficLightTest, SecondTapRestartsTheSquashInsteadOfStackingIt) {
+  TrafficLight& light = make_light();
+  light.tap();
+  tree.frame(0.03);
+  light.tap();
+  EXPECT_EQ(light.body()->running_animation_count(), 1U);
+  for (int i = 0; i < 30; ++i) tree.frame(0.02);
+  EXPECT_EQ(light.body()->scale(), glm::vec3(1.0F));
+}
+
+TEST_F(TrafficLightTest, HintBobsOnTheWallClockWhileShownAndFrameUpdatesRun) {
+  test_clock::FixedClock clock(314);  // sin(314 / 200) is within 1e-6 of 1
+  TrafficLight& light = make_light();
+  tree.frame(0.016);
+  EXPECT_NEAR(light.hint()->position().y, 8.3 + 0.25 * std::sin(1.57), 1e-5);
+  EXPECT_EQ(light.hint()->position().x, 0.0F);
+
+  clock.set(0);
+  tree.frame(0.016);
+  EXPECT_NEAR(light.hint()->position().y, 8.3, 1e-6);
+
+  // Paused: the light's update does not run, the hint stays where it was.
+  clock.set(942);  // sin(4.71) ≈ −1
+  tree.set_paused(true);
+  tree.frame(0.016);
+  EXPECT_NEAR(light.hint()->position().y, 8.3, 1e-6);
+  tree.set_paused(false);
+  tree.frame(0.016);
+  EXPECT_NEAR(light.hint()->position().y, 8.3 + 0.25 * std::sin(4.71), 1e-5);
+
+  // Hidden: not shown and not moved.
+  light.show_hint(false);
+  EXPECT_FALSE(light.hint()->visible);
+  const float hidden_y = light.hint()->position().y;
+  clock.set(314);
+  tree.frame(0.016);
+  EXPECT_EQ(light.hint()->position().y, hidden_y);
+  light.show_hint(true);
+  EXPECT_TRUE(light.hint()->visible);
+}
+
+TEST(TrafficLightIndicator, RadialGradientDotRimAndClearOutside) {
+  struct Row {
+    double r;
+    Color expected;
+  };
+  const Row rows[] = {
+      {0.0, {1.0F, 1.0F, 1.0F, 1.0F}},
+      {0.55, {1.0F, 1.0F, 1.0F, 1.0F}},
+      {0.625, {0.55F, 0.55F, 0.55F, 1.0F}},  // half-way from white to the rim grey
+      {0.7, {0.1F, 0.1F, 0.1F, 1.0F}},
+      {0.85, {0.05F, 0.05F, 0.05F, 0.5F}},  // half-way to transparent black
+      {1.0, {0.0F, 0.0F, 0.0F, 0.0F}},
+      {1.3, {0.0F, 0.0F, 0.0F, 0.0F}},
+  };
+  for (const Row& row : rows) {
+    const Color c = TrafficLight::indicator_colour(row.r);
+    EXPECT_NEAR(c.r, row.expected.r, 1e-6) << row.r;
+    EXPECT_NEAR(c.g, row.expected.g, 1e-6) << row.r;
+    EXPECT_NEAR(c.b, row.expected.b, 1e-6) << row.r;
+    EXPECT_NEAR(c.a, row.expected.a, 1e-6) << row.r;
+  }
+
+  const auto texture = TrafficLight::make_indicator_texture();
+  ASSERT_EQ(texture->width(), 64);
+  ASSERT_EQ(texture->height(), 64);
+  const Image& image = *texture->image();
+  EXPECT_EQ(image.get_pixel(32, 32), Colors::WHITE);
+  EXPECT_EQ(image.get_pixel(31, 31), Colors::WHITE);
+  EXPECT_EQ(image.get_pixel(0, 0).a, 0.0F);
+  EXPECT_LT(image.get_pixel(0, 32).a, 0.1F) << "the middle of an edge lies at r ≈ 0.98";
+  // Symmetric about the middle, and the rim is darker than the dot.
+  for (int x = 0; x < 32; ++x) EXPECT_EQ(image.get_pixel(x, 20), image.get_pixel(63 - x, 20)) << x;
+  const Color rim = image.get_pixel(32 + 22, 32);  // r ≈ 0.70
+  EXPECT_LT(rim.r, 0.2F);
+  EXPECT_GT(rim.a, 0.9F);
+}
+
+TEST(TrafficLightNames, StatesPrintTheirNames) {
+  EXPECT_STREQ(TrafficLight::state_name(TrafficLight::RED), "RED");
+  EXPECT_STREQ(TrafficLight::state_name(TrafficLight::AMBER), "AMBER");
+  EXPECT_STREQ(TrafficLight::state_name(TrafficLight::GREEN), "GREEN");
+}
+
+}  // namespace
