@@ -143,10 +143,14 @@ Rect TrafficManager::_digger_rect() const {
           RecoveryCrew::HALF_WIDTH};
 }
 
+bool TrafficManager::_digger_out() const {
+  return crew != nullptr && crew->away() && crew->digger.get() != nullptr;
+}
+
 void TrafficManager::_refresh_obstacles() {
   _blocking.clear();
   for (const Car* car : _loose) _blocking.push_back(_car_footprint(*car));
-  if (crew != nullptr && crew->away()) _blocking.push_back(crew->corners());
+  if (_digger_out()) _blocking.push_back(crew->corners());
   for (const Dir dir : {EAST, WEST}) {
     std::vector<LaneInterval>& list = _obstacles[dir];
     list.clear();
@@ -219,13 +223,26 @@ bool TrafficManager::_circle_hits(const Car& car, const Flat& centre, double rad
   return Collisions::circle_hits(_car_rect(car), centre, radius);
 }
 
+void TrafficManager::_fill_extents(const std::vector<Car*>& lane, std::vector<Extent>& out) const {
+  out.clear();
+  for (const Car* car : lane) out.push_back({_world_position(*car).x, car->half_length});
+}
+
 void TrafficManager::_detect_crashes() {
-  // Opposing lane traffic; cars of one lane keep apart by car following.
-  for (Car* a : _east) {
-    for (Car* b : _west) _check_pair(*a, *b);
+  // Opposing lane traffic; cars of one lane keep apart by car following. Most pairs are far
+  // apart along x, so the pair test's own first rejection is made here from a table.
+  _fill_extents(_east, _extents[EAST]);
+  _fill_extents(_west, _extents[WEST]);
+  for (std::size_t i = 0; i < _east.size(); ++i) {
+    const Extent& a = _extents[EAST][i];
+    for (std::size_t j = 0; j < _west.size(); ++j) {
+      const Extent& b = _extents[WEST][j];
+      if (std::fabs(a.x - b.x) > a.half_length + b.half_length + 1.0) continue;
+      _check_pair(*_east[i], *_west[j]);
+    }
   }
 
-  const bool digger_out = crew != nullptr && crew->away();
+  const bool digger_out = _digger_out();
   for (std::size_t i = 0; i < _loose.size(); ++i) {
     Car& a = *_loose[i];
     if (a.winched) continue;

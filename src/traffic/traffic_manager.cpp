@@ -111,10 +111,6 @@ void TrafficManager::_refresh_frame() {
   _frame_identity = _frame == glm::mat4(1.0F);
 }
 
-glm::vec3 TrafficManager::_world_position(const Car& car) const {
-  if (_frame_identity || car.top_level) return car.position();
-  return glm::vec3(_frame * glm::vec4(car.position(), 1.0F));
-}
 
 // ---- spawning -----------------------------------------------------------------------------
 

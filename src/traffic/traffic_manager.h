@@ -192,6 +192,8 @@ class TrafficManager : public Node {
   Collisions::Rect _car_rect(const Car& car) const;
   Footprint _car_footprint(const Car& car) const;
   Collisions::Rect _digger_rect() const;
+  // The crew is away with a digger that exists: only then is the digger an obstacle.
+  bool _digger_out() const;
 
   std::vector<Car*> _east;
   std::vector<Car*> _west;
@@ -209,11 +211,21 @@ class TrafficManager : public Node {
   // The manager's world transform, taken once per step: cars are its children, so a car's
   // world placement is this times its own.
   void _refresh_frame();
-  glm::vec3 _world_position(const Car& car) const;
+  glm::vec3 _world_position(const Car& car) const {
+    if (_frame_identity || car.top_level) return car.position();
+    return glm::vec3(_frame * glm::vec4(car.position(), 1.0F));
+  }
+  // Each lane car's x and half length, for the cheap rejection of the crash pass.
+  struct Extent {
+    double x;
+    double half_length;
+  };
+  void _fill_extents(const std::vector<Car*>& lane, std::vector<Extent>& out) const;
 
   glm::mat4 _frame{1.0F};
   bool _frame_identity = true;  // the usual case: then a car's own position is its world one
   std::vector<Car*> _removed;       // working buffer of the lane update
   std::vector<Car*> _loose_copy;    // working buffer of the loose-car update
   std::vector<Footprint> _blocking;  // working buffer of the obstacle refresh
+  std::array<std::vector<Extent>, 2> _extents;  // working buffers of the crash pass
 };
