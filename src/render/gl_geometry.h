@@ -1,0 +1,108 @@
+// GlGeometry: the GPU copies of the scene's meshes. All of them live in one shared vertex
+// buffer and one index buffer behind one vertex array, so any set of them can go out in a
+// single multi-draw; indices are stored absolute, so no base-vertex draws are needed (WebGL 2
+// has none). Each Mesh is found by its id (with a weak reference, swept when it dies) and
+// uploaded again when its version or its materials change. Small meshes with the same
+// content and materials — the light pool quad every car makes for itself — share one copy,
+// so they draw instanced.
+#pragma once
+
+#include <epoxy/gl.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "render/material_slots.h"
+#include "render/range_allocator.h"
+#include "render/surface_runs.h"
+#include "scene/mesh.h"
+
+// One vertex as the shaders read it: 32 bytes.
+struct GpuVertex {
+  float position[3];
+  std::uint32_t normal;  // signed 10:10:10:2
+  float uv[2];
+  std::uint8_t color[4];  // sRGB
+  std::uint16_t slot;     // material slot
+  std::uint16_t unused;
+};
+
+// One instance: the rows of the world transform's upper 3 × 4 part and a linear tint.
+struct GpuInstance {
+  float rows[12];
+  float tint[4];
+};
+
+class GlGeometry {
+ public:
+  struct IndexRange {
+    std::uint32_t first = 0;  // in the shared index buffer
+    std::uint32_t count = 0;
+  };
+  struct Entry {
+    std::uint64_t content = 0;
+    std::size_t vertex_offset = 0;
+    std::size_t vertex_count = 0;
+    std::size_t index_offset = 0;
+    std::size_t index_count = 0;
+    std::vector<IndexRange> surfaces;
+    // Runs of the main view and of the shadow passes, refreshed once per frame.
+    std::vector<SurfaceRun> runs;
+    std::vector<IndexRange> run_ranges;
+    std::vector<SurfaceRun> shadow_runs;
+    std::vector<IndexRange> shadow_ranges;
+    std::uint64_t runs_frame = 0;
+    int users = 0;
+  };
+
+  GlGeometry() = default;
+  GlGeometry(const GlGeometry&) = delete;
+  GlGeometry& operator=(const GlGeometry&) = delete;
+  ~GlGeometry();
+
+  bool init(std::string* error);
+
+  // The geometry of a mesh, uploading what changed; -1 for a mesh with nothing to draw.
+  int prepare(const std::shared_ptr<Mesh>& mesh, MaterialSlots& slots, std::uint64_t frame);
+  const Entry& entry(int index) const { return _entries[static_cast<std::size_t>(index)]; }
+  // Forgets meshes that no longer exist and frees the copies nobody uses.
+  void sweep();
+
+  GLuint vertex_array() const { return _vao; }
+  // Points the instance attributes of the vertex array at instance first of buffer.
+  void bind_instances(GLuint buffer, std::size_t first) const;
+
+  std::size_t mesh_count() const { return _meshes.size(); }
+  std::size_t geometry_count() const;
+  std::size_t vertex_bytes() const { return _vertices.capacity() * sizeof(GpuVertex); }
+
+ private:
+  struct MeshRecord {
+    std::weak_ptr<Mesh> mesh;
+    std::uint64_t version = 0;
+    std::vector<std::uint64_t> serials;
+    int geometry = -1;
+    std::uint64_t frame = 0;
+  };
+
+  int _upload(const Mesh& mesh, const std::vector<int>& slots, std::uint64_t content);
+  void _release(int geometry);
+  bool _reserve(std::size_t vertices, std::size_t indices);
+  void _point_vertex_attributes() const;
+
+  GLuint _vao = 0;
+  GLuint _vertex_buffer = 0;
+  GLuint _index_buffer = 0;
+  RangeAllocator _vertices;
+  RangeAllocator _indices;
+  std::vector<Entry> _entries;
+  std::vector<int> _free_entries;
+  std::unordered_map<std::uint64_t, MeshRecord> _meshes;   // by mesh id
+  std::unordered_map<std::uint64_t, int> _by_content;      // shared small meshes
+  std::vector<GpuVertex> _scratch_vertices;
+  std::vector<std::uint32_t> _scratch_indices;
+};

@@ -1,0 +1,166 @@
+#include "render/gl_overlay.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "render/billboard.h"
+#include "render/gl_program.h"
+#include "render/gl_shaders.h"
+#include "render/gl_textures.h"
+#include "scene/camera.h"
+#include "scene/sprite.h"
+#include "scene/text_label.h"
+
+namespace {
+
+glm::vec4 rgba(const Color& c) { return {c.r, c.g, c.b, c.a}; }
+
+void quad(std::vector<OverlayVertex>& out, glm::vec2 a, glm::vec2 b, glm::vec2 uv_a, glm::vec2 uv_b,
+          const glm::vec4& color, const glm::vec4& outline, const glm::vec4& params) {
+  const OverlayVertex v00{a, uv_a, color, outline, params};
+  const OverlayVertex v10{{b.x, a.y}, {uv_b.x, uv_a.y}, color, outline, params};
+  const OverlayVertex v11{b, uv_b, color, outline, params};
+  const OverlayVertex v01{{a.x, b.y}, {uv_a.x, uv_b.y}, color, outline, params};
+  out.insert(out.end(), {v00, v10, v11, v00, v11, v01});
+}
+
+}  // namespace
+
+GlOverlay::~GlOverlay() {
+  if (_font_texture != 0) glDeleteTextures(1, &_font_texture);
+  if (_program != 0) glDeleteProgram(_program);
+  if (_vao != 0) glDeleteVertexArrays(1, &_vao);
+  if (_buffer != 0) glDeleteBuffers(1, &_buffer);
+}
+
+bool GlOverlay::init(const std::string& prefix, std::string* error) {
+  if (!_font.load_builtin()) {
+    if (error != nullptr) *error = "the built-in label font cannot be read";
+    return false;
+  }
+  const std::string defines = "#define SDF_PADDING " + std::to_string(SdfFont::PADDING) + ".0\n";
+  _program = GlProgram::build(prefix, defines, {GlShaders::OVERLAY_VS}, {GlShaders::OVERLAY_FS}, error);
+  if (_program == 0) return false;
+  GlProgram::bind_sampler(_program, "u_font", 0);
+  GlProgram::bind_sampler(_program, "u_sprite", 1);
+  GlProgram::bind_sampler(_program, "u_scene_depth", 2);
+  _target_size = glGetUniformLocation(_program, "u_target_size");
+
+  glGenTextures(1, &_font_texture);
+  glBindTexture(GL_TEXTURE_2D, _font_texture);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, _font.atlas_width(), _font.atlas_height(), 0, GL_RED, GL_UNSIGNED_BYTE,
+               _font.atlas().data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+
+  glGenVertexArrays(1, &_vao);
+  glGenBuffers(1, &_buffer);
+  glBindVertexArray(_vao);
+  glBindBuffer(GL_ARRAY_BUFFER, _buffer);
+  const auto stride = static_cast<GLsizei>(sizeof(OverlayVertex));
+  const auto attribute = [stride](GLuint index, GLint size, std::size_t offset) {
+    glEnableVertexAttribArray(index);
+    glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offset));
+  };
+  attribute(0, 2, offsetof(OverlayVertex, position));
+  attribute(1, 2, offsetof(OverlayVertex, uv));
+  attribute(2, 4, offsetof(OverlayVertex, color));
+  attribute(3, 4, offsetof(OverlayVertex, outline));
+  attribute(4, 4, offsetof(OverlayVertex, params));
+  glBindVertexArray(0);
+  return true;
+}
+
+int GlOverlay::draw(const SceneSnapshot& snapshot, const Camera& camera, const glm::vec2& view_size,
+                    const glm::ivec2& drawable_size, GLuint scene_depth, GlTextures& textures, int* triangles) {
+  _vertices.clear();
+  _items.clear();
+  const float to_target = static_cast<float>(drawable_size.x) / std::max(1.0F, view_size.x);
+
+  for (const LabelItem& item : snapshot.labels) {
+    const TextLabel& l = *item.label;
+    const BillboardPlacement p = place_billboard(camera, view_size, item.anchor, l.pixel_size, l.fixed_size);
+    if (!p.visible || p.scale <= 0.0F) continue;
+    const float scale = p.scale * to_target;  // target pixels per text pixel
+    const TextLayout layout = layout_text(_font, l.text, static_cast<float>(l.font_size));
+    if (layout.quads.empty()) continue;
+    const glm::vec2 center = p.center * to_target + glm::vec2(l.text_offset.x, -l.text_offset.y) * scale;
+    const float per_font_pixel = static_cast<float>(l.font_size) / SdfFont::BAKE_SIZE * scale;
+    // The outline reaches half its size beyond the glyph's edge, within the baked distance.
+    const float outline_px = std::min(static_cast<float>(l.outline_size) * 0.5F * scale,
+                                      static_cast<float>(SdfFont::PADDING - 1) * per_font_pixel);
+    const glm::vec4 params(0.0F, per_font_pixel, outline_px, l.always_on_top ? 1.0F : p.window_depth);
+    const std::size_t first = _vertices.size();
+    for (const GlyphQuad& q : layout.quads) {
+      quad(_vertices, center + q.min * scale, center + q.max * scale, q.uv_min, q.uv_max, rgba(l.tint),
+           rgba(l.outline_color), params);
+    }
+    _items.push_back({p.depth, 0, first, _vertices.size() - first});
+  }
+
+  for (const SpriteItem& item : snapshot.sprites) {
+    const Sprite& s = *item.sprite;
+    const BillboardPlacement p = place_billboard(camera, view_size, item.anchor, s.pixel_size, s.fixed_size);
+    if (!p.visible || p.scale <= 0.0F) continue;
+    const GLuint texture = textures.get(s.texture, false, textures.white());
+    const float scale = p.scale * to_target;
+    const glm::vec2 half = glm::vec2(static_cast<float>(s.texture->width()), static_cast<float>(s.texture->height())) *
+                           (0.5F * scale);
+    const glm::vec2 center = p.center * to_target;
+    const glm::vec4 params(1.0F, 0.0F, 0.0F, s.always_on_top ? 1.0F : p.window_depth);
+    const std::size_t first = _vertices.size();
+    quad(_vertices, center - half, center + half, {0.0F, 0.0F}, {1.0F, 1.0F}, rgba(s.tint), glm::vec4(0.0F), params);
+    _items.push_back({p.depth, texture, first, _vertices.size() - first});
+  }
+  if (_items.empty()) return 0;
+
+  // Far to near, so nearer labels cover farther ones; then one draw per run of one texture.
+  std::stable_sort(_items.begin(), _items.end(), [](const Item& a, const Item& b) { return a.depth > b.depth; });
+  _sorted.clear();
+  for (const Item& it : _items) {
+    _sorted.insert(_sorted.end(), _vertices.begin() + static_cast<std::ptrdiff_t>(it.first),
+                   _vertices.begin() + static_cast<std::ptrdiff_t>(it.first + it.count));
+  }
+
+  glBindVertexArray(_vao);
+  glBindBuffer(GL_ARRAY_BUFFER, _buffer);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_sorted.size() * sizeof(OverlayVertex)), _sorted.data(),
+               GL_STREAM_DRAW);
+  glUseProgram(_program);
+  glUniform2f(_target_size, static_cast<float>(drawable_size.x), static_cast<float>(drawable_size.y));
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, _font_texture);
+  glActiveTexture(GL_TEXTURE2);
+  glBindTexture(GL_TEXTURE_2D, scene_depth);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+
+  int draws = 0;
+  std::size_t start = 0;
+  std::size_t at = 0;
+  GLuint bound = ~0U;
+  for (std::size_t i = 0; i <= _items.size(); ++i) {
+    const bool flush = i == _items.size() || (_items[i].texture != 0 && _items[i].texture != bound && bound != ~0U);
+    if (flush && at > start) {
+      glDrawArrays(GL_TRIANGLES, static_cast<GLint>(start), static_cast<GLsizei>(at - start));
+      ++draws;
+      *triangles += static_cast<int>((at - start) / 3);
+      start = at;
+    }
+    if (i == _items.size()) break;
+    if (_items[i].texture != 0 && _items[i].texture != bound) {
+      bound = _items[i].texture;
+      glActiveTexture(GL_TEXTURE1);
+      glBindTexture(GL_TEXTURE_2D, bound);
+    }
+    at += _items[i].count;
+  }
+  glDisable(GL_BLEND);
+  glBindVertexArray(0);
+  return draws;
+}

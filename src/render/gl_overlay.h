@@ -1,0 +1,62 @@
+// GlOverlay: the screen-space layer over the 3D view — text labels with outlines and sprites
+// (the lights' state discs), each at the projection of its anchor with a fixed or a
+// distance-scaled size, drawn far to near after tone mapping.
+#pragma once
+
+#include <epoxy/gl.h>
+
+#include <string>
+#include <vector>
+
+#include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
+
+#include "render/font.h"
+#include "render/scene_snapshot.h"
+
+class Camera;
+class GlTextures;
+
+struct OverlayVertex {
+  glm::vec2 position;  // target pixels, origin top-left
+  glm::vec2 uv;
+  glm::vec4 color;
+  glm::vec4 outline;
+  glm::vec4 params;  // kind, target pixels per font pixel, outline pixels, anchor depth (1: on top)
+};
+
+class GlOverlay {
+ public:
+  GlOverlay() = default;
+  GlOverlay(const GlOverlay&) = delete;
+  GlOverlay& operator=(const GlOverlay&) = delete;
+  ~GlOverlay();
+
+  bool init(const std::string& prefix, std::string* error);
+
+  // Draws the snapshot's labels and sprites into the bound target of drawable pixels; the
+  // scene depth texture hides what is not drawn on top behind nearer surfaces.
+  // Answers the draw calls issued.
+  int draw(const SceneSnapshot& snapshot, const Camera& camera, const glm::vec2& view_size,
+           const glm::ivec2& drawable_size, GLuint scene_depth, GlTextures& textures, int* triangles);
+
+  const SdfFont& font() const { return _font; }
+
+ private:
+  struct Item {
+    float depth;
+    GLuint texture;  // 0 for text
+    std::size_t first;
+    std::size_t count;
+  };
+
+  SdfFont _font;
+  GLuint _font_texture = 0;
+  GLuint _program = 0;
+  GLint _target_size = -1;
+  GLuint _vao = 0;
+  GLuint _buffer = 0;
+  std::vector<OverlayVertex> _vertices;
+  std::vector<OverlayVertex> _sorted;
+  std::vector<Item> _items;
+};

@@ -1,0 +1,25 @@
+// GL program building: every shader is written once in the common subset of GLSL 3.30 core
+// and GLSL ES 3.00, and gets its version line (and the ES precision lines) put in front here.
+#pragma once
+
+#include <epoxy/gl.h>
+
+#include <initializer_list>
+#include <string>
+
+namespace GlProgram {
+
+// "#version 330 core" on desktop; the ES 3.0 / WebGL 2 prefix when es is true.
+std::string version_prefix(bool es);
+
+// Compiles and links vertex and fragment sources (each a list of chunks, joined after the
+// prefix and the defines). Answers 0 and appends the driver's log to error on failure.
+GLuint build(const std::string& prefix, const std::string& defines, std::initializer_list<const char*> vertex,
+             std::initializer_list<const char*> fragment, std::string* error);
+
+// Points a named uniform block at a binding point and a named sampler at a texture unit;
+// names the program does not use are skipped.
+void bind_block(GLuint program, const char* name, GLuint binding);
+void bind_sampler(GLuint program, const char* name, GLint unit);
+
+}  // namespace GlProgram

@@ -1,0 +1,46 @@
+// GlTargets: the off-screen pictures of a frame — the HDR scene with its depth, the glow's
+// chain of ever smaller levels, and the shadow atlas holding both cascades side by side.
+// They follow the drawable's size, down to 1 × 1.
+#pragma once
+
+#include <epoxy/gl.h>
+
+#include <array>
+#include <string>
+
+#include <glm/vec2.hpp>
+
+struct GlTarget {
+  GLuint framebuffer = 0;
+  GLuint color = 0;
+  GLuint depth = 0;
+  glm::ivec2 size{0};
+};
+
+class GlTargets {
+ public:
+  static constexpr int GLOW_LEVELS = 5;  // 1/2 … 1/32 of the view
+
+  GlTargets() = default;
+  GlTargets(const GlTargets&) = delete;
+  GlTargets& operator=(const GlTargets&) = delete;
+  ~GlTargets();
+
+  // Makes the view targets the given size (no work when they already are). False with a
+  // reason when the driver refuses them.
+  bool resize(const glm::ivec2& size, std::string* error);
+  // Makes the shadow atlas two maps of map_size² (no work when it already is).
+  bool ensure_shadow_atlas(int map_size, std::string* error);
+
+  const GlTarget& hdr() const { return _hdr; }
+  const GlTarget& glow(int level) const { return _glow[static_cast<std::size_t>(level)]; }
+  const GlTarget& shadow() const { return _shadow; }
+  int shadow_map_size() const { return _shadow.size.y; }
+
+ private:
+  static void _destroy(GlTarget& t);
+
+  GlTarget _hdr;
+  std::array<GlTarget, GLOW_LEVELS> _glow{};
+  GlTarget _shadow;
+};

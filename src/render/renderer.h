@@ -1,0 +1,54 @@
+// Renderer: draws the scene tree's current camera view into the window, with the look the
+// Environment record describes. The GL implementation is made by create_gl_renderer once
+// the platform has a current GL context:
+//
+//   renderer->begin_frame();                       // before input and the tree's update
+//   ... platform.poll_events, tree.frame(dt) ...
+//   renderer->draw(tree, environment, {platform.drawable_size(), platform.view_size(), t});
+//   tree.notify_frame_drawn();                     // a screenshot waiting for this frame
+//   platform.save_frame_png(path);                 //   reads the finished frame back here
+//   platform.swap_buffers();
+//
+// With the environment variable HOBRANE_STATS set, the renderer prints once a second to
+// standard error the draw calls, triangles and CPU time of its frames.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <glm/vec2.hpp>
+
+#include "render/frame_stats.h"
+#include "world/environment.h"
+
+class SceneTree;
+
+struct RenderView {
+  glm::ivec2 drawable_size{0};  // pixels of the window's drawable
+  glm::vec2 view_size{1.0F};    // the same area in logical pixels (labels keep their size)
+  double time = 0.0;            // seconds on a steady clock: drives the mist's drift
+};
+
+struct RenderSettings {
+  int shadow_map_size = 2048;  // texels along each side of each of the two cascades
+  float cascade_split_mix = 0.5F;  // 0 even, 1 logarithmic
+  bool stats_to_stderr = false;    // also switched on by HOBRANE_STATS
+};
+
+class Renderer {
+ public:
+  virtual ~Renderer() = default;
+
+  // Starts the CPU clock of a frame for the statistics; without it a frame counts from draw.
+  virtual void begin_frame() = 0;
+  // Draws one frame. Answers false when there was nothing to draw into or from (a 0 × 0
+  // drawable, a minimised window, no camera: the frame is then cleared or left alone); the
+  // renderer stays usable either way.
+  virtual bool draw(SceneTree& tree, const Environment& environment, const RenderView& view) = 0;
+  virtual const FrameStats& last_stats() const = 0;
+  // A line on the frames drawn so far (frame count, median CPU time, fps) for tools.
+  virtual std::string stats_summary() const = 0;
+};
+
+// Needs the platform's GL context to be current. On failure answers nullptr and says why.
+std::unique_ptr<Renderer> create_gl_renderer(const RenderSettings& settings, std::string* error);
