@@ -233,8 +233,11 @@ void TrafficManager::_update_lane(Dir dir, double dt) {
     const double desired = car.desired_speed * (_in_zone(car) ? WORKS_SPEED_FACTOR : 1.0);
     const double accel = Idm::acceleration(car.v, desired, gap, car.v - leader_v);
     car.v = std::max(0.0, car.v + accel * dt);
+    const double old_s = car.s;
     car.s += car.v * dt;
-    car.sync_transform();
+    // A car standing in a queue is where it was drawn last: placing it again would change
+    // nothing (anything else that turns or moves a lane car places it itself).
+    if (car.s != old_s) car.sync_transform();
 
     car.update_patience(dt);
     if (car.is_honking()) anger += ANGER_POINTS_PER_SECOND * dt;
