@@ -1,7 +1,6 @@
 // The shell's start-up up to the headless simulation run, driven in-process with its lines
 // caught. The whole-program runs with golden text are in tests/integration.
 #include <cstdio>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +16,24 @@
 #include "voxel/shared_materials.h"
 
 namespace {
+
+// Whether the line is the timing line: three whole numbers of milliseconds and nothing else.
+bool is_timing_line(const std::string& line) {
+  unsigned a = 0, b = 0, c = 0;
+  int end = -1;
+  const int n = std::sscanf(line.c_str(), "SIMTEST timings: generate=%ums mesh=%ums sim=%ums%n", &a, &b, &c, &end);
+  return n == 3 && end == static_cast<int>(line.size()) && line.find('-') == std::string::npos;
+}
+
+// Whether the line is the first line for the seed, with whole-metre works ends and a direction.
+bool is_seed_line(const std::string& line, long long seed) {
+  long long got = -1;
+  int from = 0, to = 0, end = -1;
+  char closed[8] = {};
+  const int n = std::sscanf(line.c_str(), "SIMTEST seed=%lld works=%d..%d closed=%7s%n", &got, &from, &to, closed, &end);
+  const std::string dir(closed);
+  return n == 4 && end == static_cast<int>(line.size()) && got == seed && from < to && (dir == "EAST" || dir == "WEST");
+}
 
 struct ShellRun {
   SceneTree tree;
@@ -53,11 +70,8 @@ TEST(Simtest, ZeroSecondsPrintsTheFourLinesWithNothingSimulated) {
                                                std::vector<std::string>{"--simtest"}}) {
     ShellRun run(args);
     ASSERT_EQ(run.lines.size(), 4U) << args[0];
-    EXPECT_TRUE(std::regex_match(run.lines[0], std::regex(R"(SIMTEST seed=12345 works=\d+\.\.\d+ closed=(EAST|WEST))")))
-        << run.lines[0];
-    EXPECT_TRUE(std::regex_match(run.lines[1],
-                                 std::regex(R"(SIMTEST timings: generate=\d+ms mesh=\d+ms sim=\d+ms)")))
-        << run.lines[1];
+    EXPECT_TRUE(is_seed_line(run.lines[0], 12345)) << run.lines[0];
+    EXPECT_TRUE(is_timing_line(run.lines[1])) << run.lines[1];
     EXPECT_EQ(run.lines[2], "SIMTEST result: seconds=0 passed=0 crashes=0 anger=0.0 score=0 max_cars=0");
     EXPECT_EQ(run.lines[3], "SIMTEST rogues: jumpers=0 stuck=0 landslides=0 recovered=0 waiting_for_tow=0");
     EXPECT_TRUE(run.shell->quit_requested());
