@@ -5,7 +5,7 @@
 //
 //   hobrane-scene-view [--level=SEED] [--hour=H] [--frames=N] [--screenshot=OUT.png]
 //                      [--size=WxH] [--cam=X,Z,DIST] [--warmup=SECONDS] [--fixed-dt]
-//                      [--window-test] [--no-vsync]
+//                      [--run-clock] [--window-test] [--no-vsync]
 //
 // Keys: W A S D or arrows pan, Q E zoom, 1 … 9 jump to hours 3, 6 … 24, Escape quits.
 #include <algorithm>
@@ -21,7 +21,6 @@
 #include <glm/geometric.hpp>
 
 #include "core/game_config.h"
-#include "core/noise.h"
 #include "level/level_generator.h"
 #include "platform/sdl_platform.h"
 #include "render/renderer.h"
@@ -41,6 +40,7 @@
 #include "voxel/texture_atlas.h"
 #include "voxel/voxel_grid.h"
 #include "world/environment.h"
+#include "world/day_night_cycle.h"
 #include "world/world_builder.h"
 
 namespace {
@@ -57,7 +57,9 @@ struct Options {
   double warmup = 0.0;           // simulated seconds before the first frame
   bool fixed_dt = false;         // every frame advances 1/60 s, whatever the clock says
   bool window_test = false;      // resize to 1 × 1 and back, minimise and restore while drawing
+  bool run_clock = false;        // let the day go on (otherwise the hour holds still)
   bool vsync = true;
+  int shadow_map = RenderSettings{}.shadow_map_size;
 };
 
 bool starts_with(const char* arg, const char* prefix, const char** value) {
@@ -78,7 +80,9 @@ void print_help() {
       "  --cam=X,Z,DIST      look at (X, 13, Z) from DIST metres\n"
       "  --warmup=SECONDS    run the scene this long before the first frame\n"
       "  --fixed-dt          advance every frame by 1/60 s\n"
+      "  --run-clock         let the day go on (the hour holds still otherwise)\n"
       "  --window-test       resize to 1x1 and back, minimise and restore while drawing\n"
+      "  --shadow-map=N      texels along each side of each shadow cascade\n"
       "  --no-vsync          do not wait for the display");
 }
 
@@ -112,8 +116,12 @@ bool parse(int argc, char** argv, Options& o) {
       o.warmup = std::max(0.0, std::atof(v));
     } else if (std::strcmp(a, "--fixed-dt") == 0) {
       o.fixed_dt = true;
+    } else if (std::strcmp(a, "--run-clock") == 0) {
+      o.run_clock = true;
     } else if (std::strcmp(a, "--window-test") == 0) {
       o.window_test = true;
+    } else if (starts_with(a, "--shadow-map=", &v)) {
+      o.shadow_map = std::max(16, std::atoi(v));
     } else if (std::strcmp(a, "--no-vsync") == 0) {
       o.vsync = false;
     } else {
@@ -123,67 +131,6 @@ bool parse(int argc, char** argv, Options& o) {
   }
   return true;
 }
-
-double smoothstep(double a, double b, double x) {
-  const double t = std::clamp((x - a) / (b - a), 0.0, 1.0);
-  return t * t * (3.0 - 2.0 * t);
-}
-
-// The look of an hour, as the game's day and night cycle gives it: sun and moon, sky, stars,
-// ambient, fog, and the night factor for lamps and glowing materials. The tool's own copy, so
-// the renderer can be looked at on any scene.
-struct SkyClock {
-  DirectionalLight* sun = nullptr;
-  DirectionalLight* moon = nullptr;
-  Environment env;
-  double night = 0.0;
-  double fog = 0.0;
-  Color mist{0.84F, 0.86F, 0.9F};
-
-  static double fog_at(double h) {
-    if (h >= 12.0) return 0.6 * smoothstep(19.0, 24.0, h);
-    const double building = 0.6 + 0.4 * smoothstep(0.0, 5.0, h);
-    return building * (1.0 - smoothstep(7.0, 11.0, h));
-  }
-
-  void apply(double hour) {
-    const double angle = (hour - 6.0) / 12.0 * PI;
-    const glm::dvec3 s = glm::normalize(glm::dvec3(std::cos(angle), 0.85 * std::sin(angle), 0.45));
-    const double elevation = s.y;
-    const double day = smoothstep(-0.12, 0.22, elevation);
-    night = 1.0 - day;
-    const double warm = 1.0 - smoothstep(0.0, 0.45, elevation);
-    sun->look_along(glm::vec3(-s));
-    sun->color = lerp(Color(1.0F, 0.96F, 0.9F), Color(1.0F, 0.6F, 0.35F), warm);
-    sun->energy = day * 1.25;
-    sun->visible = elevation > -0.05;
-    sun->shadow_enabled = elevation > 0.03;
-    const glm::dvec3 m = glm::normalize(glm::dvec3(-s.x, -s.y, 0.45));
-    moon->look_along(glm::vec3(-m));
-    moon->energy = night * 0.22;
-    moon->visible = m.y > 0.0 && night > 0.05;
-    moon->shadow_enabled = m.y > 0.1 && night > 0.6;
-    const double dusk = std::clamp(1.0 - std::fabs(elevation) / 0.3, 0.0, 1.0);
-    const Color top = lerp(Color(0.01F, 0.015F, 0.05F), Color(0.24F, 0.48F, 0.85F), day);
-    const Color horizon =
-        lerp(lerp(Color(0.04F, 0.05F, 0.11F), Color(0.66F, 0.79F, 0.92F), day), Color(1.0F, 0.55F, 0.3F), dusk * 0.6);
-    env.sky_top_color = top;
-    env.sky_horizon_color = horizon;
-    env.ground_horizon_color = horizon;
-    env.ground_bottom_color = top.scaled_rgb(0.7F);
-    env.star_tint = Colors::WHITE.with_alpha(static_cast<float>(std::clamp((night - 0.5) * 2.0, 0.0, 1.0)));
-    env.ambient_color = lerp(Color(0.13F, 0.15F, 0.26F), Color(0.78F, 0.77F, 0.74F), day);
-    env.ambient_energy = 0.5 + 0.5 * day;
-    fog = fog_at(hour);
-    mist = lerp(lerp(Color(0.2F, 0.24F, 0.34F), Color(0.84F, 0.86F, 0.9F), day), Color(1.0F, 0.8F, 0.64F),
-                warm * smoothstep(0.0, 0.4, day) * 0.5);
-    env.fog_enabled = fog > 0.01;
-    env.fog_light_color = mist;
-    env.fog_density = fog * 0.003;
-    env.fog_height_density = fog * 0.15;
-    env.fog_sun_scatter = fog * 0.15;
-  }
-};
 
 // Places a camera the way the game's camera rig does: 55° down onto a pivot on the drive
 // surface, field of view 40°, near 0.3 m, far 600 m.
@@ -219,37 +166,17 @@ std::shared_ptr<Texture> state_disc_texture() {
   return std::make_shared<Texture>(image);
 }
 
-// A noise picture for the mist sheets of the test diorama (the game's mist paints its own).
-std::shared_ptr<Texture> mist_noise_texture() {
-  auto image = std::make_shared<Image>(128, 128);
-  for (int y = 0; y < 128; ++y) {
-    for (int x = 0; x < 128; ++x) {
-      // Sum of a few periodic waves: seamless and smooth enough for a look at the sheets.
-      const double u = x / 128.0 * 2.0 * PI;
-      const double v = y / 128.0 * 2.0 * PI;
-      const double n = 0.5 + 0.18 * std::sin(u + 2.0 * std::cos(v)) + 0.14 * std::sin(3.0 * v + std::sin(2.0 * u)) +
-                       0.08 * std::cos(5.0 * u - 3.0 * v);
-      const auto g = static_cast<float>(std::clamp(n, 0.0, 1.0));
-      image->set_pixel(x, y, Color(g, g, g, 1.0F));
-    }
-  }
-  image->generate_mipmaps();
-  auto t = std::make_shared<Texture>(image);
-  t->repeat = true;
-  t->mipmaps = true;
-  return t;
-}
-
 struct TestScene {
   std::vector<PointLight*> lamps;
-  std::shared_ptr<Material> mist;
+  std::unique_ptr<VoxelGrid> grid;
 };
 
 TestScene build_test_scene(Node& root) {
   TestScene scene;
   // Terrain: a 48 × 32 patch of the map round (80, 36): grass on dirt at the drive surface, a
   // road with its centre line and kerbs, a pond, a hill with stone, trees and tall grass.
-  VoxelGrid grid(GameConfig::MAP_LENGTH, GameConfig::MAP_HEIGHT, GameConfig::MAP_WIDTH);
+  scene.grid = std::make_unique<VoxelGrid>(GameConfig::MAP_LENGTH, GameConfig::MAP_HEIGHT, GameConfig::MAP_WIDTH);
+  VoxelGrid& grid = *scene.grid;
   for (int x = 56; x < 104; ++x) {
     for (int z = 20; z < 52; ++z) {
       int top = 12;
@@ -385,41 +312,6 @@ TestScene build_test_scene(Node& root) {
   smoke->color_start = Color(0.25F, 0.25F, 0.25F);
   smoke->color_end = Color(0.75F, 0.75F, 0.75F);
 
-  // Mist: the five sheets over the map, with the ground heights of this patch.
-  auto ground = std::make_shared<Image>(GameConfig::MAP_LENGTH, GameConfig::MAP_WIDTH, Image::Format::R_FLOAT);
-  for (int x = 0; x < GameConfig::MAP_LENGTH; ++x) {
-    for (int z = 0; z < GameConfig::MAP_WIDTH; ++z) {
-      int y = grid.top(x, z);
-      while (y >= 0 && (grid.get_block(x, y, z) >= Blocks::TALL_GRASS ||
-                        (grid.get_block(x, y, z) >= Blocks::OAK_LOG && grid.get_block(x, y, z) <= Blocks::PINE_LEAVES))) {
-        --y;
-      }
-      ground->set_value(x, z, static_cast<float>(y + 1));
-    }
-  }
-  auto ground_texture = std::make_shared<Texture>(ground);
-  scene.mist = std::make_shared<Material>();
-  Material& m = *scene.mist;
-  m.shader = Material::Shader::GROUND_MIST;
-  m.unshaded = true;
-  m.blend = Material::Blend::ALPHA;
-  m.depth_write = false;
-  m.cull = Material::Cull::DISABLED;
-  m.fog = false;
-  m.receive_shadows = false;
-  m.set_param(GroundMistParams::NOISE_TEXTURE, mist_noise_texture());
-  m.set_param(GroundMistParams::GROUND_TEXTURE, ground_texture);
-  m.set_param(GroundMistParams::MAP_SIZE, glm::vec2(160.0F, 72.0F));
-  m.set_param(GroundMistParams::BASE_HEIGHT, 11.8);
-  m.set_param(GroundMistParams::SPAN, 4.8);
-  m.set_param(GroundMistParams::WIND, glm::vec2(0.9F, 0.25F));
-  auto sheet = MeshBuilders::flat_quad({160.0F, 72.0F}, scene.mist);
-  Node* mist = root.make_child<Node>("Mist");
-  for (const float h : {11.8F, 13.0F, 14.2F, 15.4F, 16.6F}) {
-    auto* s = mist->make_child<MeshNode>(sheet);
-    s->set_position({80.0F, h, 36.0F});
-    s->cast_shadow = false;
-  }
   return scene;
 }
 
@@ -471,7 +363,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::fprintf(stderr, "scene-view: OpenGL %s on %s\n", platform->gl_version().c_str(), platform->gl_renderer().c_str());
-  std::unique_ptr<Renderer> renderer = create_gl_renderer(RenderSettings{}, &error);
+  RenderSettings settings;
+  settings.shadow_map_size = options.shadow_map;
+  std::unique_ptr<Renderer> renderer = create_gl_renderer(settings, &error);
   if (!renderer) {
     std::fprintf(stderr, "scene-view: %s\n", error.c_str());
     return 1;
@@ -479,17 +373,9 @@ int main(int argc, char** argv) {
 
   SharedMaterials::init(TextureAtlas::build());
   SceneTree tree;
-  SkyClock sky;
-  sky.env.star_texture = TextureAtlas::build_stars();
-  sky.sun = tree.root().make_child<DirectionalLight>("Sun");
-  sky.sun->shadow_splits = 2;
-  sky.sun->shadow_max_distance = 120.0;
-  sky.sun->shadow_blur = 1.5;
-  sky.moon = tree.root().make_child<DirectionalLight>("Moon");
-  sky.moon->color = Color(0.6F, 0.7F, 1.0F);
-  sky.moon->shadow_max_distance = 120.0;
+  // The game's own day and night cycle: sun, moon, sky, fog, mist, lamps, glowing materials.
+  auto* cycle = tree.root().make_child<DayNightCycle>();
   double hour = std::fmod(std::fmod(options.hour, 24.0) + 24.0, 24.0);
-  sky.apply(hour);
 
   auto* camera = tree.root().make_child<Camera>("Camera");
   camera->make_current();
@@ -499,40 +385,28 @@ int main(int argc, char** argv) {
   LevelScene level;
   if (options.level) {
     build_level(tree.root(), *options.level, level);
-    cam = glm::vec3(static_cast<float>(0.5 * (level.level->zone_start_x + level.level->zone_end_x)),
-                    static_cast<float>(level.level->road.center_z(0.5 * (level.level->zone_start_x + level.level->zone_end_x))),
-                    52.0F);
+    const double works_x = 0.5 * (level.level->zone_start_x + level.level->zone_end_x);
+    cam = glm::vec3(static_cast<float>(works_x), static_cast<float>(level.level->road.center_z(works_x)), 52.0F);
+    cycle->set_lamp_lights(level.world->lamp_lights);
+    cycle->mist().set_ground(level.level->grid);
   } else {
     test = build_test_scene(tree.root());
+    cycle->set_lamp_lights(test.lamps);
+    cycle->mist().set_ground(*test.grid);
   }
   if (options.cam) cam = *options.cam;
   place_camera(*camera, cam);
-
-  const auto apply_night = [&](double shadow_distance) {
-    SharedMaterials::set_night(sky.night);
-    const double lamp = std::clamp((sky.night - 0.35) * 2.5, 0.0, 1.0) * 2.2;
-    std::vector<PointLight*> lamps = test.lamps;
-    if (level.world) lamps = level.world->lamp_lights;
-    for (PointLight* l : lamps) {
-      l->energy = lamp;
-      l->visible = lamp > 0.01;
-    }
-    if (test.mist) {
-      test.mist->set_param(GroundMistParams::DENSITY, sky.fog * 0.3);
-      test.mist->set_param(GroundMistParams::MIST_COLOR, sky.mist);
-    }
-    sky.sun->shadow_max_distance = shadow_distance;
-    sky.moon->shadow_max_distance = shadow_distance;
+  const auto hold_hour = [&]() {
+    if (!options.run_clock) cycle->set_hour(hour);
+    cycle->set_shadow_distance(DayNightCycle::shadow_distance_for(cam.z));
   };
-  const auto shadow_distance = [&]() { return std::clamp(static_cast<double>(cam.z) * 2.2, 40.0, 220.0); };
-  apply_night(shadow_distance());
+  cycle->set_hour(hour);
+  hold_hour();
 
   // Warm-up: run the scene (traffic, particles) without drawing.
-  double elapsed = 0.0;
   for (double t = 0.0; t < options.warmup; t += 1.0 / 30.0) {
     tree.frame(1.0 / 30.0);
-    elapsed += 1.0 / 30.0;
-    SharedMaterials::tick(elapsed);
+    hold_hour();
   }
 
   PlatformEvents events;
@@ -553,6 +427,7 @@ int main(int argc, char** argv) {
       if (e.key == Key::ESCAPE) running = false;
       if (e.key >= Key::NUM_1 && e.key <= Key::NUM_9) {
         hour = std::fmod(3.0 * (static_cast<int>(e.key) - static_cast<int>(Key::NUM_0)), 24.0);
+        cycle->set_hour(hour);
         std::fprintf(stderr, "scene-view: hour %.1f\n", hour);
       }
     }
@@ -570,16 +445,13 @@ int main(int argc, char** argv) {
 
     tree.set_view_size(platform->view_size());
     tree.frame(dt);
-    elapsed += dt;
-    SharedMaterials::tick(elapsed);
-    sky.apply(hour);
-    apply_night(shadow_distance());
+    hold_hour();
 
     RenderView view;
     view.drawable_size = platform->drawable_size();
     view.view_size = platform->view_size();
     view.time = static_cast<double>(now) / 1000.0;
-    if (!renderer->draw(tree, sky.env, view) && !platform->is_minimized()) ++failed_draws;
+    if (!renderer->draw(tree, cycle->environment(), view) && !platform->is_minimized()) ++failed_draws;
     tree.notify_frame_drawn();
     ++frame;
 

@@ -72,10 +72,17 @@ BatchList build_batches(std::vector<DrawRequest> requests, bool ordered) {
       groups.push_back({i, j});
       i = j;
     }
-    bool multi_open = false;
+    // The multi-draw's parts go near to far: nearer surfaces hide farther ones before they are
+    // shaded.
+    std::vector<const DrawRequest*> singles;
     for (const Group& g : groups) {
-      const DrawRequest& r = requests[g.begin];
-      if (g.end - g.begin != 1 || !r.identity) continue;
+      if (g.end - g.begin == 1 && requests[g.begin].identity) singles.push_back(&requests[g.begin]);
+    }
+    std::stable_sort(singles.begin(), singles.end(),
+                     [](const DrawRequest* a, const DrawRequest* b) { return a->depth < b->depth; });
+    bool multi_open = false;
+    for (const DrawRequest* single : singles) {
+      const DrawRequest& r = *single;
       if (!multi_open) {
         open_batch(out, r);
         multi_open = true;

@@ -39,5 +39,6 @@ struct BatchList {
 };
 
 // ordered: keep the requests sorted far to near (by depth, largest first; ties in request
-// order) and merge only neighbours; otherwise sort freely by state.
+// order) and merge only neighbours; otherwise sort freely by state, with the parts of a
+// multi-draw near to far.
 BatchList build_batches(std::vector<DrawRequest> requests, bool ordered);

@@ -6,12 +6,16 @@
 #include <cstring>
 #include <optional>
 
+#include "render/clusters.h"
+
 namespace {
 
 // Meshes up to this many vertices are shared by content; bigger ones (terrain chunks) are
 // unique anyway and not worth hashing.
 constexpr std::size_t SHARE_LIMIT = 4096;
 constexpr std::uint64_t UNIQUE = 1ULL << 63;
+// Ground columns of big meshes are clustered this many metres square.
+constexpr float CLUSTER_CELL = 8.0F;
 
 constexpr std::size_t INITIAL_VERTICES = 1U << 18;
 constexpr std::size_t INITIAL_INDICES = 3U << 18;
@@ -189,19 +193,39 @@ int GlGeometry::prepare(const std::shared_ptr<Mesh>& mesh, MaterialSlots& slots,
   Entry& e = _entries[static_cast<std::size_t>(record.geometry)];
   if (e.runs_frame != frame) {
     e.runs_frame = frame;
-    const auto ranges_of = [&e](const std::vector<SurfaceRun>& runs, std::vector<IndexRange>& out) {
-      out.clear();
+    const auto split = [&e](const std::vector<SurfaceRun>& runs, std::vector<SurfaceRun>& out_runs,
+                            std::vector<IndexRange>& out_ranges, std::vector<Aabb>& out_bounds) {
+      out_runs.clear();
+      out_ranges.clear();
+      out_bounds.clear();
       for (const SurfaceRun& r : runs) {
-        IndexRange range;
-        range.first = e.surfaces[r.first_surface].first;
-        for (std::uint32_t k = 0; k < r.surface_count; ++k) range.count += e.surfaces[r.first_surface + k].count;
-        out.push_back(range);
+        if (e.clustered) {
+          for (std::uint32_t k = 0; k < r.surface_count; ++k) {
+            for (const Piece& p : e.surfaces[r.first_surface + k]) {
+              out_runs.push_back(r);
+              out_ranges.push_back(p.range);
+              out_bounds.push_back(p.bounds);
+            }
+          }
+          continue;
+        }
+        // Consecutive surfaces lie one after the other in the index buffer: one range.
+        const Piece& first = e.surfaces[r.first_surface].front();
+        IndexRange range{first.range.first, 0};
+        Aabb bounds = first.bounds;
+        for (std::uint32_t k = 0; k < r.surface_count; ++k) {
+          for (const Piece& p : e.surfaces[r.first_surface + k]) {
+            range.count += p.range.count;
+            bounds.expand(p.bounds);
+          }
+        }
+        out_runs.push_back(r);
+        out_ranges.push_back(range);
+        out_bounds.push_back(bounds);
       }
     };
-    e.runs = surface_runs(*mesh);
-    ranges_of(e.runs, e.run_ranges);
-    e.shadow_runs = shadow_runs(*mesh);
-    ranges_of(e.shadow_runs, e.shadow_ranges);
+    split(surface_runs(*mesh), e.runs, e.run_ranges, e.run_bounds);
+    split(shadow_runs(*mesh), e.shadow_runs, e.shadow_ranges, e.shadow_bounds);
   }
   return record.geometry;
 }
@@ -235,6 +259,7 @@ int GlGeometry::_upload(const Mesh& mesh, const std::vector<int>& slots, std::ui
   e.index_offset = *index_offset;
   e.index_count = index_count;
   e.users = 1;
+  e.clustered = vertex_count > SHARE_LIMIT;
   _scratch_vertices.resize(vertex_count);
   _scratch_indices.resize(index_count);
   std::size_t v = 0;
@@ -261,12 +286,32 @@ int GlGeometry::_upload(const Mesh& mesh, const std::vector<int>& slots, std::ui
       g.slot = slot;
       g.unused = 0;
     }
-    IndexRange range;
-    range.first = static_cast<std::uint32_t>(*index_offset + k);
-    range.count = static_cast<std::uint32_t>(a.indices.size());
     const auto base = static_cast<std::uint32_t>(*vertex_offset + first_vertex);
-    for (const std::int32_t index : a.indices) _scratch_indices[k++] = base + static_cast<std::uint32_t>(index);
-    e.surfaces.push_back(range);
+    std::vector<Piece> pieces;
+    if (e.clustered) {
+      const ClusteredTriangles clusters = cluster_triangles(a, CLUSTER_CELL);
+      for (const TriangleCluster& c : clusters.clusters) {
+        Piece piece{{static_cast<std::uint32_t>(*index_offset + k), c.triangle_count * 3U}, c.bounds};
+        for (std::uint32_t i = c.first_triangle; i < c.first_triangle + c.triangle_count; ++i) {
+          const std::uint32_t t = clusters.order[i];
+          for (std::uint32_t corner = 0; corner < 3; ++corner) {
+            _scratch_indices[k++] = base + static_cast<std::uint32_t>(a.indices[t * 3U + corner]);
+          }
+        }
+        pieces.push_back(piece);
+      }
+    } else {
+      Piece piece{{static_cast<std::uint32_t>(*index_offset + k), static_cast<std::uint32_t>(a.indices.size())}, {}};
+      if (!a.positions.empty()) {
+        piece.bounds = {a.positions.front(), a.positions.front()};
+        for (const glm::vec3& p : a.positions) piece.bounds.expand({p, p});
+      }
+      for (const std::int32_t index : a.indices) _scratch_indices[k++] = base + static_cast<std::uint32_t>(index);
+      pieces.push_back(piece);
+    }
+    // A surface without triangles still gets its (empty) piece, so runs always find one.
+    if (pieces.empty()) pieces.push_back({{static_cast<std::uint32_t>(*index_offset + k), 0}, {}});
+    e.surfaces.push_back(std::move(pieces));
   }
 
   glBindBuffer(GL_ARRAY_BUFFER, _vertex_buffer);

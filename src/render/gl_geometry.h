@@ -2,7 +2,8 @@
 // buffer and one index buffer behind one vertex array, so any set of them can go out in a
 // single multi-draw; indices are stored absolute, so no base-vertex draws are needed (WebGL 2
 // has none). Each Mesh is found by its id (with a weak reference, swept when it dies) and
-// uploaded again when its version or its materials change. Small meshes with the same
+// uploaded again when its version or its materials change. Big meshes (terrain chunks) are
+// stored in clusters of ground columns, each culled on its own. Small meshes with the same
 // content and materials — the light pool quad every car makes for itself — share one copy,
 // so they draw instanced.
 #pragma once
@@ -16,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "render/bounds.h"
 #include "render/material_slots.h"
 #include "render/range_allocator.h"
 #include "render/surface_runs.h"
@@ -43,18 +45,27 @@ class GlGeometry {
     std::uint32_t first = 0;  // in the shared index buffer
     std::uint32_t count = 0;
   };
+  struct Piece {
+    IndexRange range;
+    Aabb bounds;  // in the mesh's own space
+  };
   struct Entry {
     std::uint64_t content = 0;
     std::size_t vertex_offset = 0;
     std::size_t vertex_count = 0;
     std::size_t index_offset = 0;
     std::size_t index_count = 0;
-    std::vector<IndexRange> surfaces;
-    // Runs of the main view and of the shadow passes, refreshed once per frame.
+    // Big meshes are uploaded in ground-column clusters that are culled one by one.
+    bool clustered = false;
+    std::vector<std::vector<Piece>> surfaces;  // the pieces of each surface
+    // What one draw can cover, for the main view and for the shadow passes, refreshed once per
+    // frame: a run of surfaces with one state, split into its clusters for big meshes.
     std::vector<SurfaceRun> runs;
     std::vector<IndexRange> run_ranges;
+    std::vector<Aabb> run_bounds;
     std::vector<SurfaceRun> shadow_runs;
     std::vector<IndexRange> shadow_ranges;
+    std::vector<Aabb> shadow_bounds;
     std::uint64_t runs_frame = 0;
     int users = 0;
   };

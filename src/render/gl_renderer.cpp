@@ -192,6 +192,8 @@ class GlRenderer final : public Renderer {
   float _shadow_end = 0.0F;
   float _receiver_near = 0.0F;
   float _receiver_far = 0.0F;
+  float _receiver_low = 0.0F;   // heights of the visible receivers
+  float _receiver_high = 0.0F;
   std::vector<SunLight> _suns;
   std::vector<std::size_t> _omnis;
   glm::vec3 _camera_pos{0.0F};
@@ -331,19 +333,24 @@ void GlRenderer::_prepare_views(const glm::mat4& view, const glm::mat4& proj) {
   std::vector<DrawRequest> mist;
   _receiver_near = std::numeric_limits<float>::max();
   _receiver_far = 0.0F;
+  _receiver_low = std::numeric_limits<float>::max();
+  _receiver_high = -std::numeric_limits<float>::max();
   const glm::vec3 f = _camera_forward;
   for (std::size_t i = 0; i < _snapshot.meshes.size(); ++i) {
     const MeshInstance& m = _snapshot.meshes[i];
     const int g = _geometry_of[i];
     if (g < 0 || !frustum.intersects(m.bounds)) continue;
     const GlGeometry::Entry& e = _geometry.entry(g);
-    const glm::vec3 c = m.bounds.center();
-    const glm::vec3 ext = m.bounds.extent();
-    const float depth = glm::dot(f, c - _camera_pos);
-    const float reach = std::fabs(f.x) * ext.x + std::fabs(f.y) * ext.y + std::fabs(f.z) * ext.z;
     const std::uint32_t instance = _instance_of(i);
-    bool receives = false;
     for (std::uint32_t r = 0; r < e.runs.size(); ++r) {
+      // A cluster of a big mesh is culled on its own.
+      const Aabb bounds = !e.clustered ? m.bounds : m.identity ? e.run_bounds[r] : e.run_bounds[r].transformed(m.world);
+      if (e.clustered && !frustum.intersects(bounds)) continue;
+      const glm::vec3 c = bounds.center();
+      const glm::vec3 ext = bounds.extent();
+      const float depth = glm::dot(f, c - _camera_pos);
+      const float reach = std::fabs(f.x) * ext.x + std::fabs(f.y) * ext.y + std::fabs(f.z) * ext.z;
+      bool receives = false;
       DrawRequest q;
       q.geometry = static_cast<std::uint32_t>(g);
       q.run = r;
@@ -361,10 +368,12 @@ void GlRenderer::_prepare_views(const glm::mat4& view, const glm::mat4& proj) {
         case RenderPass::ALPHA: alpha.push_back(q); break;
         case RenderPass::MIST: mist.push_back(q); break;
       }
-    }
-    if (receives) {
-      _receiver_near = std::min(_receiver_near, depth - reach);
-      _receiver_far = std::max(_receiver_far, depth + reach);
+      if (receives) {
+        _receiver_near = std::min(_receiver_near, depth - reach);
+        _receiver_far = std::max(_receiver_far, depth + reach);
+        _receiver_low = std::min(_receiver_low, bounds.min.y);
+        _receiver_high = std::max(_receiver_high, bounds.max.y);
+      }
     }
   }
   _main_unordered.list = build_batches(std::move(unordered), false);
@@ -388,10 +397,10 @@ void GlRenderer::_prepare_shadows(const glm::mat4& view, const glm::mat4& proj, 
   _cascade_split = count == 1 ? z1 + 1.0F : splits[1];
   _shadow_end = max_distance;
   for (int c = 0; c < count; ++c) {
-    _fits[static_cast<std::size_t>(c)] =
-        Cascades::fit(Cascades::slice_corners(view, proj, splits[static_cast<std::size_t>(c)],
-                                              splits[static_cast<std::size_t>(c) + 1]),
-                      sun.direction, map_size);
+    const std::array<glm::vec3, 8> corners = Cascades::slice_corners(
+        view, proj, splits[static_cast<std::size_t>(c)], splits[static_cast<std::size_t>(c) + 1]);
+    const std::vector<glm::vec3> hull = Cascades::clip_to_heights(corners, _receiver_low, _receiver_high);
+    _fits[static_cast<std::size_t>(c)] = Cascades::fit(hull, sun.direction, map_size);
     Frustum f = Frustum::from_matrix(_fits[static_cast<std::size_t>(c)].view_projection);
     f.drop(Frustum::SIDE_NEAR);
     std::vector<DrawRequest> requests;
@@ -403,6 +412,10 @@ void GlRenderer::_prepare_shadows(const glm::mat4& view, const glm::mat4& proj, 
       if (e.shadow_runs.empty() || !f.intersects(m.bounds)) continue;
       const std::uint32_t instance = _instance_of(i);
       for (std::uint32_t r = 0; r < e.shadow_runs.size(); ++r) {
+        if (e.clustered &&
+            !f.intersects(m.identity ? e.shadow_bounds[r] : e.shadow_bounds[r].transformed(m.world))) {
+          continue;
+        }
         DrawRequest q;
         q.geometry = static_cast<std::uint32_t>(g);
         q.run = r;
@@ -456,8 +469,11 @@ void GlRenderer::_fill_frame_block(const Environment& env, const Camera& camera,
   const float map = static_cast<float>(_targets.shadow_map_size());
   const float blur = _suns.empty() ? 1.0F : std::max(0.0F, _suns[0].shadow_blur);
   f.cascade = glm::vec4(_cascade_split, _shadow_end, _shadow_end * 0.9F, 1.0F + 1.5F * blur);
-  f.shadow_texel = glm::vec4(1.0F / (2.0F * map), 1.0F / map, _fits[0].texel,
-                             _fits[static_cast<std::size_t>(std::max(0, _cascade_count - 1))].texel);
+  const auto texel_of = [this](int c) {
+    const glm::vec2 t = _fits[static_cast<std::size_t>(std::clamp(c, 0, std::max(0, _cascade_count - 1)))].texel;
+    return std::max(t.x, t.y);
+  };
+  f.shadow_texel = glm::vec4(1.0F / (2.0F * map), 1.0F / map, texel_of(0), texel_of(1));
   const auto contribution = static_cast<float>(std::clamp(env.ambient_sky_contribution, 0.0, 1.0));
   f.ambient = glm::vec4(linear(env.ambient_color) * static_cast<float>(env.ambient_energy) * (1.0F - contribution),
                         contribution);

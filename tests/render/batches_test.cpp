@@ -194,4 +194,16 @@ TEST(RenderBatches, OrderedRepeatsOfOneMeshInstanceOnlyWhenAdjacent) {
   EXPECT_EQ(list.instances, (std::vector<std::uint32_t>{0, 1, 2}));
 }
 
+TEST(RenderBatches, MultiDrawPartsGoNearToFar) {
+  StateKey terrain;
+  const std::vector<DrawRequest> requests = {request(1, terrain, 0, true, 80.0F), request(2, terrain, 1, true, 20.0F),
+                                             request(3, terrain, 2, true, 50.0F)};
+  const BatchList list = build_batches(requests, false);
+  ASSERT_EQ(list.batches.size(), 1U);
+  ASSERT_EQ(list.batches[0].part_count, 3U);
+  EXPECT_EQ(list.parts[0].geometry, 2U);
+  EXPECT_EQ(list.parts[1].geometry, 3U);
+  EXPECT_EQ(list.parts[2].geometry, 1U);
+}
+
 }  // namespace
