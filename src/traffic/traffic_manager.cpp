@@ -257,9 +257,90 @@ void TrafficManager::_update_lane(Dir dir, double dt) {
 
 // ---- queue jumpers and loose cars ---------------------------------------------------------
 
-void TrafficManager::_maybe_go_rogue(double /*dt*/) {
-  // Queue jumping (route planning over the verge) plugs in here; until then no car leaves
-  // its lane by itself and the queue-jumper stream is not drawn.
+void TrafficManager::_maybe_go_rogue(double dt) {
+  if (!rogues_enabled) return;
+  for (const Dir dir : {EAST, WEST}) {
+    if (lights[dir]->state == TrafficLight::GREEN || _bypass_active(dir)) continue;
+    const double stop_s = level->stop_s[dir];
+    for (Car* car : _lane(dir)) {
+      if (car->crashed || car->wait_time < rogue_patience) continue;
+      if (stop_s - car->s < Bypass::MIN_START_BEHIND) continue;
+      // Only cars that got this far draw, front car first.
+      if (_rogue_rng.randf() >= rogue_chance * dt) continue;
+      std::shared_ptr<Bypass> route = Bypass::plan(*level, *car);
+      if (!route) continue;
+      // At most one new jumper per direction and step (and the lane list changes here).
+      _start_bypass(*car, std::move(route));
+      break;
+    }
+  }
+}
+
+bool TrafficManager::_bypass_active(Dir dir) const {
+  for (const Car* car : _loose) {
+    if (car->dir == dir && car->bypass && !car->stuck && !car->crashed) return true;
+  }
+  return false;
+}
+
+void TrafficManager::_start_bypass(Car& car, std::shared_ptr<Bypass> route) {
+  const glm::vec3 lane_forward = car.path.forward_at(car.s);
+  std::erase(_lane(car.dir), &car);
+  _loose.push_back(&car);
+  car.calm();
+  car.go_offroad();
+  car.path = route->path;
+  car.s = 0.0;
+  car.v = 0.0;
+  car.heading = route->path.forward_at(0.0);
+  car.bypass = std::move(route);
+  // The yaw that turns the route's direction into the lane's: the car first still faces
+  // along its lane and turns onto the route (on the animation clock, so a headless run
+  // keeps the starting angle).
+  const glm::vec3& f = car.heading;
+  const double angle = detmath::atan2(static_cast<double>(f.z) * lane_forward.x - static_cast<double>(f.x) * lane_forward.z,
+                                      static_cast<double>(f.x) * lane_forward.x + static_cast<double>(f.z) * lane_forward.z);
+  car.pivot(angle, Bypass::PIVOT_SECONDS);
+  rogues += 1;
+  rogue_started.emit(&car);
+}
+
+void TrafficManager::_collapse_under(Car& car) {
+  const Bypass& route = *car.bypass;
+  const glm::vec3 pos = _world_position(car);
+  // From the bank toward the road.
+  const glm::vec3 toward = -level->road.normal(pos.x) * static_cast<float>(route.side);
+  const Flat toward_flat(toward.x, toward.z);
+  const BlockRect area = Landslide::collapse(level->grid, level->road, Flat(pos.x, pos.z), toward_flat, _rogue_rng);
+  if (area.has_area() && _world != nullptr) _world->remesh(area);
+
+  // The car lands on its own side of the road, on the kerb or the outer part of its lane.
+  const double x = static_cast<double>(pos.x) + static_cast<double>(car.heading.x) * 1.5;
+  const double w = _rogue_rng.randf_range(2.4, 4.4);
+  glm::vec3 dest = level->road.point(x, route.side * w, 0.0);
+  const int from_y = static_cast<int>(std::round(static_cast<double>(pos.y))) + 1;
+  dest.y = static_cast<float>(level->grid.ground_below(static_cast<int>(std::floor(dest.x)),
+                                                       static_cast<int>(std::floor(dest.z)), from_y) + 1);
+  // It rolls over toward the road.
+  const glm::vec3 right = glm::cross(car.heading, UP);
+  const double roll_size = _rogue_rng.randf_range(0.6, 1.3);
+  const double roll_to = glm::dot(right, toward) > 0.0F ? roll_size : -roll_size;
+
+  car.set_stuck();
+  car.topple(dest, roll_to);
+  stuck_count += 1;
+  landslides += 1;
+  landslide.emit(pos);
+}
+
+void TrafficManager::_rejoin(Car& car) {
+  std::erase(_loose, &car);
+  const double lane_s = car.bypass->lane_s;
+  car.go_onroad(level->lanes[car.dir], lane_s);
+  car.amber_choice = 1;  // it has jumped the light: it goes
+  std::vector<Car*>& lane = _lane(car.dir);
+  const auto at = std::find_if(lane.begin(), lane.end(), [&car](const Car* c) { return !(c->s > car.s); });
+  lane.insert(at, &car);
 }
 
 void TrafficManager::_update_loose(double dt) {
@@ -273,8 +354,22 @@ void TrafficManager::_update_loose(double dt) {
       car->sync_transform();  // so that a topple shows
       continue;
     }
-    // Stepping a driving queue jumper along its route plugs in here, with _hit_roadside for
-    // each step that ends in DRIVE.
+    Bypass& route = *car->bypass;
+    switch (route.step(*car, dt, level->grid, _rogue_rng)) {
+      case Bypass::Event::STUCK:
+        _get_stuck(*car, route.reason, route.hit_hard);
+        break;
+      case Bypass::Event::LANDSLIDE:
+        _collapse_under(*car);
+        break;
+      case Bypass::Event::REJOIN:
+        _rejoin(*car);
+        break;
+      case Bypass::Event::NONE:
+        // Only a car driving its route can hit anything beside it (not one still turning).
+        if (route.phase == Bypass::DRIVE) _hit_roadside(*car);
+        break;
+    }
   }
 }
 

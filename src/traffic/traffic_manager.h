@@ -27,6 +27,7 @@
 #include "scene/node.h"
 #include "scene/node_ref.h"
 #include "scene/signal.h"
+#include "traffic/bypass.h"
 #include "traffic/car.h"
 #include "traffic/collisions.h"
 #include "traffic/idm.h"
@@ -70,7 +71,7 @@ class TrafficManager : public Node {
   static constexpr double ROGUE_CHANCE_PER_SECOND = 0.04;
   static constexpr double LANE_CORRIDOR = Collisions::LANE_CORRIDOR;
   // A car stopped from more than this speed was hit hard and smokes, m/s.
-  static constexpr double HARD_HIT_SPEED = 3.0;
+  static constexpr double HARD_HIT_SPEED = Bypass::HARD_HIT_SPEED;
 
   // Spawning.
   static constexpr double SPAWN_MEAN_START = 7.0;  // mean interval at the start, s
@@ -174,6 +175,16 @@ class TrafficManager : public Node {
   // Step 6 and 7: queue jumpers starting and the loose cars' update.
   void _maybe_go_rogue(double dt);
   void _update_loose(double dt);
+  // A jumper of the direction is still driving (neither stuck nor crashed).
+  bool _bypass_active(Dir dir) const;
+  // Moves a lane car onto its route: loose, calmed, off the road, pivoting from its lane's
+  // direction onto the route's; counted and announced.
+  void _start_bypass(Car& car, std::shared_ptr<Bypass> route);
+  // The bank gives way under a jumper: the terrain is collapsed and remeshed, and the car
+  // topples toward the road onto its own side of it.
+  void _collapse_under(Car& car);
+  // A jumper at the end of its route is a lane car again, placed in its lane by s.
+  void _rejoin(Car& car);
   // Stuck handling of a queue jumper: its route stops, the car is stuck (smoking when hard),
   // stuck_count grows and car_stuck is emitted.
   void _get_stuck(Car& car, std::string_view reason, bool hard);
