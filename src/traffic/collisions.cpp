@@ -175,7 +175,10 @@ bool TrafficManager::lanes_busy(const Footprint& corners) const {
     if (i.is_empty()) continue;
     for (const Car* car : cars(dir)) {
       const double front = car->front_s();
-      if (car->v > MOVING_SPEED && front < i.s_max && i.s_min - front < APPROACH_REACH) return true;
+      // A moving car counts until its rear, not just its front, has passed the far end: a
+      // digger that waited for a car would otherwise pull out into its rear half, and once in
+      // a lane it never stops.
+      if (car->v > MOVING_SPEED && car->rear_s() < i.s_max && i.s_min - front < APPROACH_REACH) return true;
       if (Collisions::rects_overlap(_car_rect(*car), rect)) return true;
     }
   }

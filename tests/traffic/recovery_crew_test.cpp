@@ -1,0 +1,714 @@
+// The recovery crew: requests, choosing jobs, routes along the verges, the reach rule,
+// yielding to lane traffic, winching, the lift, the cable, going home and settling.
+//
+// The scenes are the straight test level (centre line at z = 36, so a point's lateral distance
+// is z − 36; east lane at −1.5, west lane at +1.5) with a stone floor at the road layer, and a
+// digger at home 4 m north of the centre line, clear of both lane corridors, facing west.
+#include "traffic/recovery_crew.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <glm/geometric.hpp>
+#include <gtest/gtest.h>
+
+#include "core/det_math.h"
+#include "core/game_config.h"
+#include "scene/mesh_node.h"
+#include "traffic/car.h"
+#include "traffic/traffic_manager.h"
+#include "traffic_fixtures.h"
+#include "voxel/blocks.h"
+
+namespace {
+
+using traffic_test::EAST_Z;
+using traffic_test::TrafficScene;
+using traffic_test::WEST_Z;
+using traffic_test::Y;
+
+constexpr double DT = 1.0 / 30.0;
+constexpr float CENTRE_Z = 36.0F;
+constexpr glm::vec3 HOME{70.0F, Y, 40.0F};
+constexpr double HOME_YAW = detmath::PI;  // facing −x
+constexpr float SOUTH_VERGE_Z = CENTRE_Z - static_cast<float>(RecoveryCrew::VERGE_D);
+constexpr float NORTH_VERGE_Z = CENTRE_Z + static_cast<float>(RecoveryCrew::VERGE_D);
+
+bool contains(const std::vector<Car*>& list, const Car* car) {
+  return std::find(list.begin(), list.end(), car) != list.end();
+}
+
+double flat_distance(const glm::vec3& a, const glm::vec3& b) {
+  return std::hypot(static_cast<double>(a.x) - b.x, static_cast<double>(a.z) - b.z);
+}
+
+double angle_off(double a, double b) {
+  double d = std::fmod(a - b, detmath::TAU);
+  if (d > detmath::PI) d -= detmath::TAU;
+  if (d < -detmath::PI) d += detmath::TAU;
+  return std::fabs(d);
+}
+
+// The straight level with solid ground up to the road layer, so everything stands at y = 13.
+std::shared_ptr<LevelData> floored_level() {
+  auto level = traffic_test::straight_level();
+  for (int x = 0; x < GameConfig::MAP_LENGTH; ++x) {
+    for (int z = 0; z < GameConfig::MAP_WIDTH; ++z) level->grid.set_block(x, GameConfig::ROAD_Y, z, Blocks::STONE);
+  }
+  level->grid.recalc_columns();
+  return level;
+}
+
+struct CrewScene {
+  TrafficScene scene;
+  TrafficManager& traffic;
+  RecoveryCrew& crew;
+  Node* digger;
+
+  explicit CrewScene(glm::vec3 home = HOME, double yaw = HOME_YAW)
+      : scene(floored_level()), traffic(*scene.traffic), crew(*scene.traffic->crew) {
+    digger = scene.tree.root().make_child<Node>("Digger");
+    digger->set_position(home);
+    digger->set_yaw(yaw);
+    crew.setup(&traffic, traffic.level, digger);
+  }
+
+  VoxelGrid& grid() { return traffic.level->grid; }
+  glm::vec3 pos() const { return digger->global_position(); }
+  double yaw() const { return digger->yaw(); }
+  void place(glm::vec3 p, double yaw) {
+    digger->set_position(p);
+    digger->set_yaw(yaw);
+  }
+
+  // A crashed car standing in its lane with its centre at x.
+  Car* wreck(Dir dir, double x) {
+    Car* c = scene.car(dir, dir == EAST ? x : 160.0 - x, 0.0);
+    c->crash(1.0);
+    return c;
+  }
+  // A stuck car off the road at (x, z).
+  Car* stuck(double x, double z) {
+    Car* c = scene.loose_car(EAST, x, z);
+    c->set_stuck();
+    return c;
+  }
+  // Takes a car out of the traffic and destroys it, as if it had gone some other way.
+  void destroy(Car* c) {
+    std::erase(traffic._lane(c->dir), c);
+    std::erase(traffic._loose, c);
+    c->queue_free();
+    scene.tree.frame(0.0);
+  }
+
+  // Whole traffic steps until done() holds; the number of steps taken, or -1 when it never did.
+  int run_until(const std::function<bool()>& done, int max_steps, const std::function<void()>& each = {}) {
+    for (int i = 1; i <= max_steps; ++i) {
+      traffic.step(DT);
+      if (each) each();
+      if (done()) return i;
+    }
+    return -1;
+  }
+};
+
+// ---- requests -------------------------------------------------------------------------------
+
+TEST(CrewRequest, AcceptsOnlyCarsThatNeedATowAndLeavesTheJobsAloneOtherwise) {
+  struct Case {
+    const char* what;
+    std::function<Car*(CrewScene&)> make;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"no car", [](CrewScene&) { return static_cast<Car*>(nullptr); }, false},
+      {"a moving car", [](CrewScene& s) { return s.scene.car(EAST, 30.0, 8.0); }, false},
+      {"a stopped car that is neither crashed nor stuck", [](CrewScene& s) { return s.scene.car(EAST, 30.0, 0.0); },
+       false},
+      {"a wreck already queued",
+       [](CrewScene& s) {
+         Car* c = s.wreck(EAST, 30.0);
+         c->set_tow(Car::QUEUED);
+         return c;
+       },
+       false},
+      {"a wreck being winched",
+       [](CrewScene& s) {
+         Car* c = s.wreck(EAST, 30.0);
+         c->start_winch();
+         return c;
+       },
+       false},
+      {"a wreck", [](CrewScene& s) { return s.wreck(EAST, 30.0); }, true},
+      {"a stuck car", [](CrewScene& s) { return s.stuck(30.0, 28.0); }, true},
+  };
+  for (const Case& c : cases) {
+    CrewScene s;
+    Car* first = s.wreck(WEST, 120.0);
+    ASSERT_TRUE(s.crew.request(first));
+    Car* car = c.make(s);
+    const Car::Tow before = car != nullptr ? car->tow : Car::NONE;
+    EXPECT_EQ(s.crew.request(car), c.accepted) << c.what;
+    if (c.accepted) {
+      ASSERT_EQ(s.crew.job_count(), 2U) << c.what;
+      EXPECT_EQ(s.crew.job(1), car) << c.what;
+      EXPECT_EQ(car->tow, Car::QUEUED) << c.what;
+      EXPECT_EQ(car->tow_label()->text, "TOW...") << c.what;
+      EXPECT_FALSE(s.crew.request(car)) << c.what << ": a queued car is not queued twice";
+      EXPECT_EQ(s.crew.job_count(), 2U) << c.what;
+    } else {
+      ASSERT_EQ(s.crew.job_count(), 1U) << c.what;
+      EXPECT_EQ(s.crew.job(0), first) << c.what;
+      if (car != nullptr) {
+        EXPECT_EQ(car->tow, before) << c.what;
+      }
+    }
+  }
+}
+
+TEST(CrewRequest, WithNothingToDoTheDiggerStaysHome) {
+  CrewScene s;
+  for (int i = 0; i < 90; ++i) s.traffic.step(DT);
+  EXPECT_EQ(s.crew.state, RecoveryCrew::HOME);
+  EXPECT_FALSE(s.crew.away());
+  EXPECT_EQ(s.pos(), HOME);
+  EXPECT_FALSE(s.crew.cable()->visible);
+}
+
+// ---- choosing the next job ------------------------------------------------------------------
+
+TEST(CrewJobs, NearestFirstAndOnEqualDistancesTheEarlierRequest) {
+  struct Case {
+    double first_x;   // requested first, in the east lane
+    double second_x;  // requested second
+    bool first_chosen;
+    const char* what;
+  };
+  const Case cases[] = {
+      {40.0, 80.0, false, "the later request is nearer"},
+      {60.0, 80.0, true, "equal distances, the earlier one west of the digger"},
+      {80.0, 60.0, true, "equal distances, the earlier one east of the digger"},
+      {75.0, 100.0, true, "the earlier request is nearer"},
+  };
+  for (const Case& c : cases) {
+    CrewScene s;
+    Car* a = s.wreck(EAST, c.first_x);
+    Car* b = s.wreck(EAST, c.second_x);
+    ASSERT_TRUE(s.crew.request(a));
+    ASSERT_TRUE(s.crew.request(b));
+    s.crew.step(DT);
+    EXPECT_EQ(s.crew.state, RecoveryCrew::TRAVEL) << c.what;
+    EXPECT_EQ(s.crew.target(), c.first_chosen ? a : b) << c.what;
+    ASSERT_EQ(s.crew.job_count(), 1U) << c.what;
+    EXPECT_EQ(s.crew.job(0), c.first_chosen ? b : a) << c.what;
+  }
+}
+
+TEST(CrewJobs, CarsGoneBeforeTheirTurnAreDroppedAndTheDiggerGoesHome) {
+  CrewScene s;
+  Car* a = s.wreck(EAST, 40.0);
+  Car* b = s.stuck(100.0, 30.0);
+  ASSERT_TRUE(s.crew.request(a));
+  ASSERT_TRUE(s.crew.request(b));
+  b->start_winch();  // winched by now: not a job any more
+  s.destroy(a);
+  s.crew.step(DT);
+  EXPECT_EQ(s.crew.job_count(), 0U);
+  EXPECT_EQ(s.crew.target(), nullptr);
+  EXPECT_EQ(s.crew.state, RecoveryCrew::RETURN);
+  ASSERT_GE(s.run_until([&] { return s.crew.state == RecoveryCrew::HOME; }, 30), 0);
+  EXPECT_EQ(s.pos(), HOME) << "it never had to move";
+  EXPECT_EQ(s.traffic.recovered, 0);
+}
+
+// ---- reach and routes -----------------------------------------------------------------------
+
+TEST(CrewReach, WithinTenMetresAndNeverAcrossTheRoadFromAVerge) {
+  struct Case {
+    float digger_z;
+    glm::vec3 p;
+    bool in_reach;
+    const char* what;
+  };
+  const Case cases[] = {
+      {40.0F, {76.0F, Y, 48.0F}, true, "exactly 10 m (6 by 8)"},
+      {40.0F, {76.1F, Y, 48.0F}, false, "just over 10 m"},
+      {40.0F, {70.0F, Y, 33.0F}, true, "from the road, across the centre line"},
+      {40.6F, {70.0F, Y, 35.99F}, false, "from the north verge, a point just south of the centre line"},
+      {40.6F, {70.0F, Y, 36.0F}, false, "from the north verge, a point on the centre line"},
+      {40.6F, {73.0F, Y, 36.5F}, true, "from the north verge, a point on its own side"},
+      {30.0F, {71.0F, Y, 33.0F}, true, "from the south verge, a point on its own side at 3.2 m"},
+      {30.0F, {70.0F, Y, 36.01F}, false, "from the south verge, a point just across at 6 m"},
+      {40.4F, {70.0F, Y, 35.0F}, true, "4.4 m out is still on the road"},
+  };
+  for (const Case& c : cases) {
+    CrewScene s;
+    s.place({70.0F, Y, c.digger_z}, 0.0);
+    EXPECT_EQ(s.crew._in_reach(c.p), c.in_reach) << c.what;
+  }
+}
+
+TEST(CrewRoutes, CrossAtHomesXThenAlongTheVergeOfTheCarsSide) {
+  struct Case {
+    glm::vec3 digger;
+    glm::vec3 target;
+    std::vector<glm::vec2> route;  // (x, z) of the way points
+    const char* what;
+  };
+  const float s = SOUTH_VERGE_Z;
+  const float n = NORTH_VERGE_Z;
+  const Case cases[] = {
+      {HOME, {40.0F, Y, EAST_Z}, {{70.0F, s}, {40.0F, s}}, "from home to the east lane: over to the south verge"},
+      {HOME, {40.0F, Y, WEST_Z}, {{70.0F, n}, {40.0F, n}}, "from home to the west lane: the north verge"},
+      {HOME, {40.0F, Y, 36.05F}, {{70.0F, n}, {40.0F, n}}, "a car on the centre line: from home's side"},
+      {{100.0F, Y, n}, {40.0F, Y, EAST_Z}, {{70.0F, n}, {70.0F, s}, {40.0F, s}},
+       "from the other verge: back to home's x first"},
+      {{100.0F, Y, n}, {40.0F, Y, 43.6F}, {{40.0F, n}}, "already on the car's verge: straight along it"},
+      {HOME, {1.0F, Y, EAST_Z}, {{70.0F, s}, {3.0F, s}}, "the last way point keeps 3 m from the west end"},
+      {HOME, {159.5F, Y, EAST_Z}, {{70.0F, s}, {157.0F, s}}, "and from the east end"},
+      {HOME, {75.0F, Y, EAST_Z}, {}, "a car in reach: no route"},
+  };
+  for (const Case& c : cases) {
+    CrewScene sc;
+    sc.place(c.digger, 0.0);
+    sc.crew._plan_route(c.target);
+    ASSERT_EQ(sc.crew._route.size(), c.route.size()) << c.what;
+    for (std::size_t i = 0; i < c.route.size(); ++i) {
+      EXPECT_NEAR(sc.crew._route[i].x, c.route[i].x, 1e-4) << c.what << ", way point " << i;
+      EXPECT_NEAR(sc.crew._route[i].z, c.route[i].y, 1e-4) << c.what << ", way point " << i;
+    }
+  }
+}
+
+// ---- whole jobs -----------------------------------------------------------------------------
+
+TEST(CrewJob, AWreckInReachOfHomeIsWinchedWithoutDriving) {
+  CrewScene s;
+  Car* car = s.wreck(WEST, 76.0);  // behind the digger, 6.5 m away
+  ASSERT_TRUE(s.crew.request(car));
+  std::vector<RecoveryCrew::State> states{s.crew.state};
+  const auto on_the_spot = [&] {
+    EXPECT_EQ(s.pos().x, HOME.x);
+    EXPECT_EQ(s.pos().z, HOME.z);
+    if (states.back() != s.crew.state) states.push_back(s.crew.state);
+  };
+  ASSERT_GE(s.run_until([&] { return s.crew.state == RecoveryCrew::WINCH; }, 300, on_the_spot), 0);
+  // It turned round on the spot to face the car.
+  EXPECT_LT(angle_off(s.yaw(), detmath::atan2(-(WEST_Z - HOME.z), 76.0 - HOME.x)), RecoveryCrew::FACING);
+  EXPECT_GT(angle_off(s.yaw(), HOME_YAW), 2.0);
+  EXPECT_TRUE(car->winched);
+  EXPECT_FALSE(contains(s.traffic.cars(WEST), car));
+  EXPECT_TRUE(contains(s.traffic._loose, car));
+  ASSERT_GE(s.run_until([&] { return s.crew.state == RecoveryCrew::HOME; }, 600, on_the_spot), 0);
+  EXPECT_EQ(states, (std::vector<RecoveryCrew::State>{RecoveryCrew::HOME, RecoveryCrew::TRAVEL, RecoveryCrew::TURN,
+                                                      RecoveryCrew::WINCH, RecoveryCrew::LIFT, RecoveryCrew::RETURN,
+                                                      RecoveryCrew::HOME}));
+  EXPECT_LT(angle_off(s.yaw(), HOME_YAW), RecoveryCrew::FACING);
+  EXPECT_EQ(s.traffic.recovered, 1);
+}
+
+TEST(CrewJob, AWreckThirtyMetresAwayIsReachedOverTheVergeAndTheDiggerComesHome) {
+  CrewScene s;
+  Car* car = s.wreck(EAST, 40.0);
+  ASSERT_TRUE(s.crew.request(car));
+  s.traffic.step(DT);
+  ASSERT_EQ(s.crew.state, RecoveryCrew::TRAVEL);
+  ASSERT_EQ(s.crew._route.size(), 2U);
+
+  // Out across the road at home's x, then west along the south verge.
+  bool crossed = false;
+  const int out = s.run_until([&] { return s.crew.state != RecoveryCrew::TRAVEL; }, 30 * 30, [&] {
+    const glm::vec3 p = s.pos();
+    if (!crossed) {
+      EXPECT_EQ(p.x, HOME.x) << "crossing at z " << p.z;
+      crossed = p.z < SOUTH_VERGE_Z + RecoveryCrew::REACHED;
+    } else {
+      EXPECT_NEAR(p.z, SOUTH_VERGE_Z, RecoveryCrew::REACHED) << "along the verge at x " << p.x;
+    }
+  });
+  ASSERT_GE(out, 0);
+  EXPECT_TRUE(crossed);
+  // It stops as soon as the wreck is within 10 m: 5.8 m across, so about 8.15 m along.
+  EXPECT_EQ(s.crew.state, RecoveryCrew::TURN);
+  const double d = flat_distance(s.pos(), car->global_position());
+  EXPECT_LE(d, RecoveryCrew::WINCH_RANGE);
+  EXPECT_GT(d, RecoveryCrew::WINCH_RANGE - RecoveryCrew::SPEED * DT);
+  EXPECT_NEAR(s.pos().x, 48.15, 0.2);
+
+  // Tow, lift, and back the same way: along its verge to home's x, then across to home.
+  ASSERT_GE(s.run_until([&] { return s.crew.state == RecoveryCrew::RETURN; }, 30 * 30), 0);
+  ASSERT_EQ(s.crew._route.size(), 2U);
+  EXPECT_NEAR(s.crew._route[0].x, HOME.x, 1e-4);
+  EXPECT_NEAR(s.crew._route[0].z, SOUTH_VERGE_Z, 1e-4);
+  EXPECT_EQ(s.crew._route[1], HOME);
+  ASSERT_GE(s.run_until([&] { return s.crew.state == RecoveryCrew::HOME; }, 30 * 30), 0);
+  EXPECT_LE(flat_distance(s.pos(), HOME), RecoveryCrew::REACHED);
+  EXPECT_LT(angle_off(s.yaw(), HOME_YAW), RecoveryCrew::FACING);
+  EXPECT_FALSE(s.crew.away());
+  EXPECT_EQ(s.traffic.recovered, 1);
+  EXPECT_FALSE(contains(s.traffic.all_cars(), car));
+}
+
+TEST(CrewJob, PastTheLastWayPointItDrivesStraightAtTheCar) {
+  CrewScene s;
+  Car* car = s.stuck(40.0, 16.0);  // 20 m south of the centre line, far beyond the verge
+  ASSERT_TRUE(s.crew.request(car));
+  ASSERT_GE(s.run_until([&] { return s.crew._route.size() == 1U && s.crew._route[0] == car->global_position(); },
+                        30 * 30),
+            0);
+  EXPECT_NEAR(s.pos().x, 40.0, RecoveryCrew::REACHED);
+  EXPECT_NEAR(s.pos().z, SOUTH_VERGE_Z, RecoveryCrew::REACHED);
+  ASSERT_GE(s.run_until([&] { return s.crew.state == RecoveryCrew::TURN; }, 30 * 30), 0);
+  const double d = flat_distance(s.pos(), car->global_position());
+  EXPECT_LE(d, RecoveryCrew::WINCH_RANGE);
+  EXPECT_GT(d, RecoveryCrew::WINCH_RANGE - RecoveryCrew::SPEED * DT);
+  EXPECT_NEAR(s.pos().x, 40.0, 0.5);
+}
+
+// ---- swapping for a car in reach ------------------------------------------------------------
+
+TEST(CrewSwap, AQueuedCarPassedOnTheWayIsServedFirst) {
+  CrewScene s;
+  Car* far = s.wreck(EAST, 20.0);
+  ASSERT_TRUE(s.crew.request(far));
+  ASSERT_GE(s.run_until([&] { return s.pos().z < SOUTH_VERGE_Z + 0.5F; }, 30 * 10), 0);
+  Car* passed = s.wreck(EAST, 50.0);
+  ASSERT_TRUE(s.crew.request(passed));
+  ASSERT_GE(s.run_until([&] { return s.crew.state != RecoveryCrew::TRAVEL; }, 30 * 30), 0);
+  EXPECT_EQ(s.crew.state, RecoveryCrew::TURN);
+  EXPECT_EQ(s.crew.target(), passed);
+  ASSERT_EQ(s.crew.job_count(), 1U);
+  EXPECT_EQ(s.crew.job(0), far);
+  EXPECT_GT(flat_distance(s.pos(), passed->global_position()),
+            RecoveryCrew::WINCH_RANGE - RecoveryCrew::SPEED * DT);
+}
+
+TEST(CrewSwap, EvenWhenTheTargetIsInReachTheTargetGoesBackToTheFront) {
+  CrewScene s;
+  Car* nearer = s.wreck(WEST, 74.0);   // 4.7 m
+  Car* farther = s.wreck(WEST, 62.0);  // 8.4 m
+  Car* out_of_reach = s.wreck(EAST, 120.0);
+  ASSERT_TRUE(s.crew.request(nearer));
+  ASSERT_TRUE(s.crew.request(out_of_reach));
+  ASSERT_TRUE(s.crew.request(farther));
+  s.crew.step(DT);
+  ASSERT_EQ(s.crew.target(), nearer);
+  s.crew.step(DT);
+  EXPECT_EQ(s.crew.state, RecoveryCrew::TURN);
+  EXPECT_EQ(s.crew.target(), farther);
+  ASSERT_EQ(s.crew.job_count(), 2U);
+  EXPECT_EQ(s.crew.job(0), nearer);
+  EXPECT_EQ(s.crew.job(1), out_of_reach);
+}
+
+// ---- yielding to lane traffic ---------------------------------------------------------------
+
+TEST(CrewDriving, WaitsAtALaneEdgeForApproachingTrafficButNeverInsideALane) {
+  // The digger heads south across the road towards a far wreck; a slow west-bound car comes
+  // along the west lane towards the digger's x.
+  struct Case {
+    float start_z;
+    bool waits;
+    const char* what;
+  };
+  const Case cases[] = {
+      {41.5F, true, "from the verge it stops short of the west lane"},
+      {39.0F, false, "already in the west lane it keeps going"},
+  };
+  for (const Case& c : cases) {
+    CrewScene s;
+    Car* coming = s.scene.car(WEST, 78.0, 1.0, ModelLibrary::SEDAN, 1.0);  // front at s = 80
+    s.place({70.0F, Y, c.start_z}, detmath::PI / 2.0);                      // facing −z
+    s.crew._target = s.wreck(EAST, 10.0);
+    s.crew._route = {glm::vec3(70.0F, 0.0F, SOUTH_VERGE_Z)};
+    s.crew.state = RecoveryCrew::TRAVEL;
+    // The digger's x range 68.8 … 71.2 is s 88.8 … 91.2 of the west lane: the car's front is
+    // 8.8 m before it, moving at 1 m/s.
+    const double far_end = 160.0 - 68.8;
+
+    int waited = 0;
+    int waited_in_lane = 0;
+    bool moved_while_it_came = false;
+    for (int i = 0; i < 30 * 30 && !s.crew._route.empty(); ++i) {
+      const float z_before = s.pos().z;
+      const bool in_lane = s.traffic.in_lanes(s.crew.corners());
+      const bool still_coming = coming->front_s() < far_end - 0.1;
+      s.traffic.step(DT);
+      if (s.pos().z == z_before && !s.crew._route.empty()) {
+        ++waited;
+        if (in_lane) ++waited_in_lane;
+      } else if (still_coming && !in_lane && i > 0) {
+        moved_while_it_came = true;
+      }
+    }
+    EXPECT_TRUE(s.crew._route.empty()) << c.what << ": it got across in the end";
+    EXPECT_EQ(waited_in_lane, 0) << c.what;
+    EXPECT_FALSE(coming->crashed) << c.what;
+    if (c.waits) {
+      // About 11 s at the edge, until the car's front is past the digger's far end.
+      EXPECT_GT(waited, 30 * 10) << c.what;
+      EXPECT_FALSE(moved_while_it_came) << c.what;
+      EXPECT_GE(coming->front_s(), far_end - 0.1) << c.what;
+    } else {
+      EXPECT_EQ(waited, 0) << c.what;
+      EXPECT_LT(coming->front_s(), far_end - 5.0) << c.what << ": across long before the car came by";
+    }
+  }
+}
+
+// ---- winching and the lift ------------------------------------------------------------------
+
+struct WinchScene : CrewScene {
+  Car* car;
+  WinchScene() {
+    // A step of one block under x 62 and 63, and a floating block at y 17 over x 64 and 65
+    // (more than two rows above the car: not its ground).
+    for (int z = 38; z <= 42; ++z) {
+      for (const int x : {62, 63}) grid().set_block(x, 13, z, Blocks::STONE);
+      for (const int x : {64, 65}) grid().set_block(x, 17, z, Blocks::STONE);
+    }
+    car = stuck(60.0, 40.0);  // 6 m straight ahead of the digger, facing +x
+    scene.tree.frame(1.0);    // its pop-in has finished
+    crew.request(car);
+  }
+  glm::vec3 pull_point() const { return pos() + glm::vec3(-static_cast<float>(RecoveryCrew::PULL_DISTANCE), 0, 0); }
+};
+
+TEST(CrewWinch, DragsTheCarAlongTheGroundAndReleasesItWithinPointTwoMetres) {
+  WinchScene s;
+  ASSERT_GE(s.run_until([&] { return s.crew.state == RecoveryCrew::WINCH; }, 30), 0);
+  EXPECT_EQ(s.pos(), HOME) << "facing it already: no turn, no drive";
+  const glm::vec3 heading = s.car->forward_axis();
+
+  glm::vec3 last = s.car->ground_pos;
+  double highest = last.y;
+  double highest_under_block = 0.0;
+  double last_distance = flat_distance(last, s.pull_point());
+  const int steps = s.run_until([&] { return s.crew.state != RecoveryCrew::WINCH; }, 30 * 10, [&] {
+    if (s.crew.state != RecoveryCrew::WINCH) return;
+    const glm::vec3 p = s.car->ground_pos;
+    EXPECT_NEAR(flat_distance(p, last), RecoveryCrew::WINCH_SPEED * DT, 1e-4) << "at x " << p.x;
+    EXPECT_NEAR(p.z, 40.0, 1e-5);
+    EXPECT_LT(glm::length(s.car->forward_axis() - heading), 1e-6F) << "it keeps its orientation";
+    highest = std::max(highest, static_cast<double>(p.y));
+    if (p.x >= 64.0F) highest_under_block = std::max(highest_under_block, static_cast<double>(p.y));
+    last_distance = flat_distance(p, s.pull_point());
+    last = p;
+  });
+  ASSERT_GE(steps, 0);
+  EXPECT_EQ(s.crew.state, RecoveryCrew::LIFT);
+  // Up onto the step, eased (never above its top), down again, and the floating block ignored.
+  EXPECT_GT(highest, 13.99);
+  EXPECT_LE(highest, 14.0 + 1e-5);
+  EXPECT_LE(highest_under_block, 14.0 + 1e-5);
+  EXPECT_NEAR(s.car->ground_pos.y, 13.0, 0.02);
+  // Released where it was when it first came within 0.2 m, not snapped to the point.
+  const double d = flat_distance(s.car->ground_pos, s.pull_point());
+  EXPECT_LE(d, RecoveryCrew::RELEASE_DISTANCE);
+  EXPECT_GT(d, RecoveryCrew::RELEASE_DISTANCE - RecoveryCrew::WINCH_SPEED * DT);
+  EXPECT_EQ(last_distance, d) << "the release step does not move the car";
+  EXPECT_EQ(s.traffic.recovered, 1);
+  EXPECT_FALSE(contains(s.traffic.all_cars(), s.car));
+}
+
+TEST(CrewWinch, WithoutFramesTheReleasedCarStaysAtThePullPointOutsideEveryList) {
+  WinchScene s;
+  ASSERT_GE(s.run_until([&] { return s.crew.state == RecoveryCrew::LIFT; }, 30 * 10), 0);
+  const glm::vec3 released = s.car->global_position();
+  Car* next = s.wreck(EAST, 40.0);
+  ASSERT_TRUE(s.crew.request(next));
+  // The crew goes on with its next job while the lifted car waits for frames that never come.
+  ASSERT_GE(s.run_until([&] { return s.crew.state == RecoveryCrew::HOME; }, 30 * 120), 0);
+  EXPECT_EQ(s.traffic.recovered, 2);
+  EXPECT_EQ(s.car->global_position(), released);
+  EXPECT_FALSE(s.car->is_dying());
+  EXPECT_FALSE(contains(s.traffic.all_cars(), s.car));
+  EXPECT_FALSE(contains(s.traffic.all_cars(), next));
+}
+
+TEST(CrewWinch, TheLiftRaisesShrinksAndRemovesTheCarOnFrameTime) {
+  WinchScene s;
+  ASSERT_GE(s.run_until([&] { return s.crew.state == RecoveryCrew::LIFT; }, 30 * 10), 0);
+  const NodeRef<Car> car(s.car);
+  const glm::vec3 start = s.car->ground_pos;
+  s.scene.tree.frame(0.33);
+  EXPECT_NEAR(s.car->ground_pos.y, start.y + 1.1, 1e-4);
+  EXPECT_NEAR(s.car->global_position().y, start.y + 1.1, 1e-4);
+  EXPECT_EQ(s.car->scale(), glm::vec3(1.0F));
+  s.scene.tree.frame(0.33 + 0.22);
+  EXPECT_NEAR(s.car->ground_pos.y, start.y + 2.2, 1e-4);
+  EXPECT_NEAR(s.car->scale().x, 0.505, 1e-3);
+  EXPECT_NEAR(s.car->scale().y, 0.505, 1e-3);
+  ASSERT_NE(car.get(), nullptr);
+  s.scene.tree.frame(0.3);
+  EXPECT_EQ(car.get(), nullptr) << "destroyed at the end of the frame its lift ended in";
+  EXPECT_EQ(s.traffic.recovered, 1);
+  // The crew, stepping on, finds its target gone and carries on home.
+  ASSERT_GE(s.run_until([&] { return s.crew.state == RecoveryCrew::HOME; }, 30 * 5), 0);
+  EXPECT_EQ(s.traffic.recovered, 1);
+}
+
+TEST(CrewWinch, TheCableRunsFromTheBoomTipToAboveTheCarWhileWinching) {
+  WinchScene s;
+  MeshNode* cable = s.crew.cable();
+  ASSERT_NE(cable, nullptr);
+  EXPECT_EQ(cable->parent(), &s.crew);
+  EXPECT_FALSE(cable->visible);
+  EXPECT_FALSE(cable->cast_shadow);
+  ASSERT_GE(s.run_until([&] { return s.crew.state == RecoveryCrew::WINCH; }, 30), 0);
+  for (int i = 0; i < 20; ++i) s.traffic.step(DT);
+  ASSERT_EQ(s.crew.state, RecoveryCrew::WINCH);
+  const glm::vec3 a = s.digger->to_global(RecoveryCrew::BOOM_TIP);
+  const glm::vec3 b = s.car->global_position() + glm::vec3(0.0F, 0.9F, 0.0F);
+  EXPECT_TRUE(cable->visible);
+  EXPECT_LT(glm::length(cable->global_position() - (a + b) * 0.5F), 1e-4F);
+  EXPECT_NEAR(cable->scale().z, glm::length(b - a), 1e-4);
+  EXPECT_EQ(cable->scale().x, 1.0F);
+  const glm::mat3 basis = cable->global_basis();
+  EXPECT_NEAR(std::fabs(glm::dot(basis[2], glm::normalize(b - a))), 1.0, 1e-5) << "its long axis along the cable";
+  EXPECT_GT(basis[1].y, 0.5F) << "upright about its axis";
+  ASSERT_GE(s.run_until([&] { return s.crew.state == RecoveryCrew::RETURN; }, 30 * 10), 0);
+  EXPECT_FALSE(cable->visible);
+}
+
+// ---- targets that vanish and the recovered count --------------------------------------------
+
+TEST(CrewRecovered, CountsEachLiftedCarOnceAndNothingForCarsGoneOtherwise) {
+  CrewScene s;
+  Car* gone_while_queued = s.wreck(EAST, 5.0);
+  Car* gone_while_travelled_to = s.wreck(EAST, 30.0);
+  Car* gone_while_winched = s.wreck(WEST, 76.0);
+  Car* towed = s.stuck(110.0, 30.0);
+  for (Car* c : {gone_while_queued, gone_while_travelled_to, gone_while_winched, towed}) {
+    ASSERT_TRUE(s.crew.request(c));
+  }
+  // The nearest first: the wreck behind the digger.
+  ASSERT_GE(s.run_until([&] { return s.crew.state == RecoveryCrew::WINCH; }, 30 * 5), 0);
+  ASSERT_EQ(s.crew.target(), gone_while_winched);
+  s.traffic.step(DT);
+  ASSERT_TRUE(s.crew.cable()->visible);
+  s.destroy(gone_while_winched);
+  s.traffic.step(DT);
+  EXPECT_FALSE(s.crew.cable()->visible);
+  EXPECT_EQ(s.crew.state, RecoveryCrew::TRAVEL);
+  EXPECT_EQ(s.crew.target(), gone_while_travelled_to);  // 40.4 m away against 41.2 m and 65.2 m
+  s.destroy(gone_while_queued);
+  for (int i = 0; i < 30; ++i) s.traffic.step(DT);
+  ASSERT_EQ(s.crew.state, RecoveryCrew::TRAVEL);
+  s.destroy(gone_while_travelled_to);
+  s.traffic.step(DT);
+  EXPECT_EQ(s.crew.target(), towed);
+  EXPECT_EQ(s.crew.job_count(), 0U) << "the car gone while queued was dropped";
+
+  ASSERT_GE(s.run_until([&] { return s.crew.state == RecoveryCrew::HOME; }, 30 * 120), 0);
+  EXPECT_EQ(s.traffic.recovered, 1);
+  for (int i = 0; i < 30 * 30; ++i) s.traffic.step(DT);
+  EXPECT_EQ(s.traffic.recovered, 1);
+  EXPECT_FALSE(s.crew.away());
+}
+
+// ---- turning and settling -------------------------------------------------------------------
+
+TEST(CrewTurning, AlongTheShorterArcByAtMostTheTurnRate) {
+  struct Case {
+    double from, to, dt;
+    double after;
+    bool facing;
+  };
+  const Case cases[] = {
+      {0.0, 1.0, DT, 0.06, false},
+      {0.0, 0.34, DT, 0.06, true},    // 0.28 left
+      {0.0, 0.37, DT, 0.06, false},   // 0.31 left
+      {0.5, 0.55, DT, 0.55, true},    // no overshoot
+      {3.0, -3.0, DT, 3.06, true},    // across ±π: the short way is up
+      {-3.0, 3.0, DT, -3.06, true},
+      {0.0, -2.0, 1.0, -1.8, true},
+      {0.0, 2.5, 1.0, 1.8, false},
+  };
+  for (const Case& c : cases) {
+    CrewScene s;
+    s.place(HOME, c.from);
+    EXPECT_EQ(s.crew._turn_towards(c.to, c.dt), c.facing) << c.from << " to " << c.to;
+    EXPECT_NEAR(angle_off(s.yaw(), c.after), 0.0, 1e-6) << c.from << " to " << c.to;
+    EXPECT_EQ(s.pos(), HOME);
+  }
+}
+
+TEST(CrewSettling, TheDiggerEasesOntoTheGroundBelowIt) {
+  struct Case {
+    std::vector<int> extra_blocks;  // rows of stone added to the column (70, 40)
+    bool clear_floor;               // take the floor out of the column
+    float height;
+    double dt;
+    double expect;
+    const char* what;
+  };
+  const Case cases[] = {
+      {{}, false, 14.0F, DT, 14.0 - 0.2, "a fifth of the way down to the floor's top"},
+      {{13, 14, 15}, false, 13.0F, DT, 13.0 + 3.0 * 0.2, "up onto ground three rows above"},
+      {{13, 14, 15, 17}, false, 13.0F, DT, 13.0 + 3.0 * 0.2, "ground above row n + 3 is ignored"},
+      {{17}, false, 13.0F, DT, 13.0, "a floating block high above is not its ground"},
+      {{}, true, 13.5F, DT, 13.5, "no ground in the column: the height stays"},
+      {{}, false, 15.0F, 1.0, 13.0, "a long step lands it"},
+  };
+  for (const Case& c : cases) {
+    CrewScene s;
+    for (const int y : c.extra_blocks) s.grid().set_block(70, y, 40, Blocks::STONE);
+    if (c.clear_floor) s.grid().set_block(70, GameConfig::ROAD_Y, 40, Blocks::AIR);
+    s.place({70.5F, c.height, 40.5F}, HOME_YAW);
+    s.crew.step(c.dt);  // at home with nothing to do it only settles
+    EXPECT_NEAR(s.pos().y, c.expect, 1e-5) << c.what;
+    EXPECT_EQ(s.pos().x, 70.5F) << c.what;
+    EXPECT_EQ(s.pos().z, 40.5F) << c.what;
+  }
+}
+
+// ---- the digger in the traffic while it is out ----------------------------------------------
+
+TEST(CrewInTraffic, AnAwayDiggerAtTheLaneMouthHoldsBackSpawning) {
+  for (const bool away : {false, true}) {
+    CrewScene s;
+    s.place({4.0F, Y, EAST_Z}, 0.0);  // s 1.4 … 6.6 of the east lane
+    if (away) s.crew.state = RecoveryCrew::TRAVEL;
+    s.traffic._spawn_timer[EAST] = 0.0;
+    s.traffic._refresh_obstacles();
+    s.traffic._spawn(EAST, DT);
+    EXPECT_EQ(s.traffic.cars(EAST).size(), away ? 0U : 1U) << away;
+    if (away) {
+      EXPECT_EQ(s.traffic._spawn_timer[EAST], TrafficManager::SPAWN_RETRY);
+    }
+  }
+}
+
+TEST(CrewInTraffic, AMovingCarKeepsTheLaneBusyUntilItsRearHasPassed) {
+  // A digger-sized footprint just inside the west lane's corridor at x 68.8 … 71.2, which is
+  // s 88.8 … 91.2 of the west lane; a car's side is 0.3 m from it, so the rectangles are apart.
+  const Collisions::Footprint edge = RecoveryCrew::footprint({70.0F, Y, 41.2F}, detmath::PI / 2.0);
+  struct Case {
+    double front;
+    double v;
+    bool busy;
+    const char* what;
+  };
+  const Case cases[] = {
+      {91.3, 8.0, true, "front past the far end, rear still alongside"},
+      {95.1, 8.0, true, "rear 0.1 m short of the far end"},
+      {95.3, 8.0, false, "rear past the far end"},
+      {77.0, 8.0, true, "coming, 11.8 m before"},
+      {74.7, 8.0, false, "coming, 14.1 m before"},
+      // Standing cars only count where they overlap: a queue alongside must not hold the
+      // digger for ever (it may be held up by the very wreck the digger is going for).
+      {90.0, 0.0, false, "standing alongside, clear of the footprint"},
+  };
+  for (const Case& c : cases) {
+    CrewScene s;
+    s.scene.car(WEST, c.front - 2.0, c.v);
+    ASSERT_TRUE(s.traffic.in_lanes(edge));
+    EXPECT_EQ(s.traffic.lanes_busy(edge), c.busy) << c.what;
+  }
+}
+
+}  // namespace
