@@ -426,7 +426,7 @@ TEST(CrewDriving, WaitsAtALaneEdgeForApproachingTrafficButNeverInsideALane) {
     s.crew._route = {glm::vec3(70.0F, 0.0F, SOUTH_VERGE_Z)};
     s.crew.state = RecoveryCrew::TRAVEL;
     // The digger's x range 68.8 … 71.2 is s 88.8 … 91.2 of the west lane: the car's front is
-    // 8.8 m before it, moving at 1 m/s.
+    // 8.8 m before it, moving at 1 m/s (0.65 m/s in the works zone).
     const double far_end = 160.0 - 68.8;
 
     int waited = 0;
@@ -435,7 +435,7 @@ TEST(CrewDriving, WaitsAtALaneEdgeForApproachingTrafficButNeverInsideALane) {
     for (int i = 0; i < 30 * 30 && !s.crew._route.empty(); ++i) {
       const float z_before = s.pos().z;
       const bool in_lane = s.traffic.in_lanes(s.crew.corners());
-      const bool still_coming = coming->front_s() < far_end - 0.1;
+      const bool still_coming = coming->rear_s() < far_end - 0.1;
       s.traffic.step(DT);
       if (s.pos().z == z_before && !s.crew._route.empty()) {
         ++waited;
@@ -448,10 +448,10 @@ TEST(CrewDriving, WaitsAtALaneEdgeForApproachingTrafficButNeverInsideALane) {
     EXPECT_EQ(waited_in_lane, 0) << c.what;
     EXPECT_FALSE(coming->crashed) << c.what;
     if (c.waits) {
-      // About 11 s at the edge, until the car's front is past the digger's far end.
-      EXPECT_GT(waited, 30 * 10) << c.what;
+      // Some 20 s at the edge, until the car's rear is past the digger's far end.
+      EXPECT_GT(waited, 30 * 15) << c.what;
       EXPECT_FALSE(moved_while_it_came) << c.what;
-      EXPECT_GE(coming->front_s(), far_end - 0.1) << c.what;
+      EXPECT_GE(coming->rear_s(), far_end) << c.what << ": it went only once the car had gone by";
     } else {
       EXPECT_EQ(waited, 0) << c.what;
       EXPECT_LT(coming->front_s(), far_end - 5.0) << c.what << ": across long before the car came by";
