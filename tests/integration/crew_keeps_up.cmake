@@ -1,0 +1,21 @@
+# Runs `hobrane` headless and checks the recovery crew's figures on its rogues line.
+#   -DEXE=<hobrane> -DARGS=<;-separated arguments>
+#   -DMAX_WAITING=<n>    at most n crashed or stuck cars may be left at the end (waiting_for_tow)
+#   -DMIN_RECOVERED=<n>  at least n cars must have been towed away (recovered)
+
+execute_process(COMMAND ${EXE} ${ARGS} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "hobrane ${ARGS} exited with ${rc}:\n${out}\n${err}")
+endif()
+if(NOT out MATCHES "SIMTEST rogues: jumpers=[0-9]+ stuck=[0-9]+ landslides=[0-9]+ recovered=([0-9]+) waiting_for_tow=([0-9]+)")
+  message(FATAL_ERROR "hobrane ${ARGS} printed no rogues line:\n${out}")
+endif()
+set(recovered ${CMAKE_MATCH_1})
+set(waiting ${CMAKE_MATCH_2})
+if(DEFINED MAX_WAITING AND waiting GREATER MAX_WAITING)
+  message(FATAL_ERROR "hobrane ${ARGS}: ${waiting} cars still wait for a tow (at most ${MAX_WAITING}):\n${out}")
+endif()
+if(DEFINED MIN_RECOVERED AND recovered LESS MIN_RECOVERED)
+  message(FATAL_ERROR "hobrane ${ARGS}: only ${recovered} cars towed away (at least ${MIN_RECOVERED}):\n${out}")
+endif()
+message(STATUS "recovered=${recovered} waiting_for_tow=${waiting}")
