@@ -100,7 +100,7 @@ TEST(AutoDirector, WreckInTheZoneHoldsTheOtherSideAndIsSentForTowing) {
   EXPECT_EQ(wreck->tow, Car::QUEUED);
   EXPECT_EQ(d.scene.traffic->crew->job_count(), 1U);
   // The whole simulation runs on: the west phase ends, the amber runs out, and the east side
-  // never gets green while the wreck stays in its lane (this crew tows nothing).
+  // never gets green while the wreck stays in its lane (this world has no digger to tow it).
   for (int i = 0; i < 30 * 60; ++i) {
     d.director.update(1.0 / 30.0);
     d.scene.traffic->step(1.0 / 30.0);

@@ -18,6 +18,7 @@
 #include "core/det_math.h"
 #include "core/game_config.h"
 #include "scene/mesh_node.h"
+#include "traffic/auto_director.h"
 #include "traffic/car.h"
 #include "traffic/traffic_manager.h"
 #include "traffic_fixtures.h"
@@ -709,6 +710,20 @@ TEST(CrewInTraffic, AMovingCarKeepsTheLaneBusyUntilItsRearHasPassed) {
     ASSERT_TRUE(s.traffic.in_lanes(edge));
     EXPECT_EQ(s.traffic.lanes_busy(edge), c.busy) << c.what;
   }
+}
+
+TEST(CrewInTraffic, TheDirectorsWreckInTheZoneIsTowedAndTheOtherSideThenGetsGreen) {
+  CrewScene s;
+  AutoDirector director(s.traffic);
+  Car* wreck = s.wreck(WEST, 80.0);  // past the west line, inside the works zone
+  ASSERT_EQ(s.traffic.zone_count(WEST), 1);
+  const int steps = s.run_until(
+      [&] { return s.scene.light(EAST).state == TrafficLight::GREEN; }, 30 * 120,
+      [&] { director.update(DT); });
+  ASSERT_GE(steps, 0) << "the east side never got green";
+  EXPECT_EQ(s.traffic.recovered, 1);
+  EXPECT_FALSE(contains(s.traffic.all_cars(), wreck));
+  EXPECT_EQ(s.traffic.zone_count(WEST), 0);
 }
 
 }  // namespace

@@ -553,7 +553,7 @@ TEST(Crew, RequestQueuesOnlyCarsThatNeedATow) {
   EXPECT_EQ(crew.job(0), wreck);
   crew.step(DT);
   EXPECT_FALSE(crew.away());
-  EXPECT_TRUE(contains(scene.traffic->cars(EAST), wreck)) << "this crew tows nothing";
+  EXPECT_TRUE(contains(scene.traffic->cars(EAST), wreck)) << "without a digger nothing is towed";
 }
 
 // ---- the whole step -----------------------------------------------------------------------
