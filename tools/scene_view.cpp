@@ -456,13 +456,19 @@ int main(int argc, char** argv) {
     ++frame;
 
     if (options.window_test) {
-      // Sixty frames a step: shrink to 1 × 1, grow back, minimise, restore.
+      // Fifteen frames a step: shrink to 1 × 1, grow back, minimise, restore.
       switch (frame) {
-        case 60: platform->set_window_size({1, 1}); break;
-        case 120: platform->set_window_size(options.size); break;
-        case 180: platform->minimize(); break;
-        case 240: platform->restore(); break;
+        case 15: platform->set_window_size({1, 1}); break;
+        case 30: platform->set_window_size(options.size); break;
+        case 45: platform->minimize(); break;
+        case 60: platform->restore(); break;
         default: break;
+      }
+      if (frame % 15 == 14) {
+        const glm::ivec2 w = platform->window_size();
+        const glm::ivec2 d = platform->drawable_size();
+        std::fprintf(stderr, "scene-view: frame %d: window %d x %d, drawable %d x %d%s\n", frame, w.x, w.y, d.x, d.y,
+                     platform->is_minimized() ? ", minimised" : "");
       }
     }
     const bool last_frame = options.frames > 0 && frame >= options.frames;

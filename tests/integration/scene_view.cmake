@@ -1,0 +1,88 @@
+# On-screen checks of the renderer through hobrane-scene-view, in a virtual X display
+# (xvfb-run) or, without one, on the display there is.
+#   cmake -DVIEW=hobrane-scene-view -DPROBE=hobrane-png-probe -DOUT=dir -DMODE=screenshot|window
+#         -P scene_view.cmake
+# screenshot: a generated level at noon and at midnight; each PNG has the window's size and
+#             many colours, and noon is clearly brighter than midnight.
+# window:     the window goes to 1 × 1 and back, is minimised and restored, and drawing goes on
+#             without an error; the last frame is a full-size picture again.
+cmake_minimum_required(VERSION 3.25)
+
+find_program(XVFB_RUN xvfb-run)
+set(launcher)
+if(XVFB_RUN)
+  set(launcher ${XVFB_RUN} -a -s "-screen 0 1280x720x24")
+elseif(NOT DEFINED ENV{DISPLAY})
+  message(FATAL_ERROR "no xvfb-run and no DISPLAY: run tools/install-deps.sh (xvfb, xauth)")
+endif()
+file(MAKE_DIRECTORY ${OUT})
+
+function(run_view name)
+  execute_process(COMMAND ${launcher} ${VIEW} ${ARGN}
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 600)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "scene view (${name}) exited with ${rc}\n${out}\n${err}")
+  endif()
+  # The renderer reports every failed GL call and every refused target on standard error.
+  if(err MATCHES "OpenGL error|renderer:|could not be drawn")
+    message(FATAL_ERROR "scene view (${name}) reported a problem:\n${err}")
+  endif()
+  set(view_out "${out}" PARENT_SCOPE)
+endfunction()
+
+# Reads a PNG's width, height, distinct colours and mean brightness into <prefix>_*.
+function(probe file prefix)
+  execute_process(COMMAND ${PROBE} ${file} RESULT_VARIABLE rc OUTPUT_VARIABLE out)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "cannot read ${file}")
+  endif()
+  foreach(key width height colours brightness)
+    string(REGEX MATCH "${key} ([0-9.]+)" found "${out}")
+    if(NOT found)
+      message(FATAL_ERROR "png probe gave no ${key} for ${file}:\n${out}")
+    endif()
+    set(${prefix}_${key} ${CMAKE_MATCH_1} PARENT_SCOPE)
+  endforeach()
+endfunction()
+
+function(expect_full_picture file prefix)
+  probe(${file} p)
+  if(NOT p_width EQUAL 1280 OR NOT p_height EQUAL 720)
+    message(FATAL_ERROR "${file} is ${p_width} x ${p_height}, not the window's 1280 x 720")
+  endif()
+  # A blank or flat frame has a handful of colours; a drawn diorama has thousands.
+  if(p_colours LESS 2000)
+    message(FATAL_ERROR "${file} has only ${p_colours} colours: the frame looks blank")
+  endif()
+  set(${prefix}_brightness ${p_brightness} PARENT_SCOPE)
+endfunction()
+
+if(MODE STREQUAL "screenshot")
+  foreach(shot noon:12 midnight:0)
+    string(REPLACE ":" ";" parts ${shot})
+    list(GET parts 0 name)
+    list(GET parts 1 hour)
+    set(file ${OUT}/${name}.png)
+    file(REMOVE ${file})
+    run_view(${name} --level=12345 --hour=${hour} --frames=5 --fixed-dt --screenshot=${file})
+    if(NOT view_out MATCHES "Saved screenshot to ${file}")
+      message(FATAL_ERROR "no \"Saved screenshot\" line for ${name}:\n${view_out}")
+    endif()
+    expect_full_picture(${file} ${name})
+  endforeach()
+  # Brightness is printed with two decimals: compare it in hundredths, as whole numbers.
+  string(REPLACE "." "" noon_b "${noon_brightness}")
+  string(REPLACE "." "" midnight_b "${midnight_brightness}")
+  math(EXPR margin "${midnight_b} * 2")
+  if(NOT noon_b GREATER margin)
+    message(FATAL_ERROR "noon (${noon_brightness}) is not clearly brighter than midnight (${midnight_brightness})")
+  endif()
+  message(STATUS "noon ${noon_brightness}, midnight ${midnight_brightness}")
+elseif(MODE STREQUAL "window")
+  set(file ${OUT}/after_resizing.png)
+  file(REMOVE ${file})
+  run_view(window --window-test --frames=90 --fixed-dt --screenshot=${file})
+  expect_full_picture(${file} after)
+else()
+  message(FATAL_ERROR "MODE must be screenshot or window")
+endif()
