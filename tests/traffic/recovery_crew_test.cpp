@@ -515,6 +515,19 @@ TEST(CrewWinch, DragsTheCarAlongTheGroundAndReleasesItWithinPointTwoMetres) {
   EXPECT_FALSE(contains(s.traffic.all_cars(), s.car));
 }
 
+TEST(CrewWinch, OverColumnsWithoutGroundTheCarKeepsItsHeight) {
+  CrewScene s;
+  for (int x = 58; x <= 67; ++x) s.grid().set_block(x, GameConfig::ROAD_Y, 40, Blocks::AIR);
+  Car* car = s.stuck(60.5, 40.5);
+  ASSERT_TRUE(s.crew.request(car));
+  ASSERT_GE(s.run_until([&] { return s.crew.state == RecoveryCrew::WINCH; }, 30), 0);
+  const float start_x = car->ground_pos.x;
+  ASSERT_GE(s.run_until([&] { return s.crew.state == RecoveryCrew::LIFT; }, 30 * 10,
+                        [&] { EXPECT_EQ(car->ground_pos.y, Y) << "at x " << car->ground_pos.x; }),
+            0);
+  EXPECT_GT(car->ground_pos.x, start_x + 5.0F) << "it was dragged all the same";
+}
+
 TEST(CrewWinch, WithoutFramesTheReleasedCarStaysAtThePullPointOutsideEveryList) {
   WinchScene s;
   ASSERT_GE(s.run_until([&] { return s.crew.state == RecoveryCrew::LIFT; }, 30 * 10), 0);
