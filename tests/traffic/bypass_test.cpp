@@ -252,15 +252,23 @@ TEST(BypassStep, OneBlockRiseIsClimbed) {
 }
 
 TEST(BypassStep, TwoBlockRiseBeachesWithoutMovingHardOnlyAboveThreeMetresPerSecond) {
-  // The speed that counts is the one after this step's acceleration.
-  for (const auto& [v, hard] : {std::pair{4.0, true}, std::pair{2.0, false}, std::pair{2.95, true},
-                                std::pair{2.9, false}}) {
+  // The speed that counts is the one after this step's acceleration, and it must be more
+  // than 3 m/s: 2.375 + 2.5 × 0.25 is exactly 3.
+  struct Row {
+    double v;
+    double dt;
+    bool hard;
+  };
+  for (const Row& r : {Row{4.0, DT, true}, Row{2.0, DT, false}, Row{2.95, DT, true}, Row{2.9, DT, false},
+                       Row{2.375, 0.25, false}, Row{2.376, 0.25, true}}) {
+    const double v = r.v;
+    const bool hard = r.hard;
     Drive d;
     d.ground.fill(20, 48, 0, 24, 14, Blocks::STONE);  // two blocks up from x = 20 on
     d.car->s = 18.15;  // front corners at x = 19.95: this step takes them past 20
     d.car->v = v;
     const std::uint64_t draws = d.rng.draw_count();
-    EXPECT_EQ(d.step(), Bypass::Event::STUCK) << v;
+    EXPECT_EQ(d.step(r.dt), Bypass::Event::STUCK) << v;
     EXPECT_EQ(d.car->s, 18.15) << "the car stays where it was";
     EXPECT_EQ(d.car->v, 0.0);
     EXPECT_EQ(d.route.phase, Bypass::STUCK);
