@@ -1,0 +1,25 @@
+# Runs `hobrane` headless and checks the queue jumpers on its rogues line.
+#   -DEXE=<hobrane> -DARGS=<;-separated arguments>
+#   -DEXPECT=JUMPERS  some cars jumped the queue and some of them got stuck; or
+#   -DEXPECT=NONE     no car jumped, got stuck or brought the bank down.
+execute_process(COMMAND ${EXE} ${ARGS} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "hobrane ${ARGS} exited with ${rc}:\n${out}\n${err}")
+endif()
+if(NOT out MATCHES "SIMTEST rogues: jumpers=([0-9]+) stuck=([0-9]+) landslides=([0-9]+) recovered=[0-9]+ waiting_for_tow=[0-9]+\n")
+  message(FATAL_ERROR "hobrane ${ARGS} printed no rogues line:\n${out}")
+endif()
+set(jumpers ${CMAKE_MATCH_1})
+set(stuck ${CMAKE_MATCH_2})
+set(landslides ${CMAKE_MATCH_3})
+if(EXPECT STREQUAL "JUMPERS")
+  if(jumpers EQUAL 0 OR stuck EQUAL 0)
+    message(FATAL_ERROR "hobrane ${ARGS}: expected queue jumpers, some stuck:\n${out}")
+  endif()
+elseif(EXPECT STREQUAL "NONE")
+  if(NOT jumpers EQUAL 0 OR NOT stuck EQUAL 0 OR NOT landslides EQUAL 0)
+    message(FATAL_ERROR "hobrane ${ARGS}: expected no queue jumpers:\n${out}")
+  endif()
+else()
+  message(FATAL_ERROR "EXPECT must be JUMPERS or NONE")
+endif()
