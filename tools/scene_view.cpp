@@ -60,6 +60,7 @@ struct Options {
   bool run_clock = false;        // let the day go on (otherwise the hour holds still)
   bool vsync = true;
   int shadow_map = RenderSettings{}.shadow_map_size;
+  int geometry_capacity = RenderSettings{}.initial_vertex_capacity;
 };
 
 bool starts_with(const char* arg, const char* prefix, const char** value) {
@@ -83,6 +84,7 @@ void print_help() {
       "  --run-clock         let the day go on (the hour holds still otherwise)\n"
       "  --window-test       resize to 1x1 and back, minimise and restore while drawing\n"
       "  --shadow-map=N      texels along each side of each shadow cascade\n"
+      "  --geometry-capacity=N  vertices the geometry buffer holds before it first grows\n"
       "  --no-vsync          do not wait for the display");
 }
 
@@ -120,6 +122,8 @@ bool parse(int argc, char** argv, Options& o) {
       o.run_clock = true;
     } else if (std::strcmp(a, "--window-test") == 0) {
       o.window_test = true;
+    } else if (starts_with(a, "--geometry-capacity=", &v)) {
+      o.geometry_capacity = std::max(1, std::atoi(v));
     } else if (starts_with(a, "--shadow-map=", &v)) {
       o.shadow_map = std::max(16, std::atoi(v));
     } else if (std::strcmp(a, "--no-vsync") == 0) {
@@ -365,6 +369,7 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "scene-view: OpenGL %s on %s\n", platform->gl_version().c_str(), platform->gl_renderer().c_str());
   RenderSettings settings;
   settings.shadow_map_size = options.shadow_map;
+  settings.initial_vertex_capacity = options.geometry_capacity;
   std::unique_ptr<Renderer> renderer = create_gl_renderer(settings, &error);
   if (!renderer) {
     std::fprintf(stderr, "scene-view: %s\n", error.c_str());

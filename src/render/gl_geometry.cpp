@@ -17,8 +17,6 @@ constexpr std::uint64_t UNIQUE = 1ULL << 63;
 // Ground columns of big meshes are clustered this many metres square.
 constexpr float CLUSTER_CELL = 8.0F;
 
-constexpr std::size_t INITIAL_VERTICES = 1U << 18;
-constexpr std::size_t INITIAL_INDICES = 3U << 18;
 
 std::uint32_t pack_normal(const glm::vec3& n) {
   const auto part = [](float v) {
@@ -55,18 +53,20 @@ GlGeometry::~GlGeometry() {
   if (_index_buffer != 0) glDeleteBuffers(1, &_index_buffer);
 }
 
-bool GlGeometry::init(std::string* error) {
+bool GlGeometry::init(std::size_t initial_vertices, std::string* error) {
+  const std::size_t vertices = std::max<std::size_t>(initial_vertices, 64);
+  const std::size_t indices = vertices * 3;
   glGenVertexArrays(1, &_vao);
   glGenBuffers(1, &_vertex_buffer);
   glGenBuffers(1, &_index_buffer);
   glBindVertexArray(_vao);
   glBindBuffer(GL_ARRAY_BUFFER, _vertex_buffer);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(INITIAL_VERTICES * sizeof(GpuVertex)), nullptr, GL_STATIC_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices * sizeof(GpuVertex)), nullptr, GL_STATIC_DRAW);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _index_buffer);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(INITIAL_INDICES * sizeof(std::uint32_t)), nullptr,
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices * sizeof(std::uint32_t)), nullptr,
                GL_STATIC_DRAW);
-  _vertices = RangeAllocator(INITIAL_VERTICES);
-  _indices = RangeAllocator(INITIAL_INDICES);
+  _vertices = RangeAllocator(vertices);
+  _indices = RangeAllocator(indices);
   _point_vertex_attributes();
   for (GLuint a = 5; a <= 8; ++a) {
     glEnableVertexAttribArray(a);

@@ -75,7 +75,8 @@ class GlGeometry {
   GlGeometry& operator=(const GlGeometry&) = delete;
   ~GlGeometry();
 
-  bool init(std::string* error);
+  // Makes the buffers with room for initial_vertices vertices (and three times as many indices).
+  bool init(std::size_t initial_vertices, std::string* error);
 
   // The geometry of a mesh, uploading what changed; -1 for a mesh with nothing to draw.
   int prepare(const std::shared_ptr<Mesh>& mesh, MaterialSlots& slots, std::uint64_t frame);

@@ -276,7 +276,7 @@ bool GlRenderer::init(std::string* error) {
   glGenVertexArrays(1, &_empty_vao);
 
   _textures.init();
-  if (!_geometry.init(error)) return false;
+  if (!_geometry.init(static_cast<std::size_t>(std::max(0, _settings.initial_vertex_capacity)), error)) return false;
   if (!_overlay.init(prefix, error)) return false;
   if (!_targets.ensure_shadow_atlas(_settings.shadow_map_size, error)) return false;
   glUseProgram(0);

@@ -6,6 +6,8 @@
 #             many colours, and noon is clearly brighter than midnight.
 # window:     the window goes to 1 × 1 and back, is minimised and restored, and drawing goes on
 #             without an error; the last frame is a full-size picture again.
+# growth:     a level drawn with geometry buffers that start tiny and have to grow many times
+#             gives exactly the picture drawn with roomy ones.
 cmake_minimum_required(VERSION 3.25)
 
 find_program(XVFB_RUN xvfb-run)
@@ -83,6 +85,18 @@ elseif(MODE STREQUAL "window")
   file(REMOVE ${file})
   run_view(window --window-test --frames=90 --fixed-dt --screenshot=${file})
   expect_full_picture(${file} after)
+elseif(MODE STREQUAL "growth")
+  set(roomy ${OUT}/roomy.png)
+  set(tiny ${OUT}/grown.png)
+  file(REMOVE ${roomy} ${tiny})
+  run_view(roomy --level=12345 --hour=12 --frames=5 --fixed-dt --screenshot=${roomy})
+  run_view(grown --level=12345 --hour=12 --frames=5 --fixed-dt --geometry-capacity=1000 --screenshot=${tiny})
+  expect_full_picture(${roomy} roomy)
+  file(SHA256 ${roomy} roomy_hash)
+  file(SHA256 ${tiny} tiny_hash)
+  if(NOT roomy_hash STREQUAL tiny_hash)
+    message(FATAL_ERROR "the level drawn from grown buffers differs from the one drawn from roomy ones")
+  endif()
 else()
-  message(FATAL_ERROR "MODE must be screenshot or window")
+  message(FATAL_ERROR "MODE must be screenshot, window or growth")
 endif()
