@@ -169,6 +169,8 @@ class GlRenderer final : public Renderer {
   GLuint _glow_down = 0;
   GLuint _glow_up = 0;
   GLuint _tonemap = 0;
+  GLuint _tonemap_dither = 0;  // straight to the window when not smoothing edges
+  GLuint _fxaa = 0;
   GLuint _frame_ubo = 0;
   GLuint _material_ubo = 0;
   GLuint _instance_buffer = 0;
@@ -212,7 +214,8 @@ class GlRenderer final : public Renderer {
 
 GlRenderer::~GlRenderer() {
   const GLuint programs[] = {_surface.id, _surface_scissor.id, _surface_additive.id, _mist.id, _shadow.id,
-                             _shadow_scissor.id, _sky, _glow_first, _glow_down, _glow_up, _tonemap};
+                             _shadow_scissor.id, _sky, _glow_first, _glow_down, _glow_up, _tonemap,
+                             _tonemap_dither, _fxaa};
   for (const GLuint p : programs) {
     if (p != 0) glDeleteProgram(p);
   }
@@ -243,8 +246,10 @@ bool GlRenderer::init(std::string* error) {
   _glow_down = GlProgram::build(prefix, "", {FULLSCREEN_VS}, {GLOW_DOWN_FS}, error);
   _glow_up = GlProgram::build(prefix, "", {FULLSCREEN_VS}, {GLOW_UP_FS}, error);
   _tonemap = GlProgram::build(prefix, "", {FULLSCREEN_VS}, {COLOR, TONEMAP_FS}, error);
+  _tonemap_dither = GlProgram::build(prefix, "#define DITHER\n", {FULLSCREEN_VS}, {COLOR, TONEMAP_FS}, error);
+  _fxaa = GlProgram::build(prefix, "", {FULLSCREEN_VS}, {FXAA_FS}, error);
   if (_mist.id == 0 || _shadow.id == 0 || _shadow_scissor.id == 0 || _sky == 0 || _glow_first == 0 ||
-      _glow_down == 0 || _glow_up == 0 || _tonemap == 0) {
+      _glow_down == 0 || _glow_up == 0 || _tonemap == 0 || _tonemap_dither == 0 || _fxaa == 0) {
     return false;
   }
   for (const GLuint p : {_surface.id, _surface_scissor.id, _surface_additive.id, _mist.id, _shadow_scissor.id, _sky}) {
@@ -262,8 +267,11 @@ bool GlRenderer::init(std::string* error) {
                     glGetUniformLocation(_mist.id, "u_density"),     glGetUniformLocation(_mist.id, "u_base_height"),
                     glGetUniformLocation(_mist.id, "u_span"),        glGetUniformLocation(_mist.id, "u_wind")};
   for (const GLuint p : {_glow_first, _glow_down, _glow_up}) GlProgram::bind_sampler(p, "u_source", 0);
-  GlProgram::bind_sampler(_tonemap, "u_hdr", 0);
-  GlProgram::bind_sampler(_tonemap, "u_glow", 1);
+  for (const GLuint p : {_tonemap, _tonemap_dither}) {
+    GlProgram::bind_sampler(p, "u_hdr", 0);
+    GlProgram::bind_sampler(p, "u_glow", 1);
+  }
+  GlProgram::bind_sampler(_fxaa, "u_source", 0);
 
   glGenBuffers(1, &_frame_ubo);
   glBindBuffer(GL_UNIFORM_BUFFER, _frame_ubo);
@@ -745,13 +753,16 @@ void GlRenderer::_draw_glow(const Environment& env) {
 }
 
 void GlRenderer::_draw_tonemap(const Environment& env, const glm::ivec2& size) {
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  // With smoothing, tone mapping goes into the picture the edge pass then reads.
+  const bool smooth = _settings.antialias;
+  const GLuint program = smooth ? _tonemap : _tonemap_dither;
+  glBindFramebuffer(GL_FRAMEBUFFER, smooth ? _targets.ldr().framebuffer : 0);
   glViewport(0, 0, size.x, size.y);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glDisable(GL_BLEND);
   glBindVertexArray(_empty_vao);
-  glUseProgram(_tonemap);
+  glUseProgram(program);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, _targets.hdr().color);
   glActiveTexture(GL_TEXTURE1);
@@ -759,11 +770,22 @@ void GlRenderer::_draw_tonemap(const Environment& env, const glm::ivec2& size) {
   // The chain adds up all its levels, each holding the whole excess light once; twice their
   // mean gives a halo that reads at a glance round lamps and headlights at night.
   constexpr float LEVEL_WEIGHT = 2.0F / static_cast<float>(GlTargets::GLOW_LEVELS);
-  glUniform1f(glGetUniformLocation(_tonemap, "u_glow_intensity"),
+  glUniform1f(glGetUniformLocation(program, "u_glow_intensity"),
               env.glow_enabled ? static_cast<float>(env.glow_intensity) * LEVEL_WEIGHT : 0.0F);
-  glUniform1f(glGetUniformLocation(_tonemap, "u_exposure"), static_cast<float>(env.exposure));
-  glUniform1f(glGetUniformLocation(_tonemap, "u_white"), static_cast<float>(std::max(env.tonemap_white, 0.01)));
-  glUniform1i(glGetUniformLocation(_tonemap, "u_filmic"), env.tonemapper == Environment::ToneMapper::FILMIC ? 1 : 0);
+  glUniform1f(glGetUniformLocation(program, "u_exposure"), static_cast<float>(env.exposure));
+  glUniform1f(glGetUniformLocation(program, "u_white"), static_cast<float>(std::max(env.tonemap_white, 0.01)));
+  glUniform1i(glGetUniformLocation(program, "u_filmic"), env.tonemapper == Environment::ToneMapper::FILMIC ? 1 : 0);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  ++_stats.draw_calls;
+  ++_stats.triangles;
+  if (!smooth) return;
+
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glUseProgram(_fxaa);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, _targets.ldr().color);
+  glUniform2f(glGetUniformLocation(_fxaa, "u_texel"), 1.0F / static_cast<float>(size.x),
+              1.0F / static_cast<float>(size.y));
   glDrawArrays(GL_TRIANGLES, 0, 3);
   ++_stats.draw_calls;
   ++_stats.triangles;

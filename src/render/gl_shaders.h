@@ -26,6 +26,7 @@ extern const char* const SKY_FS;
 extern const char* const GLOW_DOWN_FS;  // define THRESHOLD for the first step
 extern const char* const GLOW_UP_FS;
 extern const char* const TONEMAP_FS;
+extern const char* const FXAA_FS;  // smooths the edges of the tone-mapped picture
 
 // Screen-space labels and sprites.
 extern const char* const OVERLAY_VS;

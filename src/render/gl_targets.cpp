@@ -30,6 +30,7 @@ bool complete(const char* what, std::string* error) {
 
 GlTargets::~GlTargets() {
   _destroy(_hdr);
+  _destroy(_ldr);
   for (GlTarget& g : _glow) _destroy(g);
   _destroy(_shadow);
 }
@@ -45,6 +46,7 @@ bool GlTargets::resize(const glm::ivec2& requested, std::string* error) {
   const glm::ivec2 size = glm::max(requested, glm::ivec2(1));
   if (_hdr.framebuffer != 0 && _hdr.size == size) return true;
   _destroy(_hdr);
+  _destroy(_ldr);
   for (GlTarget& g : _glow) _destroy(g);
 
   _hdr.size = size;
@@ -55,6 +57,13 @@ bool GlTargets::resize(const glm::ivec2& requested, std::string* error) {
   _hdr.depth = texture(GL_DEPTH_COMPONENT24, size, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, GL_NEAREST);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, _hdr.depth, 0);
   if (!complete("scene", error)) return false;
+
+  _ldr.size = size;
+  glGenFramebuffers(1, &_ldr.framebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, _ldr.framebuffer);
+  _ldr.color = texture(GL_RGBA8, size, GL_RGBA, GL_UNSIGNED_BYTE, GL_LINEAR);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, _ldr.color, 0);
+  if (!complete("tone-mapped", error)) return false;
 
   glm::ivec2 level = size;
   for (GlTarget& g : _glow) {

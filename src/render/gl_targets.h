@@ -1,5 +1,6 @@
 // GlTargets: the off-screen pictures of a frame — the HDR scene with its depth, the glow's
-// chain of ever smaller levels, and the shadow atlas holding both cascades side by side.
+// chain of ever smaller levels, the tone-mapped picture before its edges are smoothed, and
+// the shadow atlas holding both cascades side by side.
 // They follow the drawable's size, down to 1 × 1.
 #pragma once
 
@@ -34,6 +35,7 @@ class GlTargets {
 
   const GlTarget& hdr() const { return _hdr; }
   const GlTarget& glow(int level) const { return _glow[static_cast<std::size_t>(level)]; }
+  const GlTarget& ldr() const { return _ldr; }
   const GlTarget& shadow() const { return _shadow; }
   int shadow_map_size() const { return _shadow.size.y; }
 
@@ -41,6 +43,7 @@ class GlTargets {
   static void _destroy(GlTarget& t);
 
   GlTarget _hdr;
+  GlTarget _ldr;
   std::array<GlTarget, GLOW_LEVELS> _glow{};
   GlTarget _shadow;
 };

@@ -33,6 +33,7 @@ struct RenderSettings {
   int shadow_map_size = 2048;  // texels along each side of each of the two cascades
   float cascade_split_mix = 0.5F;  // 0 even, 1 logarithmic
   bool stats_to_stderr = false;    // also switched on by HOBRANE_STATS
+  bool antialias = true;           // smooth the edges of the finished picture (FXAA)
   // Vertices the shared geometry buffer holds at first (indices: three times as many); it
   // doubles when full.
   int initial_vertex_capacity = 1 << 18;
