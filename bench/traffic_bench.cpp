@@ -6,11 +6,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include "core/rng.h"
+#include "core/seed_util.h"
 #include "level/level_generator.h"
 #include "scene/scene_tree.h"
 #include "traffic/auto_director.h"
 #include "traffic/traffic_light.h"
 #include "traffic/traffic_manager.h"
+#include "voxel/landslide.h"
 #include "voxel/shared_materials.h"
 #include "voxel/texture_atlas.h"
 #include "world/world_builder.h"
@@ -104,5 +107,80 @@ void BM_DirectedMinute(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DirectedMinute)->Unit(benchmark::kMillisecond);
+
+// ---- landslides ---------------------------------------------------------------------------
+
+// The landslides of one impatient hour on seed 12345 (as `--simtest=3600 --impatient` runs
+// it), found by running that hour on a level of its own, then brought down again on a fresh
+// copy of the level so the benchmark can remesh exactly those areas. The replayed collapses
+// draw their depths from a fresh queue-jumper stream, so the areas are the run's slides at the
+// run's places, not necessarily block for block.
+struct SlideReplay {
+  SceneTree tree;
+  std::shared_ptr<LevelData> level;
+  WorldBuilder builder;
+  std::vector<BlockRect> areas;
+  int chunks = 0;
+
+  SlideReplay() {
+    if (!SharedMaterials::is_initialised()) SharedMaterials::init(TextureAtlas::build());
+    std::vector<glm::vec3> slides;
+    {
+      auto run_level = LevelGenerator::generate(12345);
+      Node* root = tree.root().make_child<Node>("Run");
+      WorldBuilder run_world;
+      run_world.build(run_level, *root);
+      auto* traffic = root->make_child<TrafficManager>("Traffic");
+      traffic->rogue_patience = 6.0;
+      traffic->rogue_chance = TrafficManager::ROGUE_CHANCE_PER_SECOND * 10.0;
+      traffic->setup(run_level, run_world);
+      traffic->running = false;
+      traffic->landslide.connect([&slides](glm::vec3 where) { slides.push_back(where); });
+      AutoDirector director(*traffic);
+      for (int i = 0; i < 30 * 3600; ++i) {
+        director.update(DT);
+        traffic->step(DT);
+      }
+      root->queue_free();
+      tree.frame(0.0);
+    }
+    level = LevelGenerator::generate(12345);
+    builder.build(level, *tree.root().make_child<Node>("Level"));
+    Rng rng(static_cast<std::uint64_t>(SeedUtil::stream(12345, TrafficManager::SALT_ROGUES)));
+    constexpr int cs = GameConfig::CHUNK_SIZE;
+    for (const glm::vec3& p : slides) {
+      // The bank the car was on, and from there toward the road.
+      const double side = level->road.lateral(p.x, p.z) < 0.0 ? -1.0 : 1.0;
+      const glm::vec3 toward = -level->road.normal(p.x) * static_cast<float>(side);
+      const BlockRect area = Landslide::collapse(level->grid, level->road, {p.x, p.z}, {toward.x, toward.z}, rng);
+      if (!area.has_area()) continue;
+      areas.push_back(area);
+      const int nx = (area.x + area.size_x - 1) / cs - area.x / cs + 1;
+      const int nz = (area.z + area.size_z - 1) / cs - area.z / cs + 1;
+      chunks += nx * nz;
+    }
+  }
+};
+
+// Remeshing every area of the hour's landslides once, on this thread as the game does.
+void BM_RemeshAfterAnImpatientHoursLandslides(benchmark::State& state) {
+  static SlideReplay replay;
+  for (auto _ : state) {
+    for (const BlockRect& area : replay.areas) replay.builder.remesh(area);
+  }
+  state.counters["slides"] = static_cast<double>(replay.areas.size());
+  state.counters["chunks"] = replay.chunks;
+}
+BENCHMARK(BM_RemeshAfterAnImpatientHoursLandslides)->Unit(benchmark::kMillisecond);
+
+// One landslide's remesh: a 7 × 7 area (a slide's usual size) inside one chunk, across a
+// chunk border in x, and across the corner of four chunks, at x 29 to 42, z 20 to 35.
+void BM_RemeshLandslideChunks(benchmark::State& state) {
+  World& w = world();
+  const int chunks = static_cast<int>(state.range(0));
+  const BlockRect area = chunks == 1 ? BlockRect{36, 20, 7, 7} : chunks == 2 ? BlockRect{29, 20, 7, 7} : BlockRect{29, 29, 7, 7};
+  for (auto _ : state) w.builder.remesh(area);
+}
+BENCHMARK(BM_RemeshLandslideChunks)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
