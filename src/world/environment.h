@@ -68,7 +68,7 @@ struct Environment {
   // --- tone mapping ---
   ToneMapper tonemapper = ToneMapper::FILMIC;
   double exposure = 1.0;
-  double tonemap_white = 6.0;  // linear brightness that maps to full white
+  double tonemap_white = 3.0;  // linear brightness that maps to full white
 };
 
 // Parameter names of the ground-mist surface program (Material::Shader::GROUND_MIST), as the
