@@ -343,6 +343,50 @@ TEST(RogueDrive, RejoiningTakesItsPlaceInTheLaneByS) {
   }
 }
 
+TEST(RogueDrive, LooseJumpersDrawTwoRollsEachInLooseListOrder) {
+  // Two jumpers driving over sand, the east one first in the loose list; a seed whose first
+  // bog roll passes and whose second bogs, and one the other way round.
+  const double bogs = 0.03 * Bypass::SPEED * DT * 0.99;
+  const std::uint64_t second_bogs = seed_where([&](Rng& r) {
+    const double a = r.randf();
+    r.randf();
+    return a > 0.1 && r.randf() < bogs;
+  });
+  const std::uint64_t first_bogs = seed_where([&](Rng& r) {
+    const double a = r.randf();
+    r.randf();
+    return a < bogs && r.randf() > 0.1;
+  });
+  for (const auto& [seed, east_stuck] : {std::pair{second_bogs, false}, std::pair{first_bogs, true}}) {
+    JumperScene scene;
+    TrafficManager& m = *scene.traffic;
+    fill(m.level->grid, 0, 160, 0, 72, 12, Blocks::SAND);
+    const auto on_route = [&](Dir dir, float x0, float x1, float z) {
+      Car* c = scene.loose_car(dir, x0, z);
+      auto route = std::make_shared<Bypass>();
+      route->path = LanePath({{x0, 13.0F, z}, {x1, 13.0F, z}});
+      route->phase = Bypass::DRIVE;
+      route->_level = 13;
+      route->_ride_y = 13.0;
+      route->_front_h = route->_rear_h = route->_left_h = route->_right_h = 13;
+      c->bypass = route;
+      c->path = route->path;
+      c->s = 10.0;
+      c->v = Bypass::SPEED;
+      return c;
+    };
+    Car* east = on_route(EAST, 30.0F, 60.0F, 28.4F);
+    Car* west = on_route(WEST, 110.0F, 80.0F, 43.6F);
+    m._rogue_rng.set_seed(seed);
+    m._update_loose(DT);
+    EXPECT_EQ(east->stuck, east_stuck) << seed;
+    EXPECT_EQ(west->stuck, !east_stuck) << seed;
+    EXPECT_EQ(scene.draws(), 4U);
+    ASSERT_EQ(scene.events.stuck.size(), 1U);
+    EXPECT_EQ(scene.events.stuck[0].second, "BOGGED!");
+  }
+}
+
 // ---- stuck and toppled jumpers --------------------------------------------------------------
 
 TEST(RogueStuck, GroundThatStopsAJumperIsReportedAndTheCarHonksUntilTowed) {
