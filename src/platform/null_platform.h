@@ -23,6 +23,8 @@ class NullPlatform final : public Platform {
 
   void poll_events(PlatformEvents& out) override;
   bool is_key_down(Key key) const override;
+  void set_text_input(bool on) override { _text_input = on; }
+  bool text_input() const { return _text_input; }
   // Queues an event for the next poll_events; key events also set the key's polled state.
   void push(const InputEvent& event);
   void push(AppNotification note) { _pending.app.push_back(note); }
@@ -53,4 +55,5 @@ class NullPlatform final : public Platform {
   int _vibrated_ms = 0;
   bool _fullscreen = false;
   bool _minimized = false;
+  bool _text_input = false;
 };

@@ -108,6 +108,9 @@ class Platform {
   // also reported.
   virtual void poll_events(PlatformEvents& out) = 0;
   virtual bool is_key_down(Key key) const = 0;
+  // Asks for typed text (TEXT events; the on-screen keyboard on handhelds) while a text field
+  // has focus.
+  virtual void set_text_input(bool on) = 0;
 
   virtual void set_clipboard_text(const std::string& text) = 0;
   virtual std::string clipboard_text() const = 0;

@@ -3,14 +3,14 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/pointer_slots.h"
+#include "platform/sdl_events.h"
 
 struct SDL_Window;
-union SDL_Event;
 struct _SDL_Haptic;
 
 class SdlPlatform final : public Platform {
@@ -36,6 +36,7 @@ class SdlPlatform final : public Platform {
 
   void poll_events(PlatformEvents& out) override;
   bool is_key_down(Key key) const override;
+  void set_text_input(bool on) override;
 
   void set_clipboard_text(const std::string& text) override;
   std::string clipboard_text() const override;
@@ -55,19 +56,23 @@ class SdlPlatform final : public Platform {
   const std::string& gl_version() const { return _gl_version; }
   const std::string& gl_renderer() const { return _gl_renderer; }
 
+  // For code that talks to SDL itself, such as Dear ImGui's SDL2 backend in the game shell:
+  // the window, the GL context, and every SDL event before it is translated (the hook gets
+  // a const SDL_Event*).
+  SDL_Window* native_window() const { return _window; }
+  void* native_gl_context() const { return _context; }
+  void set_native_event_hook(std::function<void(const void* sdl_event)> hook) { _event_hook = std::move(hook); }
+
  private:
   SdlPlatform() = default;
-  void _translate(const SDL_Event& event, PlatformEvents& out);
-  void _set_key(Key key, bool down);
 
   SDL_Window* _window = nullptr;
   void* _context = nullptr;
   std::uint64_t _start_ticks = 0;
-  PointerSlots _slots;
-  bool _mouse_down = false;
-  std::array<bool, static_cast<std::size_t>(Key::COUNT)> _keys{};
+  SdlEvents _events;
   _SDL_Haptic* _haptic = nullptr;
   bool _haptic_tried = false;
   std::string _gl_version;
   std::string _gl_renderer;
+  std::function<void(const void*)> _event_hook;
 };

@@ -1,0 +1,172 @@
+#include "platform/sdl_events.h"
+
+#include <SDL2/SDL.h>
+
+#include <utility>
+
+namespace {
+
+Key key_of(const SDL_Keysym& sym) {
+  const SDL_Keycode k = sym.sym;
+  if (k >= SDLK_a && k <= SDLK_z) return static_cast<Key>(static_cast<int>(Key::A) + (k - SDLK_a));
+  if (k >= SDLK_0 && k <= SDLK_9) return static_cast<Key>(static_cast<int>(Key::NUM_0) + (k - SDLK_0));
+  if (k >= SDLK_F1 && k <= SDLK_F12) return static_cast<Key>(static_cast<int>(Key::F1) + (k - SDLK_F1));
+  switch (sym.scancode) {
+    case SDL_SCANCODE_LEFT: return Key::LEFT;
+    case SDL_SCANCODE_RIGHT: return Key::RIGHT;
+    case SDL_SCANCODE_UP: return Key::UP;
+    case SDL_SCANCODE_DOWN: return Key::DOWN;
+    case SDL_SCANCODE_LSHIFT:
+    case SDL_SCANCODE_RSHIFT: return Key::SHIFT;
+    case SDL_SCANCODE_LCTRL:
+    case SDL_SCANCODE_RCTRL: return Key::CTRL;
+    case SDL_SCANCODE_LALT:
+    case SDL_SCANCODE_RALT: return Key::ALT;
+    case SDL_SCANCODE_KP_PLUS: return Key::PLUS;
+    case SDL_SCANCODE_KP_MINUS: return Key::MINUS;
+    case SDL_SCANCODE_KP_ENTER: return Key::RETURN;
+    default: break;
+  }
+  switch (k) {
+    case SDLK_SPACE: return Key::SPACE;
+    case SDLK_RETURN: return Key::RETURN;
+    case SDLK_ESCAPE: return Key::ESCAPE;
+    case SDLK_BACKSPACE: return Key::BACKSPACE;
+    case SDLK_TAB: return Key::TAB;
+    case SDLK_DELETE: return Key::DELETE;
+    case SDLK_HOME: return Key::HOME;
+    case SDLK_END: return Key::END;
+    case SDLK_PAGEUP: return Key::PAGE_UP;
+    case SDLK_PAGEDOWN: return Key::PAGE_DOWN;
+    case SDLK_MINUS: return Key::MINUS;
+    case SDLK_EQUALS: return Key::EQUALS;
+    case SDLK_PLUS: return Key::PLUS;
+    default: return Key::UNKNOWN;
+  }
+}
+
+}  // namespace
+
+void SdlEvents::_set_key(Key key, bool down) {
+  if (key != Key::UNKNOWN && key != Key::COUNT) _keys[static_cast<std::size_t>(key)] = down;
+}
+
+void SdlEvents::translate(const SDL_Event& event, const glm::vec2& logical, PlatformEvents& out) {
+  switch (event.type) {
+    case SDL_QUIT:
+    case SDL_APP_TERMINATING:
+      out.app.push_back(AppNotification::CLOSE);
+      break;
+    case SDL_APP_WILLENTERBACKGROUND:
+      out.app.push_back(AppNotification::BACKGROUND);
+      break;
+    case SDL_APP_DIDENTERFOREGROUND:
+      out.app.push_back(AppNotification::FOREGROUND);
+      break;
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) _keys.fill(false);
+      break;
+
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      const bool down = event.type == SDL_KEYDOWN;
+      if (event.key.keysym.scancode == SDL_SCANCODE_AC_BACK) {
+        if (down && event.key.repeat == 0) out.app.push_back(AppNotification::BACK);
+        break;
+      }
+      const Key key = key_of(event.key.keysym);
+      _set_key(key, down);
+      InputEvent e;
+      e.type = InputEvent::Type::KEY;
+      e.key = key;
+      e.pressed = down;
+      e.echo = event.key.repeat != 0;
+      out.input.push_back(std::move(e));
+      break;
+    }
+    case SDL_TEXTINPUT: {
+      InputEvent e;
+      e.type = InputEvent::Type::TEXT;
+      e.text = event.text.text;
+      out.input.push_back(std::move(e));
+      break;
+    }
+
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) break;
+      const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+      if (down == _mouse_down) break;  // a lost release (focus change) is made up for below
+      _mouse_down = down;
+      InputEvent e;
+      e.type = InputEvent::Type::TOUCH;
+      e.pointer = InputEvent::MOUSE_POINTER;
+      e.index = down ? _slots.press(e.pointer) : _slots.release(e.pointer);
+      e.pressed = down;
+      e.position = {static_cast<float>(event.button.x), static_cast<float>(event.button.y)};
+      if (e.index >= 0) out.input.push_back(std::move(e));
+      break;
+    }
+    case SDL_MOUSEMOTION: {
+      if (event.motion.which == SDL_TOUCH_MOUSEID || !_mouse_down) break;
+      if ((event.motion.state & SDL_BUTTON_LMASK) == 0) {
+        // The button went up outside the window: end the press where the pointer is.
+        _mouse_down = false;
+        InputEvent e;
+        e.type = InputEvent::Type::TOUCH;
+        e.pointer = InputEvent::MOUSE_POINTER;
+        e.index = _slots.release(e.pointer);
+        e.position = {static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)};
+        if (e.index >= 0) out.input.push_back(std::move(e));
+        break;
+      }
+      InputEvent e;
+      e.type = InputEvent::Type::DRAG;
+      e.pointer = InputEvent::MOUSE_POINTER;
+      e.index = _slots.index_of(e.pointer);
+      e.pressed = true;
+      e.position = {static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)};
+      e.relative = {static_cast<float>(event.motion.xrel), static_cast<float>(event.motion.yrel)};
+      if (e.index >= 0) out.input.push_back(std::move(e));
+      break;
+    }
+    case SDL_MOUSEWHEEL: {
+      if (event.wheel.which == SDL_TOUCH_MOUSEID) break;
+      InputEvent e;
+      e.type = InputEvent::Type::WHEEL;
+      const float flip = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0F : 1.0F;
+      e.delta = {event.wheel.preciseX * flip, event.wheel.preciseY * flip};
+      e.position = {static_cast<float>(event.wheel.mouseX), static_cast<float>(event.wheel.mouseY)};
+      out.input.push_back(std::move(e));
+      break;
+    }
+
+    case SDL_FINGERDOWN:
+    case SDL_FINGERUP:
+    case SDL_FINGERMOTION: {
+      const std::int64_t id = event.tfinger.fingerId;
+      InputEvent e;
+      e.pointer = id;
+      e.position = {event.tfinger.x * logical.x, event.tfinger.y * logical.y};
+      if (event.type == SDL_FINGERMOTION) {
+        e.type = InputEvent::Type::DRAG;
+        e.index = _slots.index_of(id);
+        e.pressed = true;
+        e.relative = {event.tfinger.dx * logical.x, event.tfinger.dy * logical.y};
+      } else {
+        e.type = InputEvent::Type::TOUCH;
+        e.pressed = event.type == SDL_FINGERDOWN;
+        e.index = e.pressed ? _slots.press(id) : _slots.release(id);
+      }
+      if (e.index >= 0) out.input.push_back(std::move(e));
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+bool SdlEvents::is_key_down(Key key) const {
+  if (key == Key::UNKNOWN || key == Key::COUNT) return false;
+  return _keys[static_cast<std::size_t>(key)];
+}
