@@ -5,7 +5,7 @@
 //
 //   hobrane-scene-view [--level=SEED] [--hour=H] [--frames=N] [--screenshot=OUT.png]
 //                      [--size=WxH] [--cam=X,Z,DIST] [--warmup=SECONDS] [--fixed-dt]
-//                      [--run-clock] [--window-test] [--no-vsync]
+//                      [--run-clock] [--no-director] [--window-test] [--no-vsync]
 //
 // Keys: W A S D or arrows pan, Q E zoom, 1 … 9 jump to hours 3, 6 … 24, Escape quits.
 #include <algorithm>
@@ -58,6 +58,7 @@ struct Options {
   bool fixed_dt = false;         // every frame advances 1/60 s, whatever the clock says
   bool window_test = false;      // resize to 1 × 1 and back, minimise and restore while drawing
   bool run_clock = false;        // let the day go on (otherwise the hour holds still)
+  bool director = true;          // the automatic director switches the lights (and hides TAP)
   bool vsync = true;
   int shadow_map = RenderSettings{}.shadow_map_size;
   int geometry_capacity = RenderSettings{}.initial_vertex_capacity;
@@ -82,6 +83,7 @@ void print_help() {
       "  --warmup=SECONDS    run the scene this long before the first frame\n"
       "  --fixed-dt          advance every frame by 1/60 s\n"
       "  --run-clock         let the day go on (the hour holds still otherwise)\n"
+      "  --no-director       leave the lights red, with their TAP hints\n"
       "  --window-test       resize to 1x1 and back, minimise and restore while drawing\n"
       "  --shadow-map=N      texels along each side of each shadow cascade\n"
       "  --geometry-capacity=N  vertices the geometry buffer holds before it first grows\n"
@@ -118,6 +120,8 @@ bool parse(int argc, char** argv, Options& o) {
       o.warmup = std::max(0.0, std::atof(v));
     } else if (std::strcmp(a, "--fixed-dt") == 0) {
       o.fixed_dt = true;
+    } else if (std::strcmp(a, "--no-director") == 0) {
+      o.director = false;
     } else if (std::strcmp(a, "--run-clock") == 0) {
       o.run_clock = true;
     } else if (std::strcmp(a, "--window-test") == 0) {
@@ -340,7 +344,7 @@ class DirectorNode : public Node {
   LevelScene* _scene;
 };
 
-void build_level(Node& root, long long seed, LevelScene& out) {
+void build_level(Node& root, long long seed, bool director, LevelScene& out) {
   out.level = LevelGenerator::generate(seed);
   out.world = std::make_unique<WorldBuilder>();
   Node* level_root = root.make_child<Node>("Level");
@@ -348,7 +352,7 @@ void build_level(Node& root, long long seed, LevelScene& out) {
   out.world->build(out.level, *level_root);
   out.traffic = level_root->make_child<TrafficManager>("Traffic");
   out.traffic->setup(out.level, *out.world);
-  out.director = std::make_unique<AutoDirector>(*out.traffic);
+  if (director) out.director = std::make_unique<AutoDirector>(*out.traffic);
 }
 
 }  // namespace
@@ -389,7 +393,7 @@ int main(int argc, char** argv) {
   TestScene test;
   LevelScene level;
   if (options.level) {
-    build_level(tree.root(), *options.level, level);
+    build_level(tree.root(), *options.level, options.director, level);
     const double works_x = 0.5 * (level.level->zone_start_x + level.level->zone_end_x);
     cam = glm::vec3(static_cast<float>(works_x), static_cast<float>(level.level->road.center_z(works_x)), 52.0F);
     cycle->set_lamp_lights(level.world->lamp_lights);
