@@ -458,9 +458,13 @@ int main(int argc, char** argv) {
 
     RenderView view;
     view.drawable_size = platform->drawable_size();
+    // While "minimised" the window test also draws into a 0 × 0 drawable, as a minimised window
+    // reports on some systems (without a window manager, as under Xvfb, nothing minimises).
+    if (options.window_test && frame >= 45 && frame < 60) view.drawable_size = glm::ivec2(0);
     view.view_size = platform->view_size();
     view.time = static_cast<double>(now) / 1000.0;
-    if (!renderer->draw(tree, cycle->environment(), view) && !platform->is_minimized()) ++failed_draws;
+    const bool nothing_to_draw = platform->is_minimized() || view.drawable_size.x <= 0 || view.drawable_size.y <= 0;
+    if (!renderer->draw(tree, cycle->environment(), view) && !nothing_to_draw) ++failed_draws;
     tree.notify_frame_drawn();
     ++frame;
 
