@@ -1,0 +1,208 @@
+// GlRenderer: the OpenGL implementation of Renderer, made by create_gl_renderer. Internal to
+// the render module; its work is spread over three files:
+//   gl_renderer.cpp       set-up and the frame: snapshot, geometry, instances, statistics;
+//   gl_render_prepare.cpp what each view draws (culling, batching, shadow cascades) and the
+//                         per-frame uniform blocks;
+//   gl_render_passes.cpp  the GL passes: shadows, scene, glow, tone mapping.
+#pragma once
+
+#include <epoxy/gl.h>
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+#include "render/batches.h"
+#include "render/cascades.h"
+#include "render/gl_geometry.h"
+#include "render/gl_overlay.h"
+#include "render/gl_targets.h"
+#include "render/gl_textures.h"
+#include "render/material_slots.h"
+#include "render/renderer.h"
+#include "render/scene_snapshot.h"
+
+class Camera;
+
+namespace GlRender {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int MAX_SUNS = 2;
+constexpr std::size_t MAX_OMNIS = 8;
+// Texture units, the same in every program.
+constexpr GLint UNIT_ALBEDO = 0;
+constexpr GLint UNIT_SHADOW = 1;
+constexpr GLint UNIT_STARS = 2;
+constexpr GLint UNIT_NOISE = 3;
+constexpr GLint UNIT_GROUND = 4;
+constexpr GLuint BLOCK_FRAME = 0;
+constexpr GLuint BLOCK_MATERIALS = 1;
+
+// The Frame uniform block of the shaders, in std140 layout (mat4 and vec4 only).
+struct FrameBlock {
+  glm::mat4 view_proj;
+  glm::mat4 inv_view_proj;
+  glm::mat4 shadow_matrix[2];
+  glm::vec4 camera_pos;
+  glm::vec4 camera_forward;
+  glm::vec4 sun_dir[MAX_SUNS];
+  glm::vec4 sun_radiance[MAX_SUNS];
+  glm::vec4 omni_pos[MAX_OMNIS];
+  glm::vec4 omni_radiance[MAX_OMNIS];
+  glm::vec4 counts;
+  glm::vec4 cascade;
+  glm::vec4 shadow_texel;
+  glm::vec4 ambient;
+  glm::vec4 sky_top;
+  glm::vec4 sky_horizon;
+  glm::vec4 ground_horizon;
+  glm::vec4 ground_bottom;
+  glm::vec4 star_tint;
+  glm::vec4 fog_color;
+  glm::vec4 fog;
+  glm::vec4 fog_sky;
+};
+
+struct MaterialBlock {
+  glm::vec4 albedo;
+  glm::vec4 emission;
+  glm::vec4 params;
+  glm::vec4 params2;
+};
+
+inline glm::vec3 linear(const Color& c) {
+  const Color l = c.to_linear();
+  return {l.r, l.g, l.b};
+}
+
+inline float luminance(const glm::vec3& c) { return 0.2126F * c.r + 0.7152F * c.g + 0.0722F * c.b; }
+
+struct Program {
+  GLuint id = 0;
+  GLint light_view_proj = -1;
+};
+
+struct MistUniforms {
+  GLint map_size = -1;
+  GLint mist_color = -1;
+  GLint density = -1;
+  GLint base_height = -1;
+  GLint span = -1;
+  GLint wind = -1;
+};
+
+}  // namespace GlRender
+
+class GlRenderer final : public Renderer {
+ public:
+  using Clock = GlRender::Clock;
+
+  explicit GlRenderer(const RenderSettings& settings);
+  ~GlRenderer() override;
+
+  bool init(std::string* error);
+  void begin_frame() override {
+    _frame_start = Clock::now();
+    _frame_started = true;
+  }
+  bool draw(SceneTree& tree, const Environment& environment, const RenderView& view) override;
+  const FrameStats& last_stats() const override { return _stats; }
+  std::string stats_summary() const override { return _reporter.summary(); }
+
+ private:
+  // One batched view: the batches and where their instances start in the instance buffer.
+  struct View {
+    BatchList list;
+    std::vector<std::size_t> first_instance;
+  };
+
+  void _prepare_views(const glm::mat4& view, const glm::mat4& proj);
+  void _prepare_shadows(const glm::mat4& view, const glm::mat4& proj, const Camera& camera);
+  void _fill_frame_block(const Environment& env, const Camera& camera, const glm::mat4& view_proj, double time);
+  void _fill_material_block();
+  void _place_instances(View& v);
+  std::uint32_t _instance_of(std::size_t mesh_index);
+  GLuint _texture_of(std::uint64_t id);
+  void _apply_state(const StateKey& key);
+  void _draw_batch(const View& v, std::size_t b, bool shadow_ranges);
+  void _draw_pass(const View& v, RenderPass pass);
+  void _draw_shadows();
+  void _draw_scene(const Environment& env, const glm::ivec2& size);
+  void _draw_glow(const Environment& env);
+  void _draw_tonemap(const Environment& env, const glm::ivec2& size);
+  void _use_mist(const Material& m);
+  void _report_gl_errors();
+  void _fail_once(const std::string& what);
+
+  RenderSettings _settings;
+  bool _stats_on;
+  GlGeometry _geometry;
+  GlTextures _textures;
+  GlTargets _targets;
+  GlOverlay _overlay;
+  MaterialSlots _slots;
+  SceneSnapshot _snapshot;
+
+  GlRender::Program _surface;
+  GlRender::Program _surface_scissor;
+  GlRender::Program _surface_additive;
+  GlRender::Program _mist;
+  GlRender::MistUniforms _mist_uniforms;
+  GlRender::Program _shadow;
+  GlRender::Program _shadow_scissor;
+  GLuint _sky = 0;
+  GLuint _glow_first = 0;
+  GLuint _glow_down = 0;
+  GLuint _glow_up = 0;
+  GLuint _tonemap = 0;
+  GLuint _tonemap_dither = 0;  // straight to the window when not smoothing edges
+  GLuint _fxaa = 0;
+  GLuint _frame_ubo = 0;
+  GLuint _material_ubo = 0;
+  GLuint _instance_buffer = 0;
+  std::size_t _instance_capacity = 0;
+  GLuint _empty_vao = 0;
+
+  // Per frame.
+  std::uint64_t _frame = 0;
+  std::vector<int> _geometry_of;           // per snapshot mesh
+  std::vector<std::int64_t> _instance_index;  // per snapshot mesh, -1 until needed
+  std::vector<GpuInstance> _cpu_instances;
+  std::vector<GpuInstance> _gpu_instances;
+  std::unordered_map<std::uint64_t, GLuint> _frame_textures;
+  View _main_unordered;
+  View _main_alpha;
+  View _main_mist;
+  std::array<View, 2> _cascade_views;
+  std::array<Cascades::Fit, 2> _fits{};
+  int _cascade_count = 0;
+  float _cascade_split = 0.0F;
+  float _shadow_end = 0.0F;
+  float _receiver_near = 0.0F;
+  float _receiver_far = 0.0F;
+  float _receiver_low = 0.0F;   // heights of the visible receivers
+  float _receiver_high = 0.0F;
+  std::vector<SunLight> _suns;
+  std::vector<std::size_t> _omnis;
+  glm::vec3 _camera_pos{0.0F};
+  glm::vec3 _camera_forward{0.0F, 0.0F, -1.0F};
+  GlRender::FrameBlock _frame_block{};
+  std::array<GlRender::MaterialBlock, MaterialSlots::CAPACITY> _material_block{};
+
+  FrameStats _stats;
+  StatsReporter _reporter;
+  Clock::time_point _frame_start;
+  bool _frame_started = false;
+  Clock::time_point _created = Clock::now();
+  std::string _reported;
+  int _gl_error_reports = 0;
+};
