@@ -1,19 +1,25 @@
 #include "game/game_shell.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <utility>
 
+#include "camera/camera_rig.h"
+#include "core/rng.h"
+#include "core/saved_levels.h"
 #include "core/seed_util.h"
 #include "level/level_data.h"
 #include "level/level_generator.h"
+#include "scene/scene_tree.h"
 #include "traffic/car.h"
 #include "traffic/traffic_light.h"
 #include "traffic/traffic_manager.h"
 #include "traffic/wall_clock.h"
 #include "voxel/shared_materials.h"
 #include "voxel/texture_atlas.h"
+#include "world/day_night_cycle.h"
 #include "world/world_builder.h"
 
 namespace {
@@ -24,20 +30,26 @@ std::string format(const char* fmt, auto... args) {
   return n < 0 ? std::string() : std::string(buffer, static_cast<std::size_t>(std::min<int>(n, sizeof buffer - 1)));
 }
 
-void print_to_stdout(std::string_view line) {
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
+void print_to(std::FILE* stream, std::string_view line) {
+  std::fwrite(line.data(), 1, line.size(), stream);
+  std::fputc('\n', stream);
+  std::fflush(stream);
 }
 
 }  // namespace
 
-Main::Main(Options::OptionTable args) : Node("main"), print_line(print_to_stdout), _args(std::move(args)) {}
+Main::Main(Options::OptionTable args)
+    : Node("main"),
+      print_line([](std::string_view line) { print_to(stdout, line); }),
+      print_error([](std::string_view line) { print_to(stderr, line); }),
+      _args(std::move(args)) {
+  process_mode = ProcessMode::ALWAYS;
+}
 
 Main::~Main() = default;
 
 void Main::start() {
-  if (_started) return;
+  if (_started || tree() == nullptr) return;
   _started = true;
   // The atlas and the shared materials live for the whole program; the model library's
   // cached meshes point at these materials, so they are made only once.
@@ -47,13 +59,223 @@ void Main::start() {
     _run_simtest();
     return;
   }
-  // The first level (play or attract mode), the checks and the screenshot arrive with the
-  // window and the level lifecycle.
+  tree()->start(_start_first_level(), this);
 }
 
 void Main::_create_presentation() {
-  // The day and night cycle, the camera rig, the HUD, the menu and the briefing are created
-  // and wired here, in that order, in every mode (the headless run included).
+  day_night = make_child<DayNightCycle>("DayNight");
+  // The clock, the sky and the lamps stand still while the game is paused.
+  day_night->process_mode = ProcessMode::PAUSABLE;
+
+  rig = make_child<CameraRig>("CameraRig");  // keeps updating while paused (its own setting)
+  rig->tapped.connect(*this, [this](glm::vec2 at) { _on_tapped(at); });
+  rig->ui_blocker = [this](const glm::vec2& at) { return _ui_covers(at); };
+
+  // The HUD (pause_pressed -> _pause, speed_pressed -> _cycle_speed), the menu
+  // (play_requested -> start_level (seed, play), resume_requested -> _resume,
+  // restart_requested -> start_level (seed_value, play)) and the "Briefing" (finished ->
+  // _on_briefing_finished) are created here next, in that order, after the camera rig.
+}
+
+Task Main::_start_first_level() {
+  std::int64_t first_seed = 0;
+  bool play = true;
+  if (Options::has(_args, "brief-test")) {
+    first_seed = SeedUtil::parse(Options::value_or(_args, "seed", DEFAULT_SIMTEST_SEED));
+  } else if (Options::has(_args, "seed")) {
+    first_seed = SeedUtil::parse(Options::value_or(_args, "seed", ""));
+  } else {
+    first_seed = SeedUtil::random_seed();
+    play = false;
+  }
+  Task level_start = start_level(first_seed, play);
+  co_await level_start;
+  _first_level_started = true;
+  // Attract mode: the title menu opens here (mode TITLE, showing seed_value).
+
+  if (Options::has(_args, "screenshot")) {
+    tree()->start(_take_screenshot_later(Options::value_or(_args, "screenshot", ""), Options::shot_delay(_args)),
+                  this);
+  }
+  // The tap check (taptest) or else the briefing check (brief-test) is launched here.
+}
+
+Task Main::start_level(std::int64_t new_seed, bool play) {
+  _save_score();
+  // The briefing is dismissed and the HUD's corner buttons shown again here.
+  tree()->set_paused(false);
+  // The menu shows its loading view and the HUD hides here.
+
+  // The previous level, if any, runs on under the loading view for two frames.
+  co_await tree()->next_frame();
+  co_await tree()->next_frame();
+
+  if (_level_root != nullptr) _level_root->queue_free();
+  director.reset();
+  traffic = nullptr;
+  // The old builder points into the old level's objects, which go at the end of this frame.
+  _previous_world = std::move(_world);
+  _level_root = make_child<Node>("Level");
+  // The world, the traffic, the cars and the lights follow the global pause.
+  _level_root->process_mode = ProcessMode::PAUSABLE;
+
+  const std::uint64_t t0 = WallClock::ticks_ms();
+  seed_value = new_seed;
+  level = LevelGenerator::generate(new_seed);
+  const std::uint64_t t1 = WallClock::ticks_ms();
+  _world = std::make_unique<WorldBuilder>();
+  _world->build(level, *_level_root);
+  const std::uint64_t t2 = WallClock::ticks_ms();
+  _print(format("Level %" PRId64 ": generate %" PRIu64 " ms, mesh %" PRIu64 " ms", new_seed, t1 - t0, t2 - t1));
+
+  day_night->set_lamp_lights(_world->lamp_lights);
+  day_night->mist().set_ground(level->grid);
+
+  traffic = _level_root->make_child<TrafficManager>("Traffic");
+  _apply_traffic_flags();
+  traffic->setup(level, *_world);
+  traffic->crashed.connect(*this, [this](glm::vec3 place) { _on_crash(place); });
+  traffic->rogue_started.connect(*this, [this](Car* car) { _on_rogue(car); });
+  traffic->car_stuck.connect(*this, [this](Car* car, std::string_view reason) { _on_stuck(car, reason); });
+  traffic->landslide.connect(*this, [this](glm::vec3 place) { _on_landslide(place); });
+
+  const double mid = 0.5 * (level->zone_start_x + level->zone_end_x);
+  if (const std::optional<Options::CameraFocus> cam = Options::camera_focus(_args)) {
+    rig->focus(glm::vec3(static_cast<float>(cam->x), 0.0F, static_cast<float>(cam->z)), cam->distance);
+  } else {
+    rig->focus(glm::vec3(static_cast<float>(mid), 0.0F, static_cast<float>(level->road.center_z(mid))),
+               LEVEL_CAMERA_DISTANCE);
+  }
+  day_night->set_hour(Options::start_hour(_args));
+
+  playing = play;
+  rig->attract = !play;
+  if (play) {
+    SavedLevels::record_play(new_seed);
+    if (Options::has(_args, "auto")) director = std::make_unique<AutoDirector>(*traffic);
+    // The menu closes and the HUD shows here; then, when Options::_should_brief holds, the
+    // briefing opens over a paused game with the camera on the worker nearest the digger;
+    // otherwise the HUD shows its start hint.
+  } else {
+    director = std::make_unique<AutoDirector>(*traffic);
+  }
+  _set_speed(0);
+}
+
+Task Main::_take_screenshot_later(std::string path, double delay) {
+  co_await tree()->real_timer(delay);
+  co_await tree()->frame_drawn();
+  const bool saved = _platform != nullptr && _platform->save_frame_png(path);
+  // Only a file that was written is announced; a failed save says so on standard error and
+  // ends the program with a failure status, so an unattended run cannot mistake it for a
+  // picture.
+  if (saved) {
+    _print("Saved screenshot to " + path);
+  } else {
+    _report("hobrane: could not save the screenshot to " + path);
+  }
+  if (!Options::has(_args, "keep-open")) _quit(saved ? 0 : SCREENSHOT_FAILED);
+}
+
+void Main::update(double dt) {
+  // The builder of the level replaced last frame: its scene objects are gone now.
+  _previous_world.reset();
+  if (traffic == nullptr) return;
+  if (director && !tree()->paused()) director->update(dt);
+  // The HUD is refreshed here when playing (seed, clock text, score, cars through, crashes).
+  day_night->set_shadow_distance(DayNightCycle::shadow_distance_for(rig->distance));
+  if (_shake > 0.0) {
+    _shake = std::max(0.0, _shake - dt * SHAKE_DECAY);
+    Camera& camera = rig->camera();
+    camera.h_offset = program_rng().randf_range(-1.0, 1.0) * _shake * SHAKE_OFFSET;
+    camera.v_offset = program_rng().randf_range(-1.0, 1.0) * _shake * SHAKE_OFFSET;
+  }
+}
+
+void Main::handle_app_notification(AppNotification note) {
+  switch (note) {
+    case AppNotification::CLOSE:
+      _save_score();
+      _quit(0);
+      break;
+    case AppNotification::BACKGROUND:
+      _save_score();
+      break;
+    case AppNotification::FOREGROUND:
+      break;
+    case AppNotification::BACK:
+      // With the pause menu: ignored while the briefing is open, else pause when playing and
+      // not paused, resume when paused.
+      break;
+  }
+}
+
+void Main::handle_input(const InputEvent& event) {
+  // The briefing (while open) takes a touch first, then the HUD's and menu's widgets, then
+  // the camera rig, which turns touches into taps on the view.
+  (void)event;
+}
+
+const Environment& Main::environment() const {
+  static const Environment NONE{};
+  return day_night != nullptr ? day_night->environment() : NONE;
+}
+
+void Main::_set_speed(int index) {
+  _speed_index = ((index % static_cast<int>(SPEEDS.size())) + static_cast<int>(SPEEDS.size())) %
+                 static_cast<int>(SPEEDS.size());
+  const std::optional<std::int64_t> forced = Options::speed_override(_args);
+  const double multiplier =
+      forced ? static_cast<double>(*forced) : static_cast<double>(SPEEDS[static_cast<std::size_t>(_speed_index)]);
+  if (tree() != nullptr) tree()->set_time_scale(multiplier);
+  // The HUD shows the multiplier here (set_speed).
+}
+
+void Main::_cycle_speed() { _set_speed(_speed_index + 1); }
+
+void Main::_save_score() {
+  if (playing && traffic != nullptr) SavedLevels::record_score(seed_value, traffic->score());
+}
+
+bool Main::_ui_covers(const glm::vec2& screen) const {
+  // True where the menu is visible, the briefing is open or the HUD blocks the position.
+  (void)screen;
+  return false;
+}
+
+void Main::_on_tapped(const glm::vec2& screen) {
+  if (!playing || traffic == nullptr || tree() == nullptr || tree()->paused()) return;
+  traffic->handle_tap(screen, rig->camera());
+}
+
+void Main::_on_crash(const glm::vec3& place) {
+  (void)place;
+  if (!playing) return;
+  // The HUD's toast here: "CRASH!  -100" in its default colour.
+  _shake_camera(CRASH_SHAKE, CRASH_VIBRATION_MS);
+}
+
+void Main::_on_rogue(Car* car) {
+  (void)car;
+  // When playing, the HUD's toast here: "QUEUE JUMPER!" in the accent colour.
+}
+
+void Main::_on_stuck(Car* car, std::string_view reason) {
+  (void)car;
+  (void)reason;
+  // When playing, the HUD's toast here: reason + "  Tap it to tow" in (1.0, 0.6, 0.2).
+}
+
+void Main::_on_landslide(const glm::vec3& place) {
+  (void)place;
+  if (!playing) return;
+  // The HUD's toast here: "LANDSLIDE!" in (0.85, 0.6, 0.35).
+  _shake_camera(LANDSLIDE_SHAKE, LANDSLIDE_VIBRATION_MS);
+}
+
+void Main::_shake_camera(double amount, int vibration_ms) {
+  _shake = amount;
+  if (_platform != nullptr) _platform->vibrate(vibration_ms);
 }
 
 void Main::_apply_traffic_flags() {
@@ -87,6 +309,7 @@ void Main::_run_simtest() {
   const std::uint64_t t1 = WallClock::ticks_ms();
 
   _level_root = make_child<Node>("Level");
+  _level_root->process_mode = ProcessMode::PAUSABLE;
   _world = std::make_unique<WorldBuilder>();
   _world->build(level, *_level_root);
   const std::uint64_t t2 = WallClock::ticks_ms();
@@ -127,10 +350,17 @@ void Main::_run_simtest() {
 }
 
 void Main::_quit(int code) {
+  // The first request decides the exit status: a failed screenshot stays a failure even if
+  // the window is closed in the same frame.
+  if (_quit_requested) return;
   _quit_requested = true;
   _exit_code = code;
 }
 
 void Main::_print(const std::string& line) {
   if (print_line) print_line(line);
+}
+
+void Main::_report(const std::string& line) {
+  if (print_error) print_error(line);
 }

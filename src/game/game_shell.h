@@ -1,24 +1,44 @@
 // Main: the game shell, the root scene object of the program. Its start-up reads the options,
 // builds the texture atlas and the shared materials (once per program), creates the
-// presentation objects, and then dispatches: the headless simulation run (which quits), or
-// the first level (arriving with the window and the level lifecycle).
+// presentation objects ("DayNight", then "CameraRig"), and then dispatches: the headless
+// simulation run (which quits), or the first level — on --seed in play mode, otherwise on a
+// random seed in attract mode — followed by the delayed screenshot when one is asked for.
 //
 // The headless run (`--simtest=SECONDS`) generates one level, builds its world, and steps its
 // traffic at a fixed 1/30 s flat out, with no frame in between: animations, the day and the
 // traffic's own per-frame stepping stand still, so two runs with the same options repeat
 // exactly. It prints four lines and asks the program to quit.
+//
+// The shell keeps updating while the game is paused (the shadow range follows the camera
+// during a briefing); the day and night cycle and the level root are pausable, and the
+// director never advances while paused. As the ancestor of the level root it is updated
+// before it, so the director decides before the traffic's own step of the same frame.
+//
+// The window side is reached only through the Platform interface (set_platform): reading the
+// finished frame back for the screenshot and vibration. Without one (the headless run, tests)
+// a screenshot cannot be saved and vibration does nothing.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
-#include "game/options.h"
-#include "scene/node.h"
-#include "traffic/auto_director.h"
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
 
+#include "game/options.h"
+#include "platform/platform.h"
+#include "scene/node.h"
+#include "scene/task.h"
+#include "traffic/auto_director.h"
+#include "world/environment.h"
+
+class Car;
+class CameraRig;
+class DayNightCycle;
 class LevelData;
 class TrafficManager;
 class WorldBuilder;
@@ -27,6 +47,20 @@ class Main : public Node {
  public:
   static constexpr double SIMTEST_DT = 1.0 / 30.0;
   static constexpr std::string_view DEFAULT_SIMTEST_SEED = "12345";
+  // Time-scale multipliers of the speed button.
+  static constexpr std::array<int, 3> SPEEDS{1, 2, 3};
+  // The camera looks at the middle of the works zone from this far at a level start.
+  static constexpr double LEVEL_CAMERA_DISTANCE = 52.0;
+  // A shake dies out at this rate per scaled second and moves the view at most this many
+  // metres each way.
+  static constexpr double SHAKE_DECAY = 2.5;
+  static constexpr double SHAKE_OFFSET = 0.4;
+  static constexpr double CRASH_SHAKE = 1.0;
+  static constexpr int CRASH_VIBRATION_MS = 250;
+  static constexpr double LANDSLIDE_SHAKE = 0.7;
+  static constexpr int LANDSLIDE_VIBRATION_MS = 150;
+  // Exit status when the screenshot asked for could not be written.
+  static constexpr int SCREENSHOT_FAILED = 1;
 
   explicit Main(Options::OptionTable args);
   ~Main() override;
@@ -36,8 +70,19 @@ class Main : public Node {
     return Options::_parse_args(argc, argv);
   }
 
-  // The start-up sequence; run once, after the shell has been placed in the scene tree.
+  // The window side; may be null. Must outlive the shell's use of it.
+  void set_platform(Platform* platform) { _platform = platform; }
+
+  // The start-up sequence; run once, after the shell has been placed in the scene tree. The
+  // headless run completes inside it; otherwise the first level start begins here and goes
+  // on over the next frames.
   void start();
+
+  // Starts a level on the seed, in play mode or (play false) in attract mode. Spans several
+  // frames: the previous level runs on for two frames, then the new one replaces it in one go.
+  Task start_level(std::int64_t new_seed, bool play);
+  // Whether the first level start has completed (never in the headless run).
+  bool first_level_started() const { return _first_level_started; }
 
   // The headless simulation run: reads simtest, seed, chaos (and the traffic flags), prints
   // its four lines and asks to quit.
@@ -49,28 +94,74 @@ class Main : public Node {
   // counts as that number (60 s are 1800 steps of 1/30 s); negative time gives none.
   static std::int64_t simtest_steps(double seconds, double dt = SIMTEST_DT);
 
+  // The shell's per-frame duties: the director, the shadow range, the camera shake.
+  void update(double dt) override;
+
+  // Close, background and back requests from the platform.
+  void handle_app_notification(AppNotification note);
+  // One input event from the device or injected by a check, in routing order: the briefing,
+  // the overlay widgets, then the camera rig. None of them takes input yet.
+  void handle_input(const InputEvent& event);
+
+  // What the renderer draws the frame with: the day and night cycle's environment.
+  const Environment& environment() const;
+
   // Where printed lines go; standard output unless replaced (the tests catch them).
   std::function<void(std::string_view)> print_line;
+  // Where problems are reported; standard error unless replaced.
+  std::function<void(std::string_view)> print_error;
 
   bool quit_requested() const { return _quit_requested; }
   int exit_code() const { return _exit_code; }
+  // Asks the program to end with this exit status at the end of the frame.
+  void _quit(int code);
 
   const Options::OptionTable& args() const { return _args; }
+  DayNightCycle* day_night = nullptr;
+  CameraRig* rig = nullptr;
   std::shared_ptr<LevelData> level;
   TrafficManager* traffic = nullptr;
   std::unique_ptr<AutoDirector> director;
   bool playing = false;
   std::int64_t seed_value = 0;
 
+  Node* level_root() const { return _level_root; }
+  int speed_index() const { return _speed_index; }
+  double shake() const { return _shake; }
+
+  // --- handlers, public for the overlays that come next and for tests ---
+  void _set_speed(int index);
+  void _cycle_speed();
+  // Records the current level's score when it is played (not in attract mode).
+  void _save_score();
+  // Whether an overlay covers the screen position, so a touch there is not the view's.
+  bool _ui_covers(const glm::vec2& screen) const;
+  void _on_tapped(const glm::vec2& screen);
+  void _on_crash(const glm::vec3& place);
+  void _on_rogue(Car* car);
+  void _on_stuck(Car* car, std::string_view reason);
+  void _on_landslide(const glm::vec3& place);
+  // Starts a shake of the given amount (replacing one in progress) and a vibration.
+  void _shake_camera(double amount, int vibration_ms);
+
  private:
   void _create_presentation();
-  void _quit(int code);
+  // The dispatch after the presentation objects exist: the first level, then the screenshot.
+  Task _start_first_level();
+  Task _take_screenshot_later(std::string path, double delay);
   void _print(const std::string& line);
+  void _report(const std::string& line);
 
   Options::OptionTable _args;
+  Platform* _platform = nullptr;
   Node* _level_root = nullptr;
   std::unique_ptr<WorldBuilder> _world;
+  // The builder of the level just replaced, released once its scene objects are gone.
+  std::unique_ptr<WorldBuilder> _previous_world;
+  int _speed_index = 0;
+  double _shake = 0.0;
   bool _started = false;
+  bool _first_level_started = false;
   bool _quit_requested = false;
   int _exit_code = 0;
 };
