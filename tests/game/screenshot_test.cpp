@@ -60,7 +60,7 @@ struct Window {
   bool printed(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
 };
 
-TEST(Screenshot, TakenAfterTheDelayInRealSecondsWhileePausedAtAnySpeed) {
+TEST(Screenshot, TakenAfterTheDelayInRealSecondsWhilePausedAtAnySpeed) {
   Window w({"--seed=5", "--skip-briefing", "--speed=3", "--shot-delay=1.5", "--screenshot=out/day.png"});
   w.until_level();
   EXPECT_DOUBLE_EQ(w.tree.time_scale(), 3.0);
