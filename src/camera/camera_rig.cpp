@@ -1,8 +1,13 @@
 #include "camera/camera_rig.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <utility>
+
+#include <glm/geometric.hpp>
+
+#include "scene/scene_tree.h"
 
 namespace {
 
@@ -60,4 +65,151 @@ std::optional<glm::vec3> CameraRig::ground_point(const glm::vec2& screen) const 
   if (!(t >= 0.0)) return std::nullopt;  // the plane lies behind the ray's origin
   const glm::dvec3 hit = glm::dvec3(ray.origin) + glm::dvec3(ray.direction) * t;
   return glm::vec3(static_cast<float>(hit.x), static_cast<float>(plane_y), static_cast<float>(hit.z));
+}
+
+void CameraRig::pan_screen(const glm::vec2& from, const glm::vec2& to) {
+  const auto a = ground_point(from);
+  const auto b = ground_point(to);
+  if (!a || !b) return;
+  pivot += *a - *b;
+  _apply();
+}
+
+void CameraRig::zoom_at(const glm::vec2& screen, double factor) {
+  const auto before = ground_point(screen);
+  distance *= factor;
+  _apply();
+  const auto after = ground_point(screen);
+  if (before && after) {
+    pivot += *before - *after;
+    _apply();
+  }
+}
+
+std::uint64_t CameraRig::_now_ms() const {
+  if (clock_ms) return clock_ms();
+  static const auto start = std::chrono::steady_clock::now();
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  return static_cast<std::uint64_t>(ms.count());
+}
+
+std::vector<std::pair<int, glm::vec2>>::iterator CameraRig::_find_touch(int index) {
+  return std::find_if(_touches.begin(), _touches.end(), [index](const auto& t) { return t.first == index; });
+}
+
+void CameraRig::handle_input(const InputEvent& event) {
+  switch (event.type) {
+    case InputEvent::Type::TOUCH:
+      if (event.pressed) {
+        _touch_press(event.index, event.position);
+      } else {
+        _touch_release(event.index, event.position);
+      }
+      break;
+    case InputEvent::Type::DRAG:
+      _touch_drag(event.index, event.position);
+      break;
+    case InputEvent::Type::WHEEL:
+      if (event.delta.y > 0.0F) {
+        zoom_at(event.position, WHEEL_IN);
+      } else if (event.delta.y < 0.0F) {
+        zoom_at(event.position, WHEEL_OUT);
+      }
+      break;
+    case InputEvent::Type::MAGNIFY:
+      if (event.factor > 0.0F && std::isfinite(event.factor)) zoom_at(event.position, 1.0 / event.factor);
+      break;
+    case InputEvent::Type::PAN:
+      pan_screen(event.position, event.position - event.delta * static_cast<float>(GESTURE_PAN_SCALE));
+      break;
+    case InputEvent::Type::KEY:
+    case InputEvent::Type::TEXT:
+      break;  // keys are polled each frame
+  }
+}
+
+void CameraRig::_touch_press(int index, const glm::vec2& at) {
+  if (ui_blocker && ui_blocker(at)) return;  // the overlay's: its drags and release too
+  const auto it = _find_touch(index);
+  if (it != _touches.end()) {
+    it->second = at;
+  } else {
+    _touches.emplace_back(index, at);
+  }
+  _tap_candidate = _touches.size() == 1;  // a second finger ends the candidacy
+  _tap_start_pos = at;
+  _tap_start_ms = _now_ms();
+}
+
+void CameraRig::_touch_release(int index, const glm::vec2& at) {
+  // The time from the difference of whole milliseconds: two large second counts subtracted
+  // would make 450 ms come out a hair short of 0.45 s.
+  const std::uint64_t now = _now_ms();
+  const double held = now >= _tap_start_ms ? static_cast<double>(now - _tap_start_ms) / 1000.0 : 0.0;
+  const bool tap = _tap_candidate && _touches.size() == 1 &&
+                   static_cast<double>(glm::distance(at, _tap_start_pos)) < TAP_MAX_MOVE && held < TAP_MAX_TIME;
+  const auto it = _find_touch(index);
+  if (it == _touches.end()) return;  // its press was blocked or never seen
+  _touches.erase(it);
+  if (tap) tapped.emit(at);
+  if (_touches.empty()) _tap_candidate = false;
+}
+
+void CameraRig::_touch_drag(int index, const glm::vec2& at) {
+  const auto it = _find_touch(index);
+  if (it == _touches.end()) return;
+  const glm::vec2 old = it->second;
+  if (_touches.size() == 1) {
+    if (_tap_candidate && static_cast<double>(glm::distance(at, _tap_start_pos)) < TAP_MAX_MOVE) {
+      it->second = at;  // inside the tap tolerance the view never moves, not even later
+      return;
+    }
+    _tap_candidate = false;
+    it->second = at;
+    pan_screen(old, at);
+    return;
+  }
+  _tap_candidate = false;
+  const auto other = std::find_if(_touches.begin(), _touches.end(), [index](const auto& t) { return t.first != index; });
+  const glm::vec2 o = other->second;
+  const glm::vec2 old_mid = (old + o) * 0.5F;
+  const glm::vec2 new_mid = (at + o) * 0.5F;
+  const double old_span = std::max(static_cast<double>(glm::distance(old, o)), 1.0);
+  const double new_span = std::max(static_cast<double>(glm::distance(at, o)), 1.0);
+  it->second = at;
+  zoom_at(new_mid, old_span / new_span);  // fingers moving apart come closer
+  pan_screen(old_mid, new_mid);
+}
+
+bool CameraRig::_held(Key a, Key b) const { return key_down && (key_down(a) || key_down(b)); }
+
+void CameraRig::update(double dt) {
+  const double scale = tree() != nullptr ? tree()->time_scale() : 1.0;
+  const double real_dt = dt / std::max(scale, 0.001);  // the camera ignores the game speed
+  if (attract) {
+    _attract_time += real_dt;
+    pivot.x += static_cast<float>(std::sin(_attract_time * ATTRACT_RATE) * real_dt * ATTRACT_SPEED);
+    _apply();
+  }
+  if (text_focus && text_focus()) return;  // typing a seed must not move the view
+  double mx = 0.0;
+  double mz = 0.0;
+  if (_held(Key::A, Key::LEFT)) mx -= 1.0;
+  if (_held(Key::D, Key::RIGHT)) mx += 1.0;
+  if (_held(Key::W, Key::UP)) mz -= 1.0;
+  if (_held(Key::S, Key::DOWN)) mz += 1.0;
+  if (mx != 0.0 || mz != 0.0) {
+    const double step = distance * KEY_PAN_SPEED * real_dt;
+    pivot.x += static_cast<float>(mx * step);
+    pivot.z += static_cast<float>(mz * step);
+    _apply();
+  }
+  if (_held(Key::Q, Key::Q)) {
+    distance *= 1.0 + real_dt;
+    _apply();
+  }
+  if (_held(Key::E, Key::E)) {
+    distance *= 1.0 - real_dt;
+    _apply();
+  }
 }

@@ -7,19 +7,26 @@
 // world position. Every placement goes through _apply, which keeps the pivot inside bounds
 // and the distance inside [MIN_DISTANCE, MAX_DISTANCE] whatever it is given.
 //
-// Pointer and key input (the tap recogniser, drag panning, pinch and wheel zoom, key panning)
-// and the attract drift come on top of this placement; tapped, ui_blocker and attract are
-// here so the shell can wire them now.
+// On top of this placement the rig turns the input that reaches the 3D view into panning,
+// zooming and taps: one finger drags the ground, two fingers pinch and pan, the wheel and
+// trackpad gestures zoom about the pointer and pan, keys pan and zoom, and a short, still,
+// single-finger touch (moved less than TAP_MAX_MOVE pixels, released within TAP_MAX_TIME
+// seconds on the program's millisecond clock) is reported through tapped. Everything runs in
+// real seconds whatever the game speed, and goes on while the game is paused.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
 #include "core/game_config.h"
+#include "platform/platform.h"
 #include "scene/camera.h"
 #include "scene/node.h"
 #include "scene/signal.h"
@@ -33,6 +40,14 @@ class CameraRig : public Node {
   static constexpr double FOV_DEGREES = 40.0;  // vertical
   static constexpr double NEAR_CLIP = 0.3;
   static constexpr double FAR_CLIP = 600.0;
+  static constexpr double TAP_MAX_MOVE = 14.0;  // a tap moves less than this many pixels
+  static constexpr double TAP_MAX_TIME = 0.45;  // and is released sooner than this, seconds
+  static constexpr double KEY_PAN_SPEED = 0.9;  // camera distances per second per axis
+  static constexpr double WHEEL_IN = 0.9;       // distance factor of one wheel step up
+  static constexpr double WHEEL_OUT = 1.1;      // and down
+  static constexpr double GESTURE_PAN_SCALE = 12.0;  // pixels per unit of trackpad scroll
+  static constexpr double ATTRACT_RATE = 0.07;       // radians of the drift's swing per second
+  static constexpr double ATTRACT_SPEED = 2.0;       // metres per second at most
   // The middle of the map on the drive surface.
   static constexpr glm::vec3 DEFAULT_PIVOT{GameConfig::MAP_LENGTH * 0.5F,
                                            static_cast<float>(GameConfig::DRIVE_SURFACE_Y),
@@ -59,6 +74,12 @@ class CameraRig : public Node {
   std::function<bool(const glm::vec2&)> ui_blocker;
   // A tap on the 3D view, with the screen position (logical pixels) of the release.
   Signal<glm::vec2> tapped;
+  // The program's millisecond clock; a steady clock from first use unless replaced.
+  std::function<std::uint64_t()> clock_ms;
+  // Whether a key is held (the platform's key polling); no key is held while unset.
+  std::function<bool(Key)> key_down;
+  // True while a single-line text field has keyboard focus: keys then do not move the view.
+  std::function<bool()> text_focus;
 
   Camera& camera() const { return *_camera; }
 
@@ -68,6 +89,21 @@ class CameraRig : public Node {
   // The point where the camera's ray through a screen position meets the drive-surface
   // plane, or none when the ray runs parallel to it or away from it.
   std::optional<glm::vec3> ground_point(const glm::vec2& screen) const;
+
+  // Moves the pivot so that the ground point under from comes to lie under to.
+  void pan_screen(const glm::vec2& from, const glm::vec2& to);
+  // Multiplies the distance by factor (below 1 comes closer) keeping the ground point under
+  // the screen position where it is on screen.
+  void zoom_at(const glm::vec2& screen, double factor);
+
+  // An input event the overlays did not consume.
+  void handle_input(const InputEvent& event);
+  // Key panning, key zoom and the attract drift; dt is the scaled frame time.
+  void update(double dt) override;
+
+  // Whether the current single-finger touch may still become a tap.
+  bool tap_candidate() const { return _tap_candidate; }
+  std::size_t touch_count() const { return _touches.size(); }
 
   // The pitch in radians.
   static double pitch();
@@ -81,4 +117,18 @@ class CameraRig : public Node {
   // The latest placement, kept for inputs that are not numbers.
   glm::vec3 _placed_pivot = DEFAULT_PIVOT;
   double _placed_distance = DEFAULT_DISTANCE;
+
+  void _touch_press(int index, const glm::vec2& at);
+  void _touch_release(int index, const glm::vec2& at);
+  void _touch_drag(int index, const glm::vec2& at);
+  std::uint64_t _now_ms() const;
+  bool _held(Key a, Key b) const;
+  std::vector<std::pair<int, glm::vec2>>::iterator _find_touch(int index);
+
+  // Recorded fingers with their last positions, in the order they went down.
+  std::vector<std::pair<int, glm::vec2>> _touches;
+  glm::vec2 _tap_start_pos{0.0F};
+  std::uint64_t _tap_start_ms = 0;  // kept whole, so 450 ms are exactly 0.45 s
+  bool _tap_candidate = false;
+  double _attract_time = 0.0;
 };

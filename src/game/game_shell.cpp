@@ -70,6 +70,10 @@ void Main::_create_presentation() {
   rig = make_child<CameraRig>("CameraRig");  // keeps updating while paused (its own setting)
   rig->tapped.connect(*this, [this](glm::vec2 at) { _on_tapped(at); });
   rig->ui_blocker = [this](const glm::vec2& at) { return _ui_covers(at); };
+  rig->clock_ms = [] { return WallClock::ticks_ms(); };
+  rig->key_down = [this](Key key) { return _platform != nullptr && _platform->is_key_down(key); };
+  // The menu's seed field answers here once it exists.
+  rig->text_focus = [] { return false; };
 
   // The HUD (pause_pressed -> _pause, speed_pressed -> _cycle_speed), the menu
   // (play_requested -> start_level (seed, play), resume_requested -> _resume,
@@ -212,8 +216,9 @@ void Main::handle_app_notification(AppNotification note) {
 
 void Main::handle_input(const InputEvent& event) {
   // The briefing (while open) takes a touch first, then the HUD's and menu's widgets, then
-  // the camera rig, which turns touches into taps on the view.
-  (void)event;
+  // the camera rig, which turns touches into taps on the view. The briefing and the widgets
+  // come with their overlays; each will return here once it has consumed the event.
+  if (rig != nullptr) rig->handle_input(event);
 }
 
 const Environment& Main::environment() const {

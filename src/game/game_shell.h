@@ -100,7 +100,7 @@ class Main : public Node {
   // Close, background and back requests from the platform.
   void handle_app_notification(AppNotification note);
   // One input event from the device or injected by a check, in routing order: the briefing,
-  // the overlay widgets, then the camera rig. None of them takes input yet.
+  // the overlay widgets, then the camera rig. Only the rig exists yet.
   void handle_input(const InputEvent& event);
 
   // What the renderer draws the frame with: the day and night cycle's environment.
