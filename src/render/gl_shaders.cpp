@@ -232,7 +232,7 @@ void main() {
     float n_dot_v = max(dot(n, v), 1e-4);
     float view_depth = dot(-to_camera, u_camera_forward.xyz);
     vec3 diffuse = u_ambient.rgb + sky_irradiance(n) * u_ambient.w;
-    vec3 spec = vec3(0.0);
+    vec3 glossy = vec3(0.0);
     for (int i = 0; i < 2; ++i) {
       if (float(i) >= u_counts.x) break;
       vec3 l = u_sun_dir[i].xyz;
@@ -241,7 +241,7 @@ void main() {
       float lit = (i == 0 && u_counts.z > 0.5 && v_params2.y > 0.5) ? shadow_factor(v_world, n, view_depth) : 1.0;
       vec3 radiance = u_sun_radiance[i].rgb * lit;
       diffuse += radiance * n_dot_l;
-      spec += radiance * specular(n, v, l, rough, f0) * n_dot_l;
+      glossy += radiance * specular(n, v, l, rough, f0) * n_dot_l;
     }
     for (int i = 0; i < 8; ++i) {
       if (float(i) >= u_counts.y) break;
@@ -258,15 +258,15 @@ void main() {
       float falloff = q * q * pow(max(r, 1e-4), -u_omni_radiance[i].w);
       vec3 radiance = u_omni_radiance[i].rgb * falloff;
       diffuse += radiance * n_dot_l;
-      spec += radiance * specular(n, v, l, rough, f0) * n_dot_l;
+      glossy += radiance * specular(n, v, l, rough, f0) * n_dot_l;
     }
     if (u_counts.w > 0.5) {
       vec3 r = reflect(-v, n);
       // Rough surfaces see the whole sky blurred: its irradiance is enough, and cheaper.
       vec3 env = rough < 0.6 ? mix(sky_color(r), sky_irradiance(r), rough * rough / 0.36) : sky_irradiance(r);
-      spec += env * environment_brdf(f0, rough, n_dot_v);
+      glossy += env * environment_brdf(f0, rough, n_dot_v);
     }
-    color = diffuse * base.rgb * (1.0 - metal) + spec;
+    color = diffuse * base.rgb * (1.0 - metal) + glossy;
   }
   color += v_emission.rgb;
   if (v_params2.x > 0.5) {

@@ -348,7 +348,7 @@ TEST_F(CarTest, GoOffroadHeadingFromThePresentPoseWithFallback) {
     double spin;
     glm::vec3 expected;
   };
-  const double steep = std::acos(0.0099);   // flat part 0.0099: squared just under 0.0001
+  const double steep = std::acos(0.0099);   // flat component 0.0099: squared just under 0.0001
   const double tilted = std::acos(0.0101);  // squared just over: kept, normalised
   const Row rows[] = {
       {"level", {0.0F, 0.0F, 1.0F}, 0.0, 0.0, {0.0F, 0.0F, 1.0F}},
