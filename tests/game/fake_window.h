@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@ class FakePlatform final : public Platform {
   int vibrated_ms = 0;
   std::vector<std::string>* log = nullptr;
   PlatformEvents pending;
+  std::set<Key> keys_down;  // the keys held
 
   bool has_window() const override { return true; }
   glm::ivec2 window_size() const override { return minimized ? glm::ivec2(0) : size; }
@@ -35,7 +37,7 @@ class FakePlatform final : public Platform {
     out.app.insert(out.app.end(), pending.app.begin(), pending.app.end());
     pending.clear();
   }
-  bool is_key_down(Key) const override { return false; }
+  bool is_key_down(Key key) const override { return keys_down.count(key) > 0; }
   void set_text_input(bool) override {}
   void set_clipboard_text(const std::string&) override {}
   std::string clipboard_text() const override { return {}; }
