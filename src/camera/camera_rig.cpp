@@ -125,6 +125,9 @@ void CameraRig::handle_input(const InputEvent& event) {
     case InputEvent::Type::KEY:
     case InputEvent::Type::TEXT:
       break;  // keys are polled each frame
+    case InputEvent::Type::HOVER:
+    case InputEvent::Type::POINTER_LEFT:
+      break;  // only the overlays care where an unpressed mouse is
   }
 }
 

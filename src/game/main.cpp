@@ -48,6 +48,7 @@ int main(int argc, char** argv) {
   std::string error;
   SdlPlatform::Options window;
   window.size = {1280, 720};
+  if (const auto size = Options::window_size(args)) window.size = *size;
   std::unique_ptr<SdlPlatform> platform = SdlPlatform::create(window, &error);
   if (platform && invisible_window_not_asked_for()) {
     platform.reset();

@@ -1,5 +1,6 @@
 #include "game/options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -27,6 +28,7 @@ constexpr OptionInfo OPTIONS[] = {
     {"speed", "=N", "use this time scale for every game speed setting"},
     {"no-rogues", "", "switch queue jumping off"},
     {"impatient", "", "queued drivers jump the queue sooner and more often"},
+    {"window", "=WxH", "open the window at this logical size, e.g. 390x844 for a phone upright"},
 };
 
 constexpr std::string_view trim_left(std::string_view s) {
@@ -39,6 +41,19 @@ constexpr std::string_view trim_left(std::string_view s) {
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// One side of a window size: plain digits only, zero refused, clamped to the allowed range.
+std::optional<int> window_side(std::string_view digits) {
+  if (digits.empty()) return std::nullopt;
+  int value = 0;
+  for (const char c : digits) {
+    if (!is_digit(c)) return std::nullopt;
+    // Past the maximum the exact value no longer matters: stop growing before int overflows.
+    value = std::min(value * 10 + (c - '0'), WINDOW_SIDE_MAX + 1);
+  }
+  if (value == 0) return std::nullopt;
+  return std::clamp(value, WINDOW_SIDE_MIN, WINDOW_SIDE_MAX);
+}
 
 }  // namespace
 
@@ -160,6 +175,18 @@ std::optional<CameraFocus> camera_focus(const OptionTable& table) {
     rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
   }
   return CameraFocus{parts[0], parts[1], parts[2]};
+}
+
+std::optional<glm::ivec2> window_size(const OptionTable& table) {
+  const auto it = table.find("window");
+  if (it == table.end()) return std::nullopt;
+  const std::string_view text = it->second;
+  const std::size_t cross = text.find_first_of("xX");
+  if (cross == std::string_view::npos) return std::nullopt;
+  const std::optional<int> width = window_side(text.substr(0, cross));
+  const std::optional<int> height = window_side(text.substr(cross + 1));
+  if (!width || !height) return std::nullopt;
+  return glm::ivec2(*width, *height);
 }
 
 TrafficFlags traffic_flags(const OptionTable& table) {

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include <glm/vec2.hpp>
+
 namespace Options {
 
 // Key text to value text; keys compare exactly (case matters).
@@ -63,6 +65,13 @@ struct CameraFocus {
   double distance = 0.0;
 };
 std::optional<CameraFocus> camera_focus(const OptionTable& table);
+
+// The window's logical size given with window=WIDTHxHEIGHT (or WIDTHXHEIGHT), each side
+// clamped to [WINDOW_SIDE_MIN, WINDOW_SIDE_MAX]. Anything else (a missing side, a sign, a
+// space, a zero side) gives none, and the window keeps its default size.
+inline constexpr int WINDOW_SIDE_MIN = 200;
+inline constexpr int WINDOW_SIDE_MAX = 8192;
+std::optional<glm::ivec2> window_size(const OptionTable& table);
 
 // The traffic options, applied to every traffic manager before its setup.
 struct TrafficFlags {

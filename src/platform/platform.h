@@ -36,6 +36,8 @@ struct InputEvent {
     PAN,      // trackpad two-finger scroll where the system reports one: delta, position
     KEY,      // key: key, pressed, echo (auto-repeat)
     TEXT,     // typed text, UTF-8 (the seed field)
+    HOVER,    // the mouse moved with no touch held by it: position (pointer is MOUSE_POINTER)
+    POINTER_LEFT,  // the mouse pointer left the window: nothing is hovered any more
   };
 
   // The pointer id of the mouse; touch fingers carry the system's finger ids.

@@ -65,6 +65,12 @@ void SdlEvents::translate(const SDL_Event& event, const glm::vec2& logical, Plat
       break;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) _keys.fill(false);
+      if (event.window.event == SDL_WINDOWEVENT_LEAVE) {
+        InputEvent e;
+        e.type = InputEvent::Type::POINTER_LEFT;
+        e.pointer = InputEvent::MOUSE_POINTER;
+        out.input.push_back(std::move(e));
+      }
       break;
 
     case SDL_KEYDOWN:
@@ -108,7 +114,18 @@ void SdlEvents::translate(const SDL_Event& event, const glm::vec2& logical, Plat
       break;
     }
     case SDL_MOUSEMOTION: {
-      if (event.motion.which == SDL_TOUCH_MOUSEID || !_mouse_down) break;
+      if (event.motion.which == SDL_TOUCH_MOUSEID) break;  // a finger hovers nothing
+      if (!_mouse_down) {
+        // With the left button down but its press never seen here (pressed outside the
+        // window, then moved in), the mouse is neither hovering nor a finger.
+        if ((event.motion.state & SDL_BUTTON_LMASK) != 0) break;
+        InputEvent e;
+        e.type = InputEvent::Type::HOVER;
+        e.pointer = InputEvent::MOUSE_POINTER;
+        e.position = {static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)};
+        out.input.push_back(std::move(e));
+        break;
+      }
       if ((event.motion.state & SDL_BUTTON_LMASK) == 0) {
         // The button went up outside the window: end the press where the pointer is.
         _mouse_down = false;

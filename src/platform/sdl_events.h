@@ -1,8 +1,10 @@
 // SdlEvents: turns SDL's events into the game's neutral input events and application
 // notifications — touch fingers and the mouse's left button as fingers with small indices,
 // the wheel, keys (with their held state for polling) and typed text. Touch events SDL also
-// sends as mouse events are dropped, so a finger never counts twice. Positions are logical
-// pixels: SDL gives mouse positions in them, touch positions as fractions of the window.
+// sends as mouse events are dropped, so a finger never counts twice and never hovers. Mouse
+// motion with no press held is a hover, for the overlays' hover looks and tooltips; leaving
+// the window ends it. Positions are logical pixels: SDL gives mouse positions in them, touch
+// positions as fractions of the window.
 #pragma once
 
 #include <array>

@@ -136,6 +136,51 @@ TEST(Options, CameraFocusNeedsThreeNumbers) {
   }
 }
 
+TEST(Options, WindowSize) {
+  struct Case {
+    const char* value;
+    bool given;
+    int width, height;
+  };
+  const Case cases[] = {
+      {"390x844", true, 390, 844},
+      {"844X390", true, 844, 390},
+      {"0360x0640", true, 360, 640},
+      {"100x100", true, 200, 200},                  // below the smallest side
+      {"199x201", true, 200, 201},
+      {"8192x8193", true, 8192, 8192},              // above the largest
+      {"99999999999999999999x720", true, 8192, 720},  // beyond any integer: still the largest
+      {"1x9000", true, 200, 8192},
+      {"0x720", false, 0, 0},
+      {"1280x0", false, 0, 0},
+      {"00x720", false, 0, 0},
+      {"-390x844", false, 0, 0},
+      {"390x-844", false, 0, 0},
+      {"+390x844", false, 0, 0},
+      {"390x", false, 0, 0},
+      {"x844", false, 0, 0},
+      {"x", false, 0, 0},
+      {"390", false, 0, 0},
+      {"390*844", false, 0, 0},
+      {"390 x 844", false, 0, 0},
+      {"390x844px", false, 0, 0},
+      {"39.5x844", false, 0, 0},
+      {"390x844x2", false, 0, 0},
+      {"390xx844", false, 0, 0},
+      {"", false, 0, 0},
+  };
+  EXPECT_FALSE(Options::window_size(OptionTable{}).has_value());
+  EXPECT_FALSE(Options::window_size(parse({"--window"})).has_value());
+  for (const Case& c : cases) {
+    const auto size = Options::window_size(parse({std::string("--window=") + c.value}));
+    ASSERT_EQ(size.has_value(), c.given) << c.value;
+    if (size) {
+      EXPECT_EQ(size->x, c.width) << c.value;
+      EXPECT_EQ(size->y, c.height) << c.value;
+    }
+  }
+}
+
 TEST(Options, BriefingDecision) {
   struct Case {
     std::vector<std::string> args;
@@ -168,7 +213,7 @@ TEST(Options, TrafficFlags) {
 
 TEST(Options, HelpListsEveryOption) {
   const std::string help = Options::help_text();
-  ASSERT_EQ(Options::known_options().size(), 16U);
+  ASSERT_EQ(Options::known_options().size(), 17U);
   for (const auto& o : Options::known_options()) {
     const std::string needle = "\n  --" + std::string(o.key);
     const auto at = help.find(needle);

@@ -4,6 +4,10 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace {
 
 const glm::vec2 WINDOW(1280.0F, 720.0F);
@@ -41,6 +45,40 @@ SDL_Event finger(Uint32 type, SDL_FingerID id, float x, float y, float dx = 0.0F
   return e;
 }
 
+SDL_Event window_event(SDL_WindowEventID what) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = what;
+  return e;
+}
+
+// The mouse's events in words ("HOVER 60,70"), so a wrong sequence prints as one.
+std::vector<std::string> mouse_story(const PlatformEvents& out) {
+  std::vector<std::string> words;
+  for (const InputEvent& e : out.input) {
+    std::string word;
+    bool placed = true;
+    switch (e.type) {
+      case InputEvent::Type::TOUCH: word = e.pressed ? "PRESS" : "RELEASE"; break;
+      case InputEvent::Type::DRAG: word = "DRAG"; break;
+      case InputEvent::Type::HOVER: word = "HOVER"; break;
+      case InputEvent::Type::POINTER_LEFT: word = "LEFT"; placed = false; break;
+      default: word = "OTHER"; placed = false; break;
+    }
+    if (placed) {
+      word += ' ';
+      word += std::to_string(static_cast<int>(e.position.x));
+      word += ',';
+      word += std::to_string(static_cast<int>(e.position.y));
+    }
+    if (e.pointer != InputEvent::MOUSE_POINTER) word += " (not the mouse)";
+    words.push_back(std::move(word));
+  }
+  return words;
+}
+
+using Story = std::vector<std::string>;
+
 SDL_Event key(bool down, SDL_Keycode sym, SDL_Scancode code, Uint8 repeat = 0) {
   SDL_Event e{};
   e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
@@ -59,9 +97,9 @@ TEST(PlatformSdlEvents, TheMouseIsAFingerAndSynthesisedMouseEventsAreDropped) {
   // The same from a touch screen arrives as touch events too: these copies are ignored.
   t.translate(mouse_button(true, 5, 5, SDL_BUTTON_LEFT, SDL_TOUCH_MOUSEID), WINDOW, out);
   t.translate(mouse_motion(6, 6, 1, 1, SDL_BUTTON_LMASK, SDL_TOUCH_MOUSEID), WINDOW, out);
-  // Other buttons and motion with no button held are not fingers.
+  // Other buttons are not fingers.
   t.translate(mouse_button(true, 50, 50, SDL_BUTTON_RIGHT), WINDOW, out);
-  t.translate(mouse_motion(60, 60, 10, 10, 0), WINDOW, out);
+  t.translate(mouse_button(false, 50, 50, SDL_BUTTON_RIGHT), WINDOW, out);
 
   ASSERT_EQ(out.input.size(), 3U);
   const InputEvent& press = out.input[0];
@@ -162,6 +200,57 @@ TEST(PlatformSdlEvents, AReleaseOutsideTheWindowEndsTheMousePress) {
   EXPECT_EQ(out.input[1].position, glm::vec2(30.0F, 40.0F));
   EXPECT_TRUE(out.input[2].pressed);
   EXPECT_EQ(out.input[2].index, 0);
+}
+
+TEST(PlatformSdlEvents, TheMouseHoversOnlyWhileItHoldsNoTouch) {
+  SdlEvents t;
+  PlatformEvents out;
+  t.translate(mouse_motion(60, 70, 1, 1, 0), WINDOW, out);
+  t.translate(mouse_motion(61, 71, 1, 1, SDL_BUTTON_RMASK), WINDOW, out);  // not a touch button
+  t.translate(mouse_button(true, 62, 72), WINDOW, out);
+  t.translate(mouse_motion(80, 90, 18, 18, SDL_BUTTON_LMASK), WINDOW, out);
+  t.translate(mouse_motion(81, 91, 1, 1, SDL_BUTTON_LMASK | SDL_BUTTON_RMASK), WINDOW, out);
+  t.translate(mouse_button(false, 81, 91), WINDOW, out);
+  t.translate(mouse_motion(85, 95, 4, 4, 0), WINDOW, out);
+  EXPECT_EQ(mouse_story(out), (Story{"HOVER 60,70", "HOVER 61,71", "PRESS 62,72", "DRAG 80,90", "DRAG 81,91",
+                                     "RELEASE 81,91", "HOVER 85,95"}));
+}
+
+TEST(PlatformSdlEvents, FingersNeverHover) {
+  SdlEvents t;
+  PlatformEvents out;
+  // A touch screen's own events and SDL's mouse copies of them, pressed and not.
+  t.translate(mouse_motion(10, 10, 1, 1, 0, SDL_TOUCH_MOUSEID), WINDOW, out);
+  t.translate(finger(SDL_FINGERDOWN, 7001, 0.5F, 0.5F), WINDOW, out);
+  t.translate(mouse_motion(640, 360, 1, 1, SDL_BUTTON_LMASK, SDL_TOUCH_MOUSEID), WINDOW, out);
+  t.translate(finger(SDL_FINGERUP, 7001, 0.5F, 0.5F), WINDOW, out);
+  t.translate(mouse_motion(640, 360, 0, 0, 0, SDL_TOUCH_MOUSEID), WINDOW, out);
+  EXPECT_EQ(mouse_story(out), (Story{"PRESS 640,360 (not the mouse)", "RELEASE 640,360 (not the mouse)"}));
+}
+
+TEST(PlatformSdlEvents, ALeftButtonPressedOutsideTheWindowNeitherHoversNorDrags) {
+  SdlEvents t;
+  PlatformEvents out;
+  t.translate(mouse_motion(5, 5, 5, 5, SDL_BUTTON_LMASK), WINDOW, out);
+  t.translate(mouse_motion(6, 6, 1, 1, 0), WINDOW, out);  // let go inside: now it hovers
+  EXPECT_EQ(mouse_story(out), (Story{"HOVER 6,6"}));
+}
+
+TEST(PlatformSdlEvents, LeavingTheWindowIsReportedAndKeepsAPressGoing) {
+  SdlEvents t;
+  PlatformEvents out;
+  t.translate(mouse_motion(20, 30, 1, 1, 0), WINDOW, out);
+  t.translate(window_event(SDL_WINDOWEVENT_LEAVE), WINDOW, out);
+  // Other window events say nothing about the pointer.
+  t.translate(window_event(SDL_WINDOWEVENT_ENTER), WINDOW, out);
+  t.translate(window_event(SDL_WINDOWEVENT_FOCUS_LOST), WINDOW, out);
+  t.translate(window_event(SDL_WINDOWEVENT_FOCUS_GAINED), WINDOW, out);
+  // A drag that goes out of the window and back is still the same drag.
+  t.translate(mouse_button(true, 40, 50), WINDOW, out);
+  t.translate(window_event(SDL_WINDOWEVENT_LEAVE), WINDOW, out);
+  t.translate(mouse_motion(45, 55, 5, 5, SDL_BUTTON_LMASK), WINDOW, out);
+  EXPECT_EQ(mouse_story(out), (Story{"HOVER 20,30", "LEFT", "PRESS 40,50", "LEFT", "DRAG 45,55"}));
+  EXPECT_TRUE(out.app.empty());
 }
 
 }  // namespace
