@@ -10,6 +10,8 @@
 #include "scene/camera.h"
 #include "scene/sprite.h"
 #include "scene/text_label.h"
+#include "text/sdf_font.h"
+#include "text/text_layout.h"
 
 namespace {
 
@@ -34,7 +36,7 @@ GlOverlay::~GlOverlay() {
 }
 
 bool GlOverlay::init(const std::string& prefix, std::string* error) {
-  if (!_font.load_builtin()) {
+  if (!builtin_font().is_loaded()) {
     if (error != nullptr) *error = "the built-in label font cannot be read";
     return false;
   }
@@ -48,9 +50,6 @@ bool GlOverlay::init(const std::string& prefix, std::string* error) {
 
   glGenTextures(1, &_font_texture);
   glBindTexture(GL_TEXTURE_2D, _font_texture);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, _font.atlas_width(), _font.atlas_height(), 0, GL_RED, GL_UNSIGNED_BYTE,
-               _font.atlas().data());
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -74,6 +73,18 @@ bool GlOverlay::init(const std::string& prefix, std::string* error) {
   return true;
 }
 
+void GlOverlay::bind_font_texture() {
+  glBindTexture(GL_TEXTURE_2D, _font_texture);
+  const SdfFont& font = builtin_font();
+  if (font.atlas_version() == _font_version) return;
+  // The whole atlas each time: glyphs are added rarely (a character met for the first time)
+  // and the atlas may have grown, which needs a new image anyway.
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, font.atlas_width(), font.atlas_height(), 0, GL_RED, GL_UNSIGNED_BYTE,
+               font.atlas().data());
+  _font_version = font.atlas_version();
+}
+
 int GlOverlay::draw(const SceneSnapshot& snapshot, const Camera& camera, const glm::vec2& view_size,
                     const glm::ivec2& drawable_size, GLuint scene_depth, GlTextures& textures, int* triangles) {
   _vertices.clear();
@@ -85,7 +96,7 @@ int GlOverlay::draw(const SceneSnapshot& snapshot, const Camera& camera, const g
     const BillboardPlacement p = place_billboard(camera, view_size, item.anchor, l.pixel_size, l.fixed_size);
     if (!p.visible || p.scale <= 0.0F) continue;
     const float scale = p.scale * to_target;  // target pixels per text pixel
-    const TextLayout layout = layout_text(_font, l.text, static_cast<float>(l.font_size));
+    const TextLayout layout = layout_text(builtin_font(), l.text, static_cast<float>(l.font_size));
     if (layout.quads.empty()) continue;
     const glm::vec2 center = p.center * to_target + glm::vec2(l.text_offset.x, -l.text_offset.y) * scale;
     const float per_font_pixel = static_cast<float>(l.font_size) / SdfFont::BAKE_SIZE * scale;
@@ -132,7 +143,8 @@ int GlOverlay::draw(const SceneSnapshot& snapshot, const Camera& camera, const g
   glUseProgram(_program);
   glUniform2f(_target_size, static_cast<float>(drawable_size.x), static_cast<float>(drawable_size.y));
   glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, _font_texture);
+  // After the layouts above, which may have baked new glyphs.
+  bind_font_texture();
   glActiveTexture(GL_TEXTURE2);
   glBindTexture(GL_TEXTURE_2D, scene_depth);
   glDisable(GL_DEPTH_TEST);

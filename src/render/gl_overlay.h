@@ -5,13 +5,13 @@
 
 #include <epoxy/gl.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 
-#include "render/font.h"
 #include "render/scene_snapshot.h"
 
 class Camera;
@@ -40,8 +40,6 @@ class GlOverlay {
   int draw(const SceneSnapshot& snapshot, const Camera& camera, const glm::vec2& view_size,
            const glm::ivec2& drawable_size, GLuint scene_depth, GlTextures& textures, int* triangles);
 
-  const SdfFont& font() const { return _font; }
-
  private:
   struct Item {
     float depth;
@@ -50,8 +48,12 @@ class GlOverlay {
     std::size_t count;
   };
 
-  SdfFont _font;
+  // Binds the font texture, first uploading the program-wide font's atlas if glyphs were
+  // added since the last upload.
+  void bind_font_texture();
+
   GLuint _font_texture = 0;
+  std::uint64_t _font_version = 0;  // atlas_version() of the uploaded atlas; 0: none yet
   GLuint _program = 0;
   GLint _target_size = -1;
   GLuint _vao = 0;

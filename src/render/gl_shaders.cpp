@@ -558,7 +558,8 @@ layout(location = 0) out vec4 o_color;
 void main() {
   if (v_params.w < 1.0 && texture(u_scene_depth, gl_FragCoord.xy / u_target_size).r < v_params.w) discard;
   if (v_params.x < 0.5) {
-    float d = (texture(u_font, v_uv).r * 255.0 - 128.0) / (128.0 / SDF_PADDING);
+    // Text uv are atlas texels, so quads stay valid when the atlas grows.
+    float d = (texture(u_font, v_uv / vec2(textureSize(u_font, 0))).r * 255.0 - 128.0) / (128.0 / SDF_PADDING);
     float px = d * v_params.y;
     float fill = clamp(px + 0.5, 0.0, 1.0);
     float outline = clamp(px + v_params.z + 0.5, 0.0, 1.0);
