@@ -1,0 +1,207 @@
+#include "gui/line_edit.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/unicode.h"
+#include "gui/draw_context.h"
+#include "text/sdf_font.h"
+
+namespace {
+
+void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// Typed or pasted text as the field keeps it: no control characters (C0, DEL, C1), so a
+// pasted line break or tab never splits the single line.
+std::u32string cleaned(std::string_view utf8) {
+  std::u32string out = unicode::decode_utf8(utf8);
+  std::erase_if(out, [](char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); });
+  return out;
+}
+
+std::string encoded(const std::u32string& chars) {
+  std::string out;
+  out.reserve(chars.size());
+  for (const char32_t c : chars) append_utf8(out, c);
+  return out;
+}
+
+}  // namespace
+
+LineEdit::LineEdit(std::string node_name) : Control(std::move(node_name)) {}
+
+std::string LineEdit::text() const { return encoded(_chars); }
+
+void LineEdit::set_text(std::string_view utf8) {
+  std::u32string next = cleaned(utf8);
+  const bool differs = next != _chars;
+  _chars = std::move(next);
+  _caret = _chars.size();
+  queue_layout();
+  if (differs) text_changed.emit(text());
+}
+
+void LineEdit::set_placeholder(std::string_view text) {
+  _placeholder.assign(text);
+  queue_layout();
+}
+
+void LineEdit::set_font_size(int size) {
+  _font_size = size;
+  queue_layout();
+}
+
+int LineEdit::font_size() const { return _font_size > 0 ? _font_size : theme_font_size(kind()); }
+
+void LineEdit::set_caret(std::size_t position) {
+  _caret = std::min(position, _chars.size());
+  queue_layout();
+}
+
+void LineEdit::_changed() {
+  queue_layout();
+  text_changed.emit(text());
+}
+
+void LineEdit::insert_text(std::string_view utf8) {
+  const std::u32string add = cleaned(utf8);
+  if (add.empty()) return;
+  _chars.insert(_caret, add);
+  _caret += add.size();
+  _changed();
+}
+
+void LineEdit::backspace() {
+  if (_caret == 0) return;
+  _chars.erase(_caret - 1, 1);
+  --_caret;
+  _changed();
+}
+
+void LineEdit::delete_forward() {
+  if (_caret >= _chars.size()) return;
+  _chars.erase(_caret, 1);
+  _changed();
+}
+
+void LineEdit::caret_left() { set_caret(_caret > 0 ? _caret - 1 : 0); }
+void LineEdit::caret_right() { set_caret(_caret + 1); }
+void LineEdit::caret_home() { set_caret(0); }
+void LineEdit::caret_end() { set_caret(_chars.size()); }
+
+void LineEdit::submit() { submitted.emit(text()); }
+
+void LineEdit::_focus_changed(bool focused) {
+  _focused = focused;
+  queue_layout();
+}
+
+bool LineEdit::_key(const InputEvent& event) {
+  if (event.type == InputEvent::Type::TEXT) {
+    insert_text(event.text);
+    return true;
+  }
+  if (event.type != InputEvent::Type::KEY) return false;
+  if (event.pressed) {
+    switch (event.key) {
+      case Key::BACKSPACE: backspace(); break;
+      case Key::DELETE: delete_forward(); break;
+      case Key::LEFT: caret_left(); break;
+      case Key::RIGHT: caret_right(); break;
+      case Key::HOME: caret_home(); break;
+      case Key::END: caret_end(); break;
+      case Key::RETURN:
+        if (!event.echo) submit();
+        break;
+      default: break;
+    }
+  }
+  // Every other key belongs to the field too while it has the focus: typing a W must not
+  // also pan the view.
+  return true;
+}
+
+void LineEdit::_pointer(const PointerEvent& event) {
+  if (event.type != PointerEvent::Type::PRESS || _stops.empty()) return;
+  // The caret goes to the stop nearest the press.
+  const UiTransform t = screen_transform();
+  const float x = t.inverse(event.position).x - _content_rect().left() + _scroll_x;
+  std::size_t best = 0;
+  for (std::size_t i = 1; i < _stops.size(); ++i) {
+    if (std::fabs(_stops[i] - x) < std::fabs(_stops[best] - x)) best = i;
+  }
+  set_caret(best);
+}
+
+UiRect LineEdit::_content_rect() const {
+  UiRect r = rect();
+  if (const StyleBoxRef s = theme_style(kind(), "normal")) {
+    r.pos += glm::vec2(s->margin_left(), s->margin_top());
+    r.size = glm::max(r.size - glm::vec2(s->margin_width(), s->margin_height()), glm::vec2(0.0F));
+  }
+  return r;
+}
+
+glm::vec2 LineEdit::_content_min_size() const {
+  const float size = gui_text_size(static_cast<float>(font_size()));
+  glm::vec2 m(size * 4.0F, text_ascent(gui_font(), size) + text_descent(gui_font(), size));
+  if (const StyleBoxRef s = theme_style(kind(), "normal")) m += glm::vec2(s->margin_width(), s->margin_height());
+  return m;
+}
+
+void LineEdit::_arrange() {
+  SdfFont& font = gui_font();
+  const float size = gui_text_size(static_cast<float>(font_size()));
+  const std::string utf8 = text();
+  _stops = caret_stops(font, utf8, size);
+  const UiRect box = _content_rect();
+  const float caret_x = _stops[std::min(_caret, _stops.size() - 1)];
+  // Keep the caret inside the box, scrolling no further than the text needs.
+  const float width = std::max(1.0F, box.size.x - 2.0F);
+  if (caret_x - _scroll_x > width) _scroll_x = caret_x - width;
+  if (caret_x - _scroll_x < 0.0F) _scroll_x = caret_x;
+  _scroll_x = std::clamp(_scroll_x, 0.0F, std::max(0.0F, _stops.back() - width));
+  const float ascent = text_ascent(font, size);
+  const float height = ascent + text_descent(font, size);
+  const float baseline = box.top() + (box.size.y - height) * 0.5F + ascent;
+  _quads.clear();
+  if (!_chars.empty()) {
+    append_line_quads(font, utf8, size, glm::vec2(box.left() - _scroll_x, baseline), _quads);
+  } else if (!_placeholder.empty()) {
+    _placeholder_block.set(_placeholder, static_cast<float>(font_size()), 0.0F);
+    _placeholder_block.place(box, TextAlign::BEGIN, TextAlign::CENTER, _quads);
+  }
+}
+
+void LineEdit::_draw(DrawContext& ctx) const {
+  const StyleBoxRef style = theme_style(kind(), _focused ? "focus" : "normal");
+  if (style) ctx.box(rect(), *style);
+  const UiRect box = _content_rect();
+  const float size = gui_text_size(static_cast<float>(font_size()));
+  const Color colour = _chars.empty() ? theme_color(kind(), "font_placeholder_color") : theme_color(kind(), "font_color");
+  const std::int32_t saved = ctx.push_clip(box);
+  ctx.text(_quads, size, colour, Colors::TRANSPARENT, 0.0F);
+  if (_focused && !_stops.empty()) {
+    const float x = box.left() - _scroll_x + _stops[std::min(_caret, _stops.size() - 1)];
+    const float height = text_ascent(gui_font(), size) + text_descent(gui_font(), size);
+    ctx.fill(UiRect(x - 1.0F, box.top() + (box.size.y - height) * 0.5F, 2.0F, height),
+             theme_color(kind(), "caret_color"));
+  }
+  ctx.clip = saved;
+}

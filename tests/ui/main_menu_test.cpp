@@ -1,0 +1,194 @@
+// The main menu: its panel at 1280 x 720, the two modes, the loading view, PLAY and Roll,
+// and the recent-levels list from the saved levels file.
+#include <gtest/gtest.h>
+
+#include "core/saved_levels.h"
+#include "core/seed_util.h"
+#include "gui/containers.h"
+#include "gui/line_edit.h"
+#include "gui/widgets.h"
+#include "scene/scene_tree.h"
+#include "support/temp_files.h"
+#include "ui/main_menu.h"
+
+namespace {
+
+struct MenuScene {
+  test_support::TempDir dir{"hobrane_menu"};
+  std::int64_t now = 1700000000;
+  SceneTree tree;
+  MainMenu* menu = nullptr;
+  std::vector<std::int64_t> plays;
+  int resumes = 0;
+  int restarts = 0;
+
+  MenuScene() {
+    SavedLevels::set_data_dir(dir.path());
+    SavedLevels::set_clock([this] { return now; });
+    tree.set_view_size({1280.0F, 720.0F});
+    menu = tree.root().make_child<MainMenu>();
+    menu->play_requested.connect([this](std::int64_t s) { plays.push_back(s); });
+    menu->resume_requested.connect([this] { ++resumes; });
+    menu->restart_requested.connect([this] { ++restarts; });
+  }
+  ~MenuScene() {
+    SavedLevels::set_clock({});
+    SavedLevels::set_data_dir({});
+  }
+  // The rows of the recent-levels list that are still there.
+  std::vector<Control*> rows() const {
+    std::vector<Control*> out;
+    for (std::size_t i = 0; i < menu->recent_list()->child_count(); ++i) {
+      auto* c = dynamic_cast<Control*>(menu->recent_list()->child(i));
+      if (c != nullptr && !c->is_dying()) out.push_back(c);
+    }
+    return out;
+  }
+  void play_with(const std::string& text) {
+    menu->seed_field()->set_text(text);
+    menu->play_button()->pressed.emit();
+  }
+};
+
+TEST(MainMenu, ThePanelIsCentredAndWideEnoughAndPlayIsTall) {
+  MenuScene s;
+  s.menu->open(MainMenu::Mode::PAUSE, 1);
+  s.menu->ensure_layout();
+  const UiRect panel = s.menu->panel()->screen_rect();
+  EXPECT_GE(panel.size.x, MainMenu::PANEL_MIN_WIDTH);
+  EXPECT_NEAR(panel.center().x, 640.0F, 0.5F);
+  EXPECT_NEAR(panel.center().y, 360.0F, 0.5F);
+  EXPECT_TRUE(UiRect(0, 0, 1280, 720).encloses(panel));
+  EXPECT_GE(s.menu->play_button()->screen_rect().size.y, MainMenu::PLAY_MIN_HEIGHT);
+  EXPECT_GE(s.menu->recent_scroll()->screen_rect().size.y, MainMenu::RECENT_MIN_HEIGHT);
+  // At 1280 x 720 the whole pause menu fits: nothing scrolls.
+  EXPECT_EQ(s.menu->panel_scroll()->max_scroll(), 0.0F);
+  EXPECT_EQ(s.menu->dim()->screen_rect(), UiRect(0, 0, 1280, 720));
+}
+
+TEST(MainMenu, TheModesShowTheirSubtitleAndButtons) {
+  MenuScene s;
+  s.menu->open(MainMenu::Mode::PAUSE, 12345);
+  EXPECT_EQ(s.menu->mode, MainMenu::Mode::PAUSE);
+  EXPECT_EQ(s.menu->subtitle()->text(), "Paused  \u00B7  seed 12345");
+  EXPECT_TRUE(s.menu->resume_button()->visible);
+  EXPECT_TRUE(s.menu->restart_button()->visible);
+  s.menu->open(MainMenu::Mode::TITLE, 12345);
+  EXPECT_EQ(s.menu->subtitle()->text(), "Roadworks ahead. You're on the lights.");
+  EXPECT_FALSE(s.menu->resume_button()->visible);
+  EXPECT_FALSE(s.menu->restart_button()->visible);
+  EXPECT_TRUE(s.menu->panel()->visible);
+  EXPECT_FALSE(s.menu->loading_label()->visible);
+  s.menu->resume_button()->pressed.emit();
+  s.menu->restart_button()->pressed.emit();
+  EXPECT_EQ(s.resumes, 1);
+  EXPECT_EQ(s.restarts, 1);
+}
+
+TEST(MainMenu, OpeningEmptiesTheSeedField) {
+  MenuScene s;
+  s.menu->open(MainMenu::Mode::TITLE, 0);
+  s.menu->seed_field()->set_text("42");
+  s.menu->open(MainMenu::Mode::PAUSE, 7);
+  EXPECT_EQ(s.menu->seed_field()->text(), "");
+}
+
+TEST(MainMenu, PlayReadsTheSeedFieldThroughTheSeedParser) {
+  struct Case {
+    const char* text;
+    std::int64_t seed;  // -1: any random seed
+  };
+  const Case cases[] = {{" 42 ", 42}, {"-42", 42}, {"0012345", 12345}, {"hobrane", SeedUtil::parse("HOBRANE")},
+                        {"", -1},     {"   ", -1}};
+  for (const Case& c : cases) {
+    MenuScene s;
+    s.play_with(c.text);
+    ASSERT_EQ(s.plays.size(), 1U) << c.text;
+    if (c.seed >= 0) {
+      EXPECT_EQ(s.plays[0], c.seed) << c.text;
+    } else {
+      EXPECT_GE(s.plays[0], 1) << "blank";
+      EXPECT_LE(s.plays[0], SeedUtil::MAX_SEED) << "blank";
+    }
+  }
+}
+
+TEST(MainMenu, EnterInTheSeedFieldActsAsPlay) {
+  MenuScene s;
+  s.menu->seed_field()->set_text("777");
+  s.menu->seed_field()->submit();
+  EXPECT_EQ(s.plays, std::vector<std::int64_t>{777});
+}
+
+TEST(MainMenu, RollPutsARandomSeedInTheFieldEachTimeAndStartsNothing) {
+  MenuScene s;
+  s.menu->roll_button()->pressed.emit();
+  const std::string first = s.menu->seed_field()->text();
+  s.menu->roll_button()->pressed.emit();
+  const std::string second = s.menu->seed_field()->text();
+  EXPECT_TRUE(s.plays.empty());
+  for (const std::string& t : {first, second}) {
+    ASSERT_FALSE(t.empty());
+    const std::int64_t v = std::stoll(t);
+    EXPECT_GE(v, 1);
+    EXPECT_LE(v, SeedUtil::MAX_SEED);
+    EXPECT_EQ(std::to_string(v), t);
+  }
+  EXPECT_NE(first, second);  // two draws in 999999999 agree about once in a billion runs
+  EXPECT_EQ(s.menu->roll_button()->tooltip, "Random seed");
+}
+
+TEST(MainMenu, TheRecentListShowsTheTenNewestAndPressingARowPlaysIt) {
+  MenuScene s;
+  for (int i = 1; i <= 12; ++i) {
+    s.now = 1700000000 + i;
+    SavedLevels::record_play(i * 100);
+    SavedLevels::record_score(i * 100, -i);
+  }
+  s.menu->open(MainMenu::Mode::TITLE, 0);
+  const std::vector<Control*> rows = s.rows();
+  ASSERT_EQ(rows.size(), 10U);
+  auto* top = dynamic_cast<Button*>(rows.front());
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ(top->text(), "Seed 1200   \u00B7   best -12   \u00B7   played 1x");
+  EXPECT_EQ(top->text_align(), TextAlign::BEGIN);
+  EXPECT_EQ(top->font_size(), 20);
+  EXPECT_EQ(dynamic_cast<Button*>(rows.back())->text(), "Seed 300   \u00B7   best -3   \u00B7   played 1x");
+  dynamic_cast<Button*>(rows[1])->pressed.emit();
+  EXPECT_EQ(s.plays, std::vector<std::int64_t>{1100});
+  // Opening again rebuilds the list rather than adding to it.
+  s.menu->open(MainMenu::Mode::PAUSE, 1100);
+  EXPECT_EQ(s.rows().size(), 10U);
+}
+
+TEST(MainMenu, WithNoSavedLevelsTheListSaysSo) {
+  MenuScene s;
+  s.menu->open(MainMenu::Mode::TITLE, 0);
+  const std::vector<Control*> rows = s.rows();
+  ASSERT_EQ(rows.size(), 1U);
+  auto* none = dynamic_cast<Label*>(rows[0]);
+  ASSERT_NE(none, nullptr);
+  EXPECT_EQ(none->text(), "None yet. Every level you play is saved here.");
+  EXPECT_EQ(none->font_size(), 18);
+  EXPECT_EQ(none->color(), UiKit::MUTED);
+}
+
+TEST(MainMenu, TheLoadingViewHidesThePanelButKeepsTheDim) {
+  MenuScene s;
+  s.menu->open(MainMenu::Mode::TITLE, 0);
+  s.menu->show_loading();
+  EXPECT_TRUE(s.menu->visible);
+  EXPECT_TRUE(s.menu->dim()->visible);
+  EXPECT_FALSE(s.menu->panel()->visible);
+  ASSERT_TRUE(s.menu->loading_label()->visible);
+  EXPECT_EQ(s.menu->loading_label()->text(), "Building level...");
+  s.menu->ensure_layout();
+  const Label& loading = *s.menu->loading_label();
+  EXPECT_EQ(loading.screen_rect(), UiRect(0, 0, 1280, 720));
+  EXPECT_EQ(loading.h_align(), TextAlign::CENTER);
+  EXPECT_EQ(loading.v_align(), TextAlign::CENTER);
+  s.menu->close();
+  EXPECT_FALSE(s.menu->visible);
+}
+
+}  // namespace
