@@ -10,6 +10,7 @@
 #include "core/rng.h"
 #include "core/saved_levels.h"
 #include "core/seed_util.h"
+#include "gui/router.h"
 #include "level/level_data.h"
 #include "level/level_generator.h"
 #include "scene/scene_tree.h"
@@ -17,6 +18,10 @@
 #include "traffic/traffic_light.h"
 #include "traffic/traffic_manager.h"
 #include "traffic/wall_clock.h"
+#include "ui/hud.h"
+#include "ui/main_menu.h"
+#include "ui/site_briefing.h"
+#include "ui/ui_kit.h"
 #include "voxel/shared_materials.h"
 #include "voxel/texture_atlas.h"
 #include "world/day_night_cycle.h"
@@ -72,13 +77,41 @@ void Main::_create_presentation() {
   rig->ui_blocker = [this](const glm::vec2& at) { return _ui_covers(at); };
   rig->clock_ms = [] { return WallClock::ticks_ms(); };
   rig->key_down = [this](Key key) { return _platform != nullptr && _platform->is_key_down(key); };
-  // The menu's seed field answers here once it exists.
-  rig->text_focus = [] { return false; };
 
-  // The HUD (pause_pressed -> _pause, speed_pressed -> _cycle_speed), the menu
-  // (play_requested -> start_level (seed, play), resume_requested -> _resume,
-  // restart_requested -> start_level (seed_value, play)) and the "Briefing" (finished ->
-  // _on_briefing_finished) are created here next, in that order, after the camera rig.
+  hud = make_child<Hud>();
+  hud->pause_pressed.connect(*this, [this] { _pause(); });
+  hud->speed_pressed.connect(*this, [this] { _cycle_speed(); });
+  hud->set_clipboard = [this](const std::string& text) {
+    if (_platform != nullptr) _platform->set_clipboard_text(text);
+  };
+
+  menu = make_child<MainMenu>();
+  menu->play_requested.connect(*this, [this](std::int64_t seed) { _request_level(seed); });
+  menu->resume_requested.connect(*this, [this] { _resume(); });
+  menu->restart_requested.connect(*this, [this] { _request_level(seed_value); });
+
+  briefing = make_child<SiteBriefing>();
+  briefing->finished.connect(*this, [this] { _on_briefing_finished(); });
+
+  // The widgets' input: the menu in front, then the briefing (whose widgets all let the
+  // pointer through), then the HUD; the tooltip in the kit's look.
+  gui = make_child<GuiRouter>();
+  gui->add_layer(*hud);
+  gui->add_layer(*briefing);
+  gui->add_layer(*menu);
+  gui->set_tooltip_theme(UiKit::make_theme());
+  gui->clock_ms = [] { return WallClock::ticks_ms(); };
+  gui->clipboard_text = [this] { return _platform != nullptr ? _platform->clipboard_text() : std::string(); };
+  gui->text_input_wanted.connect(*this, [this](bool on) {
+    if (_platform != nullptr) _platform->set_text_input(on);
+  });
+  // While the seed field has the keyboard, keys type instead of moving the view.
+  rig->text_focus = [this] { return gui->has_text_focus(); };
+}
+
+void Main::_request_level(std::int64_t new_seed) {
+  if (_starting || tree() == nullptr) return;
+  tree()->start(start_level(new_seed, true), this);
 }
 
 Task Main::_start_first_level() {
@@ -95,7 +128,7 @@ Task Main::_start_first_level() {
   Task level_start = start_level(first_seed, play);
   co_await level_start;
   _first_level_started = true;
-  // Attract mode: the title menu opens here (mode TITLE, showing seed_value).
+  if (!play) menu->open(MainMenu::Mode::TITLE, seed_value);
 
   if (Options::has(_args, "screenshot")) {
     tree()->start(_take_screenshot_later(Options::value_or(_args, "screenshot", ""), Options::shot_delay(_args)),
@@ -105,10 +138,13 @@ Task Main::_start_first_level() {
 }
 
 Task Main::start_level(std::int64_t new_seed, bool play) {
+  _starting = true;
   _save_score();
-  // The briefing is dismissed and the HUD's corner buttons shown again here.
+  briefing->dismiss();
+  hud->set_corner_buttons_visible(true);
   tree()->set_paused(false);
-  // The menu shows its loading view and the HUD hides here.
+  menu->show_loading();
+  hud->set_visible(false);
 
   // The previous level, if any, runs on under the loading view for two frames.
   co_await tree()->next_frame();
@@ -157,13 +193,71 @@ Task Main::start_level(std::int64_t new_seed, bool play) {
   if (play) {
     SavedLevels::record_play(new_seed);
     if (Options::has(_args, "auto")) director = std::make_unique<AutoDirector>(*traffic);
-    // The menu closes and the HUD shows here; then, when Options::_should_brief holds, the
-    // briefing opens over a paused game with the camera on the worker nearest the digger;
-    // otherwise the HUD shows its start hint.
+    menu->close();
+    hud->set_visible(true);
+    if (Options::_should_brief(_args)) {
+      _focus_on_worker();
+      traffic->running = false;
+      hud->refresh(seed_value, day_night->clock_text(), traffic->score(), traffic->passed, traffic->crashes);
+      hud->set_corner_buttons_visible(false);
+      co_await tree()->next_frame();
+      tree()->set_paused(true);
+      const std::optional<std::int64_t> line = Options::brief_line(_args);
+      briefing->open(line ? static_cast<int>(std::clamp<std::int64_t>(*line, -1, SiteBriefing::LINE_COUNT)) : 0);
+    } else {
+      hud->show_start_hint();
+    }
   } else {
+    // The menu keeps its loading view until the caller opens the title menu.
     director = std::make_unique<AutoDirector>(*traffic);
   }
   _set_speed(0);
+  _starting = false;
+}
+
+void Main::_focus_on_worker() {
+  if (!level) return;
+  const double mid = 0.5 * (level->zone_start_x + level->zone_end_x);
+  glm::vec3 anchor(static_cast<float>(mid), 0.0F, static_cast<float>(level->road.center_z(mid)));
+  for (const Prop& p : level->props) {
+    if (p.kind == PropKind::DIGGER) {
+      anchor = p.position;
+      break;
+    }
+  }
+  glm::vec3 target = anchor;
+  float best = 0.0F;
+  bool found = false;
+  for (const Prop& p : level->props) {
+    if (p.kind != PropKind::WORKER) continue;
+    const glm::vec3 d = p.position - anchor;
+    const float d2 = glm::dot(d, d);
+    if (!found || d2 < best) {
+      best = d2;
+      target = p.position;
+      found = true;
+    }
+  }
+  rig->focus(target, WORKER_CAMERA_DISTANCE);
+}
+
+void Main::_on_briefing_finished() {
+  if (traffic != nullptr) traffic->running = true;
+  tree()->set_paused(false);
+  hud->set_corner_buttons_visible(true);
+  hud->show_start_hint();
+}
+
+void Main::_pause() {
+  if (!playing || _starting || briefing->is_open()) return;
+  tree()->set_paused(true);
+  menu->open(MainMenu::Mode::PAUSE, seed_value);
+}
+
+void Main::_resume() {
+  if (_starting || briefing->is_open()) return;
+  tree()->set_paused(false);
+  menu->close();
 }
 
 Task Main::_take_screenshot_later(std::string path, double delay) {
@@ -186,7 +280,7 @@ void Main::update(double dt) {
   _previous_world.reset();
   if (traffic == nullptr) return;
   if (director && !tree()->paused()) director->update(dt);
-  // The HUD is refreshed here when playing (seed, clock text, score, cars through, crashes).
+  if (playing) hud->refresh(seed_value, day_night->clock_text(), traffic->score(), traffic->passed, traffic->crashes);
   day_night->set_shadow_distance(DayNightCycle::shadow_distance_for(rig->distance));
   if (_shake > 0.0) {
     _shake = std::max(0.0, _shake - dt * SHAKE_DECAY);
@@ -208,16 +302,25 @@ void Main::handle_app_notification(AppNotification note) {
     case AppNotification::FOREGROUND:
       break;
     case AppNotification::BACK:
-      // With the pause menu: ignored while the briefing is open, else pause when playing and
-      // not paused, resume when paused.
+      // While a level is being built there is nothing to pause yet, and no menu to leave.
+      if (_starting || briefing == nullptr || briefing->is_open() || tree() == nullptr) break;
+      if (playing && !tree()->paused()) {
+        _pause();
+      } else if (tree()->paused()) {
+        _resume();
+      }
       break;
   }
 }
 
 void Main::handle_input(const InputEvent& event) {
-  // The briefing (while open) takes a touch first, then the HUD's and menu's widgets, then
-  // the camera rig, which turns touches into taps on the view. The briefing and the widgets
-  // come with their overlays; each will return here once it has consumed the event.
+  if (briefing != nullptr && briefing->handle_input(event)) return;
+  if (gui != nullptr && gui->handle_input(event)) return;
+  // Desktops have no back button: Escape, when no widget wanted it, is the back request.
+  if (event.type == InputEvent::Type::KEY && event.key == Key::ESCAPE && event.pressed && !event.echo) {
+    handle_app_notification(AppNotification::BACK);
+    return;
+  }
   if (rig != nullptr) rig->handle_input(event);
 }
 
@@ -233,7 +336,7 @@ void Main::_set_speed(int index) {
   const double multiplier =
       forced ? static_cast<double>(*forced) : static_cast<double>(SPEEDS[static_cast<std::size_t>(_speed_index)]);
   if (tree() != nullptr) tree()->set_time_scale(multiplier);
-  // The HUD shows the multiplier here (set_speed).
+  if (hud != nullptr) hud->set_speed(forced ? *forced : SPEEDS[static_cast<std::size_t>(_speed_index)]);
 }
 
 void Main::_cycle_speed() { _set_speed(_speed_index + 1); }
@@ -243,9 +346,8 @@ void Main::_save_score() {
 }
 
 bool Main::_ui_covers(const glm::vec2& screen) const {
-  // True where the menu is visible, the briefing is open or the HUD blocks the position.
-  (void)screen;
-  return false;
+  return (menu != nullptr && menu->visible) || (briefing != nullptr && briefing->is_open()) ||
+         (hud != nullptr && hud->blocks(screen));
 }
 
 void Main::_on_tapped(const glm::vec2& screen) {
@@ -256,25 +358,26 @@ void Main::_on_tapped(const glm::vec2& screen) {
 void Main::_on_crash(const glm::vec3& place) {
   (void)place;
   if (!playing) return;
-  // The HUD's toast here: "CRASH!  -100" in its default colour.
+  hud->toast(format("CRASH!  -%d", TrafficManager::POINTS_PER_CRASH));
   _shake_camera(CRASH_SHAKE, CRASH_VIBRATION_MS);
 }
 
 void Main::_on_rogue(Car* car) {
   (void)car;
-  // When playing, the HUD's toast here: "QUEUE JUMPER!" in the accent colour.
+  if (!playing) return;
+  hud->toast("QUEUE JUMPER!", UiKit::ACCENT);
 }
 
 void Main::_on_stuck(Car* car, std::string_view reason) {
   (void)car;
-  (void)reason;
-  // When playing, the HUD's toast here: reason + "  Tap it to tow" in (1.0, 0.6, 0.2).
+  if (!playing) return;
+  hud->toast(std::string(reason) + "  Tap it to tow", STUCK_TOAST_COLOR);
 }
 
 void Main::_on_landslide(const glm::vec3& place) {
   (void)place;
   if (!playing) return;
-  // The HUD's toast here: "LANDSLIDE!" in (0.85, 0.6, 0.35).
+  hud->toast("LANDSLIDE!", LANDSLIDE_TOAST_COLOR);
   _shake_camera(LANDSLIDE_SHAKE, LANDSLIDE_VIBRATION_MS);
 }
 

@@ -31,6 +31,7 @@
 
 #include "game/options.h"
 #include "platform/platform.h"
+#include "scene/color.h"
 #include "scene/node.h"
 #include "scene/task.h"
 #include "traffic/auto_director.h"
@@ -39,7 +40,11 @@
 class Car;
 class CameraRig;
 class DayNightCycle;
+class GuiRouter;
+class Hud;
 class LevelData;
+class MainMenu;
+class SiteBriefing;
 class TrafficManager;
 class WorldBuilder;
 
@@ -51,6 +56,8 @@ class Main : public Node {
   static constexpr std::array<int, 3> SPEEDS{1, 2, 3};
   // The camera looks at the middle of the works zone from this far at a level start.
   static constexpr double LEVEL_CAMERA_DISTANCE = 52.0;
+  // The briefing looks at the site worker nearest the digger from this far.
+  static constexpr double WORKER_CAMERA_DISTANCE = 22.0;
   // A shake dies out at this rate per scaled second and moves the view at most this many
   // metres each way.
   static constexpr double SHAKE_DECAY = 2.5;
@@ -59,6 +66,8 @@ class Main : public Node {
   static constexpr int CRASH_VIBRATION_MS = 250;
   static constexpr double LANDSLIDE_SHAKE = 0.7;
   static constexpr int LANDSLIDE_VIBRATION_MS = 150;
+  static constexpr Color STUCK_TOAST_COLOR{1.0F, 0.6F, 0.2F};
+  static constexpr Color LANDSLIDE_TOAST_COLOR{0.85F, 0.6F, 0.35F};
   // Exit status when the screenshot asked for could not be written.
   static constexpr int SCREENSHOT_FAILED = 1;
 
@@ -83,6 +92,8 @@ class Main : public Node {
   Task start_level(std::int64_t new_seed, bool play);
   // Whether the first level start has completed (never in the headless run).
   bool first_level_started() const { return _first_level_started; }
+  // Whether a level start is under way (from its first step until the level runs).
+  bool level_starting() const { return _starting; }
 
   // The headless simulation run: reads simtest, seed, chaos (and the traffic flags), prints
   // its four lines and asks to quit.
@@ -99,8 +110,9 @@ class Main : public Node {
 
   // Close, background and back requests from the platform.
   void handle_app_notification(AppNotification note);
-  // One input event from the device or injected by a check, in routing order: the briefing,
-  // the overlay widgets, then the camera rig. Only the rig exists yet.
+  // One input event from the device or injected by a check, in routing order: the briefing
+  // (while open it takes every touch press), the overlays' widgets, then the camera rig. An
+  // Escape key no widget wanted is the desktop's back request.
   void handle_input(const InputEvent& event);
 
   // What the renderer draws the frame with: the day and night cycle's environment.
@@ -119,6 +131,11 @@ class Main : public Node {
   const Options::OptionTable& args() const { return _args; }
   DayNightCycle* day_night = nullptr;
   CameraRig* rig = nullptr;
+  Hud* hud = nullptr;
+  MainMenu* menu = nullptr;
+  SiteBriefing* briefing = nullptr;
+  // Hands pointer and key input to the overlays' widgets.
+  GuiRouter* gui = nullptr;
   std::shared_ptr<LevelData> level;
   TrafficManager* traffic = nullptr;
   std::unique_ptr<AutoDirector> director;
@@ -129,7 +146,13 @@ class Main : public Node {
   int speed_index() const { return _speed_index; }
   double shake() const { return _shake; }
 
-  // --- handlers, public for the overlays that come next and for tests ---
+  // --- handlers, public for tests ---
+  // Starts a level from a menu's request, unless one is being built already.
+  void _request_level(std::int64_t new_seed);
+  void _focus_on_worker();
+  void _on_briefing_finished();
+  void _pause();
+  void _resume();
   void _set_speed(int index);
   void _cycle_speed();
   // Records the current level's score when it is played (not in attract mode).
@@ -162,6 +185,7 @@ class Main : public Node {
   double _shake = 0.0;
   bool _started = false;
   bool _first_level_started = false;
+  bool _starting = false;
   bool _quit_requested = false;
   int _exit_code = 0;
 };

@@ -72,7 +72,6 @@ MainMenu::MainMenu() : Layer("MainMenu", DEPTH) {
 
   _resume->set_visible(false);
   _restart->set_visible(false);
-  _rebuild_recent();
 }
 
 void MainMenu::open(Mode m, std::int64_t current_seed) {

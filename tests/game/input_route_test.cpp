@@ -16,6 +16,7 @@
 #include "support/temp_files.h"
 #include "traffic/traffic_light.h"
 #include "traffic/traffic_manager.h"
+#include "ui/hud.h"
 
 namespace {
 
@@ -72,12 +73,13 @@ TEST(ShellInput, TapsChangeNoLightWhereTheyShouldNot) {
     bool paused;
     bool on_light;  // at the east light, else on empty ground
     bool dragged;   // the finger wanders 30 px on the way
+    bool covered;   // an overlay lies over the view: the rig never sees the touch
   };
   const Case cases[] = {
-      {"empty ground", {"--seed=12345", "--skip-briefing"}, false, false, false},
-      {"attract mode", {"--skip-briefing"}, false, true, false},
-      {"paused", {"--seed=12345", "--skip-briefing"}, true, true, false},
-      {"a drag, not a tap", {"--seed=12345", "--skip-briefing"}, false, true, true},
+      {"empty ground", {"--seed=12345", "--skip-briefing"}, false, false, false, false},
+      {"attract mode, under the title menu", {"--skip-briefing"}, false, true, false, true},
+      {"paused", {"--seed=12345", "--skip-briefing"}, true, true, false, false},
+      {"a drag, not a tap", {"--seed=12345", "--skip-briefing"}, false, true, true, false},
   };
   for (const Case& c : cases) {
     Game game(c.args);
@@ -88,9 +90,11 @@ TEST(ShellInput, TapsChangeNoLightWhereTheyShouldNot) {
     const glm::vec2 west = game.on_screen(game.light(WEST).tap_point());
     glm::vec2 at = east;
     if (!c.on_light) {
-      // The screen corner farthest from both lights.
+      // The screen corner farthest from both lights, off the HUD.
       float best = -1.0F;
-      for (const glm::vec2 corner : {glm::vec2(20, 20), glm::vec2(1260, 20), glm::vec2(20, 700), glm::vec2(1260, 700)}) {
+      for (const glm::vec2 corner : {glm::vec2(20, 20), glm::vec2(1260, 20), glm::vec2(20, 700), glm::vec2(1260, 700),
+                                     glm::vec2(20, 360), glm::vec2(1260, 360), glm::vec2(640, 20), glm::vec2(640, 700)}) {
+        if (game.shell->hud->blocks(corner)) continue;
         const float d = std::min(glm::distance(corner, east), glm::distance(corner, west));
         if (d > best) {
           best = d;
@@ -99,7 +103,7 @@ TEST(ShellInput, TapsChangeNoLightWhereTheyShouldNot) {
       }
       ASSERT_GT(best, 200.0F) << c.what;
     }
-    // Without the route the tap would land: the rig does report it.
+    // Without the route the tap would land: the rig does report it (where nothing covers it).
     int taps = 0;
     game.shell->rig->tapped.connect([&taps](glm::vec2) { ++taps; });
     if (c.dragged) {
@@ -114,7 +118,7 @@ TEST(ShellInput, TapsChangeNoLightWhereTheyShouldNot) {
       EXPECT_EQ(taps, 0) << c.what;
     } else {
       game.tap(at);
-      EXPECT_EQ(taps, 1) << c.what;
+      EXPECT_EQ(taps, c.covered ? 0 : 1) << c.what;
     }
     EXPECT_EQ(game.light(EAST).state, before[0]) << c.what;
     EXPECT_EQ(game.light(WEST).state, before[1]) << c.what;

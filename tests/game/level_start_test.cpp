@@ -164,7 +164,9 @@ TEST(ShellStartUp, OptionsShapeTheLevelStart) {
       {{"--seed=9", "--auto", "--speed=5"}, 6.0, 5.0, true},
       {{"seed=9", "auto"}, 6.0, 1.0, true},
   };
-  for (const Case& c : cases) {
+  for (Case c : cases) {
+    // The briefing's frame before its pause would move the clock on; this is about the start.
+    c.args.emplace_back("--skip-briefing");
     Game game(c.args);
     game.start_level();
     EXPECT_EQ(game.shell->seed_value, 9);
@@ -176,18 +178,19 @@ TEST(ShellStartUp, OptionsShapeTheLevelStart) {
 }
 
 TEST(ShellStartUp, CamOptionFocusesElsewhereAndAShortOneIsIgnored) {
-  Game cam({"--seed=9", "--cam=100,40,30"});
+  // (Without the briefing, which looks at the site worker whatever cam says.)
+  Game cam({"--seed=9", "--cam=100,40,30", "--skip-briefing"});
   cam.start_level();
   EXPECT_FLOAT_EQ(cam.shell->rig->pivot.x, 100.0F);
   EXPECT_FLOAT_EQ(cam.shell->rig->pivot.z, 40.0F);
   EXPECT_DOUBLE_EQ(cam.shell->rig->distance, 30.0);
 
   // The rig clamps what it is given: 500 m away becomes its farthest distance.
-  Game far({"--seed=9", "--cam=100,40,500"});
+  Game far({"--seed=9", "--cam=100,40,500", "--skip-briefing"});
   far.start_level();
   EXPECT_DOUBLE_EQ(far.shell->rig->distance, CameraRig::MAX_DISTANCE);
 
-  Game short_cam({"--seed=9", "--cam=100,40"});
+  Game short_cam({"--seed=9", "--cam=100,40", "--skip-briefing"});
   short_cam.start_level();
   const double mid = short_cam.works_middle();
   EXPECT_NEAR(short_cam.shell->rig->pivot.x, mid, 1e-4);
