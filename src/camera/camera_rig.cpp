@@ -45,11 +45,16 @@ void CameraRig::_apply() {
   pivot.z = static_cast<float>(clamp_or(pivot.z, bounds.min_z, bounds.max_z, _placed_pivot.z));
   pivot.y = static_cast<float>(GameConfig::DRIVE_SURFACE_Y);
   distance = clamp_or(distance, MIN_DISTANCE, MAX_DISTANCE, _placed_distance);
+  if (!std::isfinite(view_yaw)) view_yaw = _placed_yaw;
   _placed_pivot = pivot;
   _placed_distance = distance;
+  _placed_yaw = view_yaw;
 
+  // At yaw 0 the sine is exactly 0 and the cosine exactly 1, so the unturned view is placed
+  // to the bit as it always was.
   const double p = pitch();
-  const glm::dvec3 offset(0.0, std::sin(p) * distance, std::cos(p) * distance);
+  const double across = std::cos(p) * distance;
+  const glm::dvec3 offset(std::sin(view_yaw) * across, std::sin(p) * distance, std::cos(view_yaw) * across);
   _camera->set_position(glm::vec3(glm::dvec3(pivot) + offset));
   _camera->look_along(glm::vec3(-offset));
   // The shake's view offsets are metres at the pivot: the picture moves as if the camera had.
@@ -99,13 +104,17 @@ std::vector<std::pair<int, glm::vec2>>::iterator CameraRig::_find_touch(int inde
 
 void CameraRig::handle_input(const InputEvent& event) {
   switch (event.type) {
-    case InputEvent::Type::TOUCH:
+    case InputEvent::Type::TOUCH: {
+      // A tap is timed by when its press and release happened, not by when the frame got to
+      // them: at a few frames a second the two would otherwise lie half a second apart.
+      const std::uint64_t at_ms = event.time_ms != 0 ? event.time_ms : _now_ms();
       if (event.pressed) {
-        _touch_press(event.index, event.position);
+        _touch_press(event.index, event.position, at_ms);
       } else {
-        _touch_release(event.index, event.position);
+        _touch_release(event.index, event.position, at_ms);
       }
       break;
+    }
     case InputEvent::Type::DRAG:
       _touch_drag(event.index, event.position);
       break;
@@ -131,7 +140,7 @@ void CameraRig::handle_input(const InputEvent& event) {
   }
 }
 
-void CameraRig::_touch_press(int index, const glm::vec2& at) {
+void CameraRig::_touch_press(int index, const glm::vec2& at, std::uint64_t at_ms) {
   if (ui_blocker && ui_blocker(at)) return;  // the overlay's: its drags and release too
   const auto it = _find_touch(index);
   if (it != _touches.end()) {
@@ -141,13 +150,13 @@ void CameraRig::_touch_press(int index, const glm::vec2& at) {
   }
   _tap_candidate = _touches.size() == 1;  // a second finger ends the candidacy
   _tap_start_pos = at;
-  _tap_start_ms = _now_ms();
+  _tap_start_ms = at_ms;
 }
 
-void CameraRig::_touch_release(int index, const glm::vec2& at) {
+void CameraRig::_touch_release(int index, const glm::vec2& at, std::uint64_t at_ms) {
   // The time from the difference of whole milliseconds: two large second counts subtracted
   // would make 450 ms come out a hair short of 0.45 s.
-  const std::uint64_t now = _now_ms();
+  const std::uint64_t now = at_ms;
   const double held = now >= _tap_start_ms ? static_cast<double>(now - _tap_start_ms) / 1000.0 : 0.0;
   const bool tap = _tap_candidate && _touches.size() == 1 &&
                    static_cast<double>(glm::distance(at, _tap_start_pos)) < TAP_MAX_MOVE && held < TAP_MAX_TIME;
@@ -190,6 +199,7 @@ void CameraRig::update(double dt) {
   const double scale = tree() != nullptr ? tree()->time_scale() : 1.0;
   const double real_dt = dt / std::max(scale, 0.001);  // the camera ignores the game speed
   if (attract) {
+    // Along world x, the road, whatever the yaw: the drift follows the road, not the screen.
     _attract_time += real_dt;
     pivot.x += static_cast<float>(std::sin(_attract_time * ATTRACT_RATE) * real_dt * ATTRACT_SPEED);
     _apply();
@@ -202,9 +212,13 @@ void CameraRig::update(double dt) {
   if (_held(Key::W, Key::UP)) mz -= 1.0;
   if (_held(Key::S, Key::DOWN)) mz += 1.0;
   if (mx != 0.0 || mz != 0.0) {
+    // mx and mz are screen right and screen down; on the ground those are the turned x and z
+    // axes, so a key moves the view the way it points whatever the yaw.
+    const double c = std::cos(view_yaw);
+    const double s = std::sin(view_yaw);
     const double step = distance * KEY_PAN_SPEED * real_dt;
-    pivot.x += static_cast<float>(mx * step);
-    pivot.z += static_cast<float>(mz * step);
+    pivot.x += static_cast<float>((mx * c + mz * s) * step);
+    pivot.z += static_cast<float>((mz * c - mx * s) * step);
     _apply();
   }
   if (_held(Key::Q, Key::Q)) {

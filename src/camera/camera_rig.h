@@ -1,7 +1,8 @@
 // CameraRig: the one viewpoint on the diorama. It keeps a pivot on the drive-surface plane and
 // places its perspective camera at a fixed 55° pitch and a distance of 10 … 120 m from it,
-// looking towards −z. The shell moves it with focus and reads distance to size the shadows;
-// the traffic manager projects taps through camera.
+// looking towards −z turned by view_yaw about the vertical (0, the usual landscape view, looks
+// along −z with the road running across the screen). The shell moves it with focus and reads
+// distance to size the shadows; the traffic manager projects taps through camera.
 //
 // The rig sits at the world origin without rotation or scale, so its camera's position is a
 // world position. Every placement goes through _apply, which keeps the pivot inside bounds
@@ -67,6 +68,9 @@ class CameraRig : public Node {
 
   glm::vec3 pivot = DEFAULT_PIVOT;  // its height is forced to the drive surface
   double distance = DEFAULT_DISTANCE;
+  // Radians about +y, turning the view the way Node::set_yaw turns a node: a quarter turn
+  // (−π/2) looks along +x, so the road runs up the screen. Key panning follows it.
+  double view_yaw = 0.0;
   Bounds bounds;
   bool attract = false;  // the slow drift along the road behind the title menu
   // Answers true where an overlay covers a screen position; touches beginning there are not
@@ -108,8 +112,9 @@ class CameraRig : public Node {
   // The pitch in radians.
   static double pitch();
 
-  // Clamps the pivot and distance, then puts the camera at pivot + (0, sin p, cos p) ×
-  // distance looking at the pivot, with the view offsets measured at the pivot's depth.
+  // Clamps the pivot and distance, then puts the camera at pivot + (sin y cos p, sin p,
+  // cos y cos p) × distance (p the pitch, y the view yaw) looking at the pivot, with the view
+  // offsets measured at the pivot's depth.
   void _apply();
 
  private:
@@ -117,9 +122,11 @@ class CameraRig : public Node {
   // The latest placement, kept for inputs that are not numbers.
   glm::vec3 _placed_pivot = DEFAULT_PIVOT;
   double _placed_distance = DEFAULT_DISTANCE;
+  double _placed_yaw = 0.0;
 
-  void _touch_press(int index, const glm::vec2& at);
-  void _touch_release(int index, const glm::vec2& at);
+  // at_ms: when it happened on the program's millisecond clock.
+  void _touch_press(int index, const glm::vec2& at, std::uint64_t at_ms);
+  void _touch_release(int index, const glm::vec2& at, std::uint64_t at_ms);
   void _touch_drag(int index, const glm::vec2& at);
   std::uint64_t _now_ms() const;
   bool _held(Key a, Key b) const;

@@ -117,7 +117,8 @@ void Main::_request_level(std::int64_t new_seed) {
 Task Main::_start_first_level() {
   std::int64_t first_seed = 0;
   bool play = true;
-  if (Options::has(_args, "brief-test")) {
+  // The checks play a level of their own: under the title menu no tap would reach the traffic.
+  if (Options::has(_args, "brief-test") || (Options::has(_args, "taptest") && !Options::has(_args, "seed"))) {
     first_seed = SeedUtil::parse(Options::value_or(_args, "seed", DEFAULT_SIMTEST_SEED));
   } else if (Options::has(_args, "seed")) {
     first_seed = SeedUtil::parse(Options::value_or(_args, "seed", ""));
@@ -134,7 +135,95 @@ Task Main::_start_first_level() {
     tree()->start(_take_screenshot_later(Options::value_or(_args, "screenshot", ""), Options::shot_delay(_args)),
                   this);
   }
-  // The tap check (taptest) or else the briefing check (brief-test) is launched here.
+  if (Options::has(_args, "taptest")) {
+    tree()->start(_run_taptest(), this);
+  } else if (Options::has(_args, "brief-test")) {
+    tree()->start(_run_brief_test(), this);
+  }
+}
+
+Task Main::_fake_tap(glm::vec2 at) {
+  const std::uint64_t pressed_ms = std::max<std::uint64_t>(1, WallClock::ticks_ms());
+  handle_input(InputEvent::touch(0, true, at, pressed_ms));
+  co_await tree()->next_frame();
+  handle_input(InputEvent::touch(0, false, at, pressed_ms + INJECTED_TAP_MS));
+  co_await tree()->next_frame();
+}
+
+bool Main::_on_view(const glm::vec3& world, glm::vec2* screen) const {
+  const Camera& camera = rig->camera();
+  const glm::vec2 view = tree()->view_size();
+  const glm::vec2 at = camera.world_to_screen(world, view);
+  if (screen != nullptr) *screen = at;
+  return !camera.is_position_behind(world) && at.x >= 0.0F && at.y >= 0.0F && at.x < view.x && at.y < view.y;
+}
+
+Task Main::_run_taptest() {
+  co_await tree()->next_frame();
+  for (TrafficLight* light : traffic->lights) {
+    const char* before = TrafficLight::state_name(light->state);
+    glm::vec2 at(0.0F);
+    if (!_on_view(light->tap_point(), &at)) {
+      _print(format("TAPTEST light %d: its tap point (%.0f, %.0f) lies outside the view", static_cast<int>(light->dir),
+                    at.x, at.y));
+      _quit(CHECK_FAILED);
+      co_return;
+    }
+    co_await _fake_tap(at);
+    _print(format("TAPTEST light %d: %s -> %s", static_cast<int>(light->dir), before,
+                  TrafficLight::state_name(light->state)));
+  }
+  const TrafficLight::State noted[2] = {traffic->lights[EAST]->state, traffic->lights[WEST]->state};
+  const glm::vec2 view = tree()->view_size();
+  co_await _fake_tap(glm::vec2(view.x * 0.5F, view.y * 0.3F));
+  const bool changed = traffic->lights[EAST]->state != noted[0] || traffic->lights[WEST]->state != noted[1];
+  _print(format("TAPTEST empty-map tap changed lights: %s", changed ? "true" : "false"));
+
+  // Cars come by themselves, unless the game stands still (a briefing forced open).
+  for (int frames = 0; traffic->all_car_count() == 0; ++frames) {
+    if (frames >= CHECK_MAX_FRAMES) {
+      _print(format("TAPTEST no car came in %d frames", CHECK_MAX_FRAMES));
+      _quit(CHECK_FAILED);
+      co_return;
+    }
+    co_await tree()->next_frame();
+  }
+  Car* car = traffic->all_cars().front();
+  const NodeRef<Car> wreck = car;
+  car->crash(1.0);
+  rig->focus(car->global_position(), 30.0);
+  co_await tree()->next_frame();
+  if (!wreck) {
+    _print("TAPTEST wreck tap: the wreck was gone before the tap");
+    _quit(CHECK_FAILED);
+    co_return;
+  }
+  glm::vec2 at(0.0F);
+  if (!_on_view(wreck->global_position() + glm::vec3(0.0F, 1.0F, 0.0F), &at)) {
+    _print(format("TAPTEST wreck tap: the wreck (%.0f, %.0f) lies outside the view", at.x, at.y));
+    _quit(CHECK_FAILED);
+    co_return;
+  }
+  co_await _fake_tap(at);
+  _print(format("TAPTEST wreck tap: tow=%s", wreck ? Car::tow_name(wreck->tow) : "NONE"));
+  _quit(0);
+}
+
+Task Main::_run_brief_test() {
+  const int count = briefing->line_count();
+  if (!briefing->is_open()) {
+    _print("BRIEFING was not open");
+    _quit(0);
+    co_return;
+  }
+  for (int i = 0; i < count; ++i) {
+    _print(format("BRIEFING %d/%d: %s", briefing->shown_number(), count, std::string(briefing->current_text()).c_str()));
+    co_await _fake_tap(tree()->view_size() * 0.5F);
+    co_await tree()->next_frame();
+  }
+  _print(format("BRIEFING done open=%s running=%s paused=%s", briefing->is_open() ? "true" : "false",
+                traffic != nullptr && traffic->running ? "true" : "false", tree()->paused() ? "true" : "false"));
+  _quit(0);
 }
 
 Task Main::start_level(std::int64_t new_seed, bool play) {

@@ -70,6 +70,12 @@ class Main : public Node {
   static constexpr Color LANDSLIDE_TOAST_COLOR{0.85F, 0.6F, 0.35F};
   // Exit status when the screenshot asked for could not be written.
   static constexpr int SCREENSHOT_FAILED = 1;
+  // Exit status of an unattended check that could not do its job (a tap point off the view,
+  // no car in CHECK_MAX_FRAMES frames).
+  static constexpr int CHECK_FAILED = 1;
+  static constexpr int CHECK_MAX_FRAMES = 3600;
+  // Injected press and release lie this far apart on the event clock, one frame at 60 Hz.
+  static constexpr std::uint64_t INJECTED_TAP_MS = 17;
 
   explicit Main(Options::OptionTable args);
   ~Main() override;
@@ -172,6 +178,18 @@ class Main : public Node {
   // The dispatch after the presentation objects exist: the first level, then the screenshot.
   Task _start_first_level();
   Task _take_screenshot_later(std::string path, double delay);
+  // The unattended checks: they drive the game through its real input route.
+  Task _run_taptest();
+  Task _run_brief_test();
+
+ public:
+  // A touch of finger 0 pressed and, one frame later, released at the view position, through
+  // handle_input; completes one frame after the release.
+  Task _fake_tap(glm::vec2 at);
+  // Whether a world point shows inside the view (in front of the camera).
+  bool _on_view(const glm::vec3& world, glm::vec2* screen) const;
+
+ private:
   void _print(const std::string& line);
   void _report(const std::string& line);
 

@@ -56,10 +56,14 @@ struct InputEvent {
   float factor = 1.0F;       // MAGNIFY
   Key key = Key::UNKNOWN;
   std::string text;          // TEXT
+  // When it happened, on the platform's millisecond clock (ticks_ms); 0 when not known, and
+  // the receiver takes the time it handles it.
+  std::uint64_t time_ms = 0;
 
   // An injected touch as the game's unattended checks send it: finger 0, no device.
-  static InputEvent touch(int finger, bool down, const glm::vec2& at) {
+  static InputEvent touch(int finger, bool down, const glm::vec2& at, std::uint64_t time_ms = 0) {
     InputEvent e;
+    e.time_ms = time_ms;
     e.type = Type::TOUCH;
     e.index = finger;
     e.pointer = finger;

@@ -124,6 +124,11 @@ void SdlPlatform::poll_events(PlatformEvents& out) {
     if (_event_hook) _event_hook(&event);
     const std::size_t before = out.input.size();
     _events.translate(event, glm::vec2(window_size()), out);
+    // SDL stamps events with its own millisecond count, the one ticks_ms starts from.
+    const std::uint64_t stamp = event.common.timestamp;
+    for (std::size_t i = before; i < out.input.size(); ++i) {
+      out.input[i].time_ms = stamp > _start_ticks ? stamp - _start_ticks : 1;
+    }
     // F11 toggles fullscreen here, and the game still hears the key.
     for (std::size_t i = before; i < out.input.size(); ++i) {
       const InputEvent& e = out.input[i];

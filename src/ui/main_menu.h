@@ -32,7 +32,7 @@ class MainMenu : public Layer {
   enum class Mode : std::uint8_t { TITLE, PAUSE };
 
   static constexpr int DEPTH = 10;
-  static constexpr float PANEL_MIN_WIDTH = 560.0F;
+  static constexpr float PANEL_MIN_WIDTH = 600.0F;  // the help line on one line
   static constexpr float PLAY_MIN_HEIGHT = 72.0F;
   static constexpr float RECENT_MIN_HEIGHT = 150.0F;
   static constexpr std::size_t RECENT_ROWS = 10;
