@@ -5,7 +5,7 @@
 //
 //   hobrane-scene-view [--level=SEED] [--hour=H] [--frames=N] [--screenshot=OUT.png]
 //                      [--size=WxH] [--cam=X,Z,DIST] [--warmup=SECONDS] [--fixed-dt]
-//                      [--run-clock] [--no-director] [--window-test] [--no-vsync]
+//                      [--run-clock] [--no-director] [--window-test] [--no-vsync] [--ui-demo]
 //
 // Keys: W A S D or arrows pan, Q E zoom, 1 … 9 jump to hours 3, 6 … 24, Escape quits.
 #include <algorithm>
@@ -21,6 +21,12 @@
 #include <glm/geometric.hpp>
 
 #include "core/game_config.h"
+#include "gui/containers.h"
+#include "gui/layer.h"
+#include "gui/line_edit.h"
+#include "gui/style_box.h"
+#include "gui/theme.h"
+#include "gui/widgets.h"
 #include "level/level_generator.h"
 #include "platform/sdl_platform.h"
 #include "render/renderer.h"
@@ -60,6 +66,7 @@ struct Options {
   bool run_clock = false;        // let the day go on (otherwise the hour holds still)
   bool director = true;          // the automatic director switches the lights (and hides TAP)
   bool vsync = true;
+  bool ui_demo = false;          // a hand-built overlay panel over the view
   int shadow_map = RenderSettings{}.shadow_map_size;
   int geometry_capacity = RenderSettings{}.initial_vertex_capacity;
 };
@@ -87,7 +94,8 @@ void print_help() {
       "  --window-test       resize to 1x1 and back, minimise and restore while drawing\n"
       "  --shadow-map=N      texels along each side of each shadow cascade\n"
       "  --geometry-capacity=N  vertices the geometry buffer holds before it first grows\n"
-      "  --no-vsync          do not wait for the display");
+      "  --no-vsync          do not wait for the display\n"
+      "  --ui-demo           show a small overlay panel (label, button, text field, colour box)");
 }
 
 bool parse(int argc, char** argv, Options& o) {
@@ -132,6 +140,8 @@ bool parse(int argc, char** argv, Options& o) {
       o.shadow_map = std::max(16, std::atoi(v));
     } else if (std::strcmp(a, "--no-vsync") == 0) {
       o.vsync = false;
+    } else if (std::strcmp(a, "--ui-demo") == 0) {
+      o.ui_demo = true;
     } else {
       std::fprintf(stderr, "scene-view: unknown option %s (see --help)\n", a);
       return false;
@@ -355,6 +365,63 @@ void build_level(Node& root, long long seed, bool director, LevelScene& out) {
   if (director) out.director = std::make_unique<AutoDirector>(*out.traffic);
 }
 
+
+// --- the overlay demo -------------------------------------------------------------------
+
+StyleBoxRef style_box(const Color& bg, const Color& border, const glm::vec4& widths, float radius,
+                      const glm::vec4& margins) {
+  auto s = std::make_shared<StyleBox>();
+  s->bg = bg;
+  s->border_color = border;
+  s->border_width = widths;
+  s->set_corner_radius_all(radius);
+  s->content_margin = margins;
+  return s;
+}
+
+// A panel of the toolkit's widgets, to look at how the renderer draws overlays before the
+// game's own exist: outlined text, a button whose border is heavier at the bottom, a text
+// field showing its placeholder, one clipping its text, a colour box, and characters baked
+// after start-up.
+void build_ui_demo(Node& root) {
+  auto* layer = root.make_child<Layer>("UiDemo", 10);
+  auto theme = std::make_shared<Theme>();
+  theme->default_font_size = 20;
+  theme->set_style("PanelContainer", "panel",
+                   style_box({0.08F, 0.09F, 0.11F, 0.88F}, {0.98F, 0.78F, 0.1F, 1.0F}, glm::vec4(2.0F), 14.0F,
+                             glm::vec4(18.0F)));
+  theme->set_style("Button", "normal",
+                   style_box({0.95F, 0.55F, 0.08F, 1.0F}, {0.55F, 0.28F, 0.02F, 1.0F}, {1.0F, 1.0F, 1.0F, 5.0F},
+                             10.0F, {16.0F, 8.0F, 16.0F, 10.0F}));
+  theme->set_color("Button", "font_color", Color(0.1F, 0.06F, 0.02F));
+  theme->set_style("LineEdit", "normal",
+                   style_box({0.02F, 0.02F, 0.03F, 1.0F}, {0.45F, 0.47F, 0.52F, 1.0F}, glm::vec4(1.0F), 6.0F,
+                             {10.0F, 6.0F, 10.0F, 6.0F}));
+  layer->set_theme(theme);
+
+  auto* panel = layer->make_child<PanelContainer>("Panel");
+  panel->set_anchors({0.5F, 0.5F, 0.5F, 0.5F});
+  panel->set_offsets({-190.0F, 0.0F, 190.0F, 0.0F});  // as tall as its rows need
+  panel->set_grow(Grow::BOTH, Grow::BOTH);
+  auto* box = panel->make_child<VBoxContainer>("Rows");
+  box->set_separation(12.0F);
+  auto* title = box->make_child<Label>("Title", "Paused  \u00b7  seed 12345");
+  title->set_font_size(30);
+  title->set_color(Color(1.0F, 0.92F, 0.55F));
+  title->set_outline(8, Color(0.0F, 0.0F, 0.0F));
+  title->set_text_align(TextAlign::CENTER, TextAlign::CENTER);
+  auto* names = box->make_child<Label>("Names", "\u00c5ngstr\u00f6m \u0141\u00f3d\u017a \u03a9\u03bc\u03ad\u03b3\u03b1 \u0416\u0443\u043a");
+  names->set_text_align(TextAlign::CENTER, TextAlign::CENTER);
+  box->make_child<Button>("Resume", "Resume");
+  auto* seed = box->make_child<LineEdit>("Seed");
+  seed->set_placeholder("Type a seed");
+  // Longer than the field, so it scrolls to its end and is clipped at the left.
+  auto* long_seed = box->make_child<LineEdit>("LongSeed");
+  long_seed->set_text("seed 9876543210 9876543210 9876543210 end");
+  auto* swatch = box->make_child<ColorRect>("Swatch", Color(0.2F, 0.75F, 0.35F));
+  swatch->set_min_size({0.0F, 24.0F});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -405,6 +472,7 @@ int main(int argc, char** argv) {
   }
   if (options.cam) cam = *options.cam;
   place_camera(*camera, cam);
+  if (options.ui_demo) build_ui_demo(tree.root());
   const auto hold_hour = [&]() {
     if (!options.run_clock) cycle->set_hour(hour);
     cycle->set_shadow_distance(DayNightCycle::shadow_distance_for(cam.z));

@@ -34,9 +34,9 @@ std::optional<std::string> StatsReporter::add(const FrameStats& frame, double no
   const double fps = static_cast<double>(_window_frames) / span;
   char line[256];
   std::snprintf(line, sizeof line,
-                "render: %d draw calls (%d shadow, %d multi-drawn meshes), %lld triangles (%lld shadow), "
+                "render: %d draw calls (%d shadow, %d ui, %d multi-drawn meshes), %lld triangles (%lld shadow), "
                 "cpu %.2f ms median (prepare %.2f ms), %.2f ms max, %.1f fps",
-                _last.draw_calls, _last.shadow_draw_calls, _last.multi_draw_parts,
+                _last.draw_calls, _last.shadow_draw_calls, _last.ui_draw_calls, _last.multi_draw_parts,
                 static_cast<long long>(_last.triangles), static_cast<long long>(_last.shadow_triangles),
                 median_of(_cpu), median_of(_prepare), *std::max_element(_cpu.begin(), _cpu.end()), fps);
   _cpu.clear();

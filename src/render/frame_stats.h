@@ -10,6 +10,7 @@
 struct FrameStats {
   int draw_calls = 0;         // every GL draw command of the frame (a multi-draw counts once)
   int shadow_draw_calls = 0;  // of which in the shadow cascades
+  int ui_draw_calls = 0;      // of which for the overlay layers (HUD, menus, briefing)
   int multi_draw_parts = 0;   // meshes drawn inside multi-draws
   std::int64_t triangles = 0;         // all passes, shadow cascades included
   std::int64_t shadow_triangles = 0;  // of which in the shadow cascades

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "render/billboard.h"
+#include "render/gl_font_texture.h"
 #include "render/gl_program.h"
 #include "render/gl_shaders.h"
 #include "render/gl_textures.h"
@@ -29,13 +30,12 @@ void quad(std::vector<OverlayVertex>& out, glm::vec2 a, glm::vec2 b, glm::vec2 u
 }  // namespace
 
 GlOverlay::~GlOverlay() {
-  if (_font_texture != 0) glDeleteTextures(1, &_font_texture);
   if (_program != 0) glDeleteProgram(_program);
   if (_vao != 0) glDeleteVertexArrays(1, &_vao);
   if (_buffer != 0) glDeleteBuffers(1, &_buffer);
 }
 
-bool GlOverlay::init(const std::string& prefix, std::string* error) {
+bool GlOverlay::init(const std::string& prefix, GlFontTexture& font, std::string* error) {
   if (!builtin_font().is_loaded()) {
     if (error != nullptr) *error = "the built-in label font cannot be read";
     return false;
@@ -48,12 +48,8 @@ bool GlOverlay::init(const std::string& prefix, std::string* error) {
   GlProgram::bind_sampler(_program, "u_scene_depth", 2);
   _target_size = glGetUniformLocation(_program, "u_target_size");
 
-  glGenTextures(1, &_font_texture);
-  glBindTexture(GL_TEXTURE_2D, _font_texture);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  font.init();
+  _font = &font;
 
   glGenVertexArrays(1, &_vao);
   glGenBuffers(1, &_buffer);
@@ -71,18 +67,6 @@ bool GlOverlay::init(const std::string& prefix, std::string* error) {
   attribute(4, 4, offsetof(OverlayVertex, params));
   glBindVertexArray(0);
   return true;
-}
-
-void GlOverlay::bind_font_texture() {
-  glBindTexture(GL_TEXTURE_2D, _font_texture);
-  const SdfFont& font = builtin_font();
-  if (font.atlas_version() == _font_version) return;
-  // The whole atlas each time: glyphs are added rarely (a character met for the first time)
-  // and the atlas may have grown, which needs a new image anyway.
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, font.atlas_width(), font.atlas_height(), 0, GL_RED, GL_UNSIGNED_BYTE,
-               font.atlas().data());
-  _font_version = font.atlas_version();
 }
 
 int GlOverlay::draw(const SceneSnapshot& snapshot, const Camera& camera, const glm::vec2& view_size,
@@ -144,7 +128,7 @@ int GlOverlay::draw(const SceneSnapshot& snapshot, const Camera& camera, const g
   glUniform2f(_target_size, static_cast<float>(drawable_size.x), static_cast<float>(drawable_size.y));
   glActiveTexture(GL_TEXTURE0);
   // After the layouts above, which may have baked new glyphs.
-  bind_font_texture();
+  _font->bind();
   glActiveTexture(GL_TEXTURE2);
   glBindTexture(GL_TEXTURE_2D, scene_depth);
   glDisable(GL_DEPTH_TEST);

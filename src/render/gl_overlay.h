@@ -5,7 +5,6 @@
 
 #include <epoxy/gl.h>
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "render/scene_snapshot.h"
 
 class Camera;
+class GlFontTexture;
 class GlTextures;
 
 struct OverlayVertex {
@@ -32,7 +32,8 @@ class GlOverlay {
   GlOverlay& operator=(const GlOverlay&) = delete;
   ~GlOverlay();
 
-  bool init(const std::string& prefix, std::string* error);
+  // The font texture is shared with the overlay layers and must outlive this.
+  bool init(const std::string& prefix, GlFontTexture& font, std::string* error);
 
   // Draws the snapshot's labels and sprites into the bound target of drawable pixels; the
   // scene depth texture hides what is not drawn on top behind nearer surfaces.
@@ -48,12 +49,7 @@ class GlOverlay {
     std::size_t count;
   };
 
-  // Binds the font texture, first uploading the program-wide font's atlas if glyphs were
-  // added since the last upload.
-  void bind_font_texture();
-
-  GLuint _font_texture = 0;
-  std::uint64_t _font_version = 0;  // atlas_version() of the uploaded atlas; 0: none yet
+  GlFontTexture* _font = nullptr;
   GLuint _program = 0;
   GLint _target_size = -1;
   GLuint _vao = 0;

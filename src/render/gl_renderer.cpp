@@ -4,7 +4,8 @@
 //   3. the HDR scene: opaque, alpha-cut, the sky, blended far to near, additive light pools,
 //      the mist sheets;
 //   4. glow: what exceeds the threshold, blurred down a chain of half-size levels and back;
-//   5. tone mapping, edge smoothing into the window, then labels and sprites on top.
+//   5. tone mapping, edge smoothing into the window, then labels and sprites on top;
+//   6. the overlay layers, back to front by depth.
 #include "render/gl_renderer.h"
 
 #include <algorithm>
@@ -110,7 +111,8 @@ bool GlRenderer::init(std::string* error) {
 
   _textures.init();
   if (!_geometry.init(static_cast<std::size_t>(std::max(0, _settings.initial_vertex_capacity)), error)) return false;
-  if (!_overlay.init(prefix, error)) return false;
+  if (!_overlay.init(prefix, _font, error)) return false;
+  if (!_ui.init(prefix, _font, error)) return false;
   if (!_targets.ensure_shadow_atlas(_settings.shadow_map_size, error)) return false;
   glUseProgram(0);
   if (const GLenum e = glGetError(); e != GL_NO_ERROR) {
@@ -190,6 +192,9 @@ bool GlRenderer::draw(SceneTree& tree, const Environment& environment, const Ren
     const glm::vec3 c = linear(environment.sky_horizon_color);
     glClearColor(c.r, c.g, c.b, 1.0F);
     glClear(GL_COLOR_BUFFER_BIT);
+    // The menus still show without a camera to look through.
+    _draw_ui(view);
+    glUseProgram(0);
     return false;
   }
 
@@ -267,6 +272,7 @@ bool GlRenderer::draw(SceneTree& tree, const Environment& environment, const Ren
   _stats.draw_calls += _overlay.draw(_snapshot, *camera, view.view_size, size, _targets.hdr().depth, _textures,
                                      &overlay_triangles);
   _stats.triangles += overlay_triangles;
+  _draw_ui(view);
   glBindVertexArray(0);
   glUseProgram(0);
   _report_gl_errors();
@@ -289,6 +295,13 @@ bool GlRenderer::draw(SceneTree& tree, const Environment& environment, const Ren
   return true;
 }
 
+void GlRenderer::_draw_ui(const RenderView& view) {
+  int triangles = 0;
+  const int draws = _ui.draw(_snapshot.layers, view.view_size, view.drawable_size, &triangles);
+  _stats.draw_calls += draws;
+  _stats.ui_draw_calls += draws;
+  _stats.triangles += triangles;
+}
 
 std::unique_ptr<Renderer> create_gl_renderer(const RenderSettings& settings, std::string* error) {
   if (epoxy_gl_version() < 33) {

@@ -22,10 +22,12 @@
 
 #include "render/batches.h"
 #include "render/cascades.h"
+#include "render/gl_font_texture.h"
 #include "render/gl_geometry.h"
 #include "render/gl_overlay.h"
 #include "render/gl_targets.h"
 #include "render/gl_textures.h"
+#include "render/gl_ui.h"
 #include "render/material_slots.h"
 #include "render/renderer.h"
 #include "render/scene_snapshot.h"
@@ -139,6 +141,7 @@ class GlRenderer final : public Renderer {
   void _draw_scene(const Environment& env, const glm::ivec2& size);
   void _draw_glow(const Environment& env);
   void _draw_tonemap(const Environment& env, const glm::ivec2& size);
+  void _draw_ui(const RenderView& view);
   void _use_mist(const Material& m);
   void _report_gl_errors();
   void _fail_once(const std::string& what);
@@ -148,7 +151,9 @@ class GlRenderer final : public Renderer {
   GlGeometry _geometry;
   GlTextures _textures;
   GlTargets _targets;
+  GlFontTexture _font;  // before the two passes that draw with it, so it outlives them
   GlOverlay _overlay;
+  GlUi _ui;
   MaterialSlots _slots;
   SceneSnapshot _snapshot;
 

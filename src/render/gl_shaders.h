@@ -32,4 +32,8 @@ extern const char* const FXAA_FS;  // smooths the edges of the tone-mapped pictu
 extern const char* const OVERLAY_VS;
 extern const char* const OVERLAY_FS;
 
+// The overlay layers: rounded boxes with borders and outlined glyphs in one program.
+extern const char* const UI_VS;
+extern const char* const UI_FS;
+
 }  // namespace GlShaders

@@ -5,6 +5,7 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "gui/layer.h"
 #include "scene/camera.h"
 #include "scene/lights.h"
 #include "scene/mesh_node.h"
@@ -47,8 +48,12 @@ void add_particles(SceneSnapshot& out, const ParticleEmitter& e, const glm::mat4
   }
 }
 
-void walk(SceneSnapshot& out, const Node& node, const glm::mat4& parent_world) {
+void walk(SceneSnapshot& out, Node& node, const glm::mat4& parent_world) {
   if (!node.visible) return;
+  if (auto* layer = dynamic_cast<Layer*>(&node)) {
+    out.layers.push_back(layer);
+    return;
+  }
   const glm::mat4 world = node.top_level ? node.transform() : parent_world * node.transform();
 
   if (const auto* mn = dynamic_cast<const MeshNode*>(&node)) {
@@ -95,12 +100,14 @@ void SceneSnapshot::clear() {
   omnis.clear();
   labels.clear();
   sprites.clear();
+  layers.clear();
 }
 
 void SceneSnapshot::collect(SceneTree& tree) {
   clear();
   camera = tree.current_camera();
   walk(*this, tree.root(), glm::mat4(1.0F));
+  std::stable_sort(layers.begin(), layers.end(), [](const Layer* a, const Layer* b) { return a->depth < b->depth; });
 }
 
 std::vector<std::size_t> select_omni_lights(const std::vector<OmniLight>& lights, const Frustum& view,

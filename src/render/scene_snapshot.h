@@ -1,7 +1,7 @@
 // SceneSnapshot: what one frame draws, gathered from the scene tree in a single walk — the
 // meshes with their world transforms (particles as one instance each), the lights, the labels
-// and sprites and the camera. The walk composes transforms top-down and skips hidden
-// subtrees, so nothing is looked up twice. No GL in here.
+// and sprites, the overlay layers and the camera. The walk composes transforms top-down and
+// skips hidden subtrees, so nothing is looked up twice. No GL in here.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +16,7 @@
 #include "scene/mesh.h"
 
 class Camera;
+class Layer;
 class SceneTree;
 class Sprite;
 class TextLabel;
@@ -62,6 +63,9 @@ struct SceneSnapshot {
   std::vector<OmniLight> omnis;
   std::vector<LabelItem> labels;
   std::vector<SpriteItem> sprites;
+  // The visible overlay layers back to front: by depth, equal depths in tree order. What is
+  // under a layer is its controls, painted by the layer, never meshes or labels of the view.
+  std::vector<Layer*> layers;
 
   void clear();
   // Walks the tree (the lists are reused from frame to frame).
