@@ -1,0 +1,362 @@
+// The whole game as a player meets it, on the made-up platform and driven through the shell's
+// input route: the title menu, a level started from the menu, the briefing, pause and resume,
+// restart, the speed button, the toasts, the back request, and what the saved levels file
+// holds afterwards.
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "camera/camera_rig.h"
+#include "core/config_file.h"
+#include "core/saved_levels.h"
+#include "fake_window.h"
+#include "game/game_shell.h"
+#include "game/options.h"
+#include "gui/containers.h"
+#include "gui/line_edit.h"
+#include "gui/widgets.h"
+#include "scene/scene_tree.h"
+#include "support/temp_files.h"
+#include "traffic/car.h"
+#include "traffic/traffic_light.h"
+#include "traffic/traffic_manager.h"
+#include "ui/hud.h"
+#include "ui/main_menu.h"
+#include "ui/site_briefing.h"
+#include "world/day_night_cycle.h"
+
+namespace {
+
+struct Game {
+  test_support::TempDir data_dir{"hobrane_flow"};
+  test_support::FakePlatform platform;
+  SceneTree tree;
+  Main* shell = nullptr;
+  std::vector<std::string> lines;
+  std::int64_t now = 1700000000;
+
+  explicit Game(const std::vector<std::string>& args) {
+    SavedLevels::set_data_dir(data_dir.path());
+    SavedLevels::set_clock([this] { return now; });
+    tree.set_view_size({1280.0F, 720.0F});
+    shell = tree.root().make_child<Main>(Options::_parse_args(args));
+    shell->print_line = [this](std::string_view line) { lines.emplace_back(line); };
+    shell->print_error = [](std::string_view) {};
+    shell->set_platform(&platform);
+    shell->start();
+    settle();
+  }
+  ~Game() {
+    SavedLevels::set_clock({});
+    SavedLevels::set_data_dir({});
+  }
+
+  void frames(int n, double dt = 1.0 / 30.0) {
+    for (int i = 0; i < n; ++i) tree.frame(dt);
+  }
+  // Frames until no level start is under way.
+  void settle() {
+    for (int i = 0; i < 10 && (shell->level_starting() || !shell->first_level_started()); ++i) frames(1);
+    ASSERT_FALSE(shell->level_starting());
+  }
+  void send(const InputEvent& e) { shell->handle_input(e); }
+  // A finger's tap at a view position, through the route, a frame apart.
+  void tap(glm::vec2 at) {
+    send(InputEvent::touch(0, true, at));
+    frames(1);
+    send(InputEvent::touch(0, false, at));
+    frames(1);
+  }
+  void press(Control& c) {
+    c.layer()->ensure_layout();
+    tap(c.screen_rect().center());
+  }
+  void key(Key k) {
+    InputEvent e;
+    e.type = InputEvent::Type::KEY;
+    e.key = k;
+    e.pressed = true;
+    send(e);
+    e.pressed = false;
+    send(e);
+  }
+  // Taps through all six lines of the briefing.
+  void read_briefing() {
+    for (int i = 0; i < 6 && shell->briefing->is_open(); ++i) tap({640, 600});
+  }
+  std::string saved(const std::string& key, std::int64_t seed) const {
+    ConfigFile f;
+    if (f.load(SavedLevels::file_path()) != ConfigFile::LoadResult::Loaded) return "<no file>";
+    return f.get_value(SavedLevels::section_name(seed), key).value_or("<none>");
+  }
+  int level_lines() const {
+    int n = 0;
+    for (const std::string& l : lines) n += l.rfind("Level ", 0) == 0 ? 1 : 0;
+    return n;
+  }
+};
+
+TEST(GameFlow, ARunWithoutASeedOpensTheTitleMenuOverAnAttractLevel) {
+  Game game({});
+  EXPECT_FALSE(game.shell->playing);
+  EXPECT_TRUE(game.shell->menu->visible);
+  EXPECT_TRUE(game.shell->menu->panel()->visible);
+  EXPECT_EQ(game.shell->menu->mode, MainMenu::Mode::TITLE);
+  EXPECT_EQ(game.shell->menu->subtitle()->text(), MainMenu::TITLE_SUBTITLE);
+  EXPECT_FALSE(game.shell->hud->visible);
+  EXPECT_TRUE(game.shell->rig->attract);
+  EXPECT_NE(game.shell->director, nullptr);
+  EXPECT_EQ(game.level_lines(), 1);  // the timing line, attract mode included
+  EXPECT_FALSE(std::filesystem::exists(SavedLevels::file_path())) << "attract mode writes nothing";
+}
+
+TEST(GameFlow, PlayWithASeedTypedStartsThatLevelWithTheBriefing) {
+  Game game({});
+  LineEdit& field = *game.shell->menu->seed_field();
+  game.press(field);
+  ASSERT_TRUE(field.has_focus());
+  InputEvent typed;
+  typed.type = InputEvent::Type::TEXT;
+  typed.text = "42";
+  game.send(typed);
+  game.press(*game.shell->menu->play_button());
+  game.settle();
+  EXPECT_EQ(game.shell->seed_value, 42);
+  EXPECT_TRUE(game.shell->playing);
+  EXPECT_FALSE(game.shell->menu->visible);
+  EXPECT_TRUE(game.shell->hud->visible);
+  EXPECT_TRUE(game.shell->briefing->is_open());
+  EXPECT_TRUE(game.tree.paused());
+  EXPECT_FALSE(game.shell->traffic->running);
+  EXPECT_FALSE(game.shell->hud->speed_button()->visible);
+  EXPECT_FALSE(game.shell->hud->pause_button()->visible);
+  EXPECT_EQ(game.shell->hud->seed_button()->text(), "SEED 42");
+  EXPECT_EQ(game.shell->hud->score_label()->text(), "SCORE 0");
+  EXPECT_EQ(game.level_lines(), 2);
+  EXPECT_EQ(game.saved("plays", 42), "1");
+}
+
+TEST(GameFlow, EnterInTheSeedFieldStartsOneLevelOnly) {
+  Game game({});
+  game.press(*game.shell->menu->seed_field());
+  InputEvent typed;
+  typed.type = InputEvent::Type::TEXT;
+  typed.text = "77";
+  game.send(typed);
+  game.key(Key::RETURN);
+  EXPECT_TRUE(game.shell->level_starting());
+  EXPECT_FALSE(game.shell->menu->seed_field()->has_focus());  // the loading view took it away
+  game.key(Key::RETURN);
+  game.frames(1);
+  game.key(Key::RETURN);
+  game.settle();
+  EXPECT_EQ(game.level_lines(), 2);
+  EXPECT_EQ(game.shell->seed_value, 77);
+  EXPECT_EQ(game.saved("plays", 77), "1");
+}
+
+TEST(GameFlow, TheBriefingLooksAtTheWorkerNearestTheDiggerEvenWithCam) {
+  Game game({"--seed=9", "--cam=100,40,30"});
+  ASSERT_TRUE(game.shell->briefing->is_open());
+  const LevelData& level = *game.shell->level;
+  glm::vec3 digger(0.0F);
+  for (const Prop& p : level.props) {
+    if (p.kind == PropKind::DIGGER) {
+      digger = p.position;
+      break;
+    }
+  }
+  float best = 1e30F;
+  glm::vec3 worker(0.0F);
+  for (const Prop& p : level.props) {
+    const float d = glm::dot(p.position - digger, p.position - digger);
+    if (p.kind == PropKind::WORKER && d < best) {
+      best = d;
+      worker = p.position;
+    }
+  }
+  ASSERT_LT(best, 1e30F) << "the level has no worker";
+  EXPECT_DOUBLE_EQ(game.shell->rig->distance, Main::WORKER_CAMERA_DISTANCE);
+  EXPECT_FLOAT_EQ(game.shell->rig->pivot.x, worker.x);
+  EXPECT_FLOAT_EQ(game.shell->rig->pivot.z, worker.z);
+}
+
+TEST(GameFlow, AfterTheLastLineTheTrafficRunsAndTheLastReleaseIsNoTap) {
+  Game game({"--seed=12345"});
+  ASSERT_TRUE(game.shell->briefing->is_open());
+  const double hour = game.shell->day_night->hour;
+  game.frames(30);
+  EXPECT_DOUBLE_EQ(game.shell->day_night->hour, hour) << "the clock stands still during the briefing";
+  int taps = 0;
+  game.shell->rig->tapped.connect([&taps](glm::vec2) { ++taps; });
+  // The pause button is hidden and back requests do nothing while it is open.
+  game.shell->handle_app_notification(AppNotification::BACK);
+  game.shell->_pause();
+  EXPECT_FALSE(game.shell->menu->visible);
+  game.read_briefing();
+  EXPECT_FALSE(game.shell->briefing->is_open());
+  EXPECT_EQ(taps, 0);
+  EXPECT_TRUE(game.shell->traffic->running);
+  EXPECT_FALSE(game.tree.paused());
+  EXPECT_TRUE(game.shell->hud->speed_button()->visible);
+  EXPECT_TRUE(game.shell->hud->pause_button()->visible);
+  EXPECT_EQ(game.shell->hud->hint_label()->opacity, 1.0F);
+  game.frames(30);
+  EXPECT_GT(game.shell->day_night->hour, hour);
+}
+
+TEST(GameFlow, PauseFreezesTheGameWhileTheMenuStillWorks) {
+  Game game({"--seed=12345", "--skip-briefing"});
+  game.frames(60);
+  game.press(*game.shell->hud->pause_button());
+  ASSERT_TRUE(game.tree.paused());
+  ASSERT_TRUE(game.shell->menu->visible);
+  EXPECT_EQ(game.shell->menu->mode, MainMenu::Mode::PAUSE);
+  EXPECT_EQ(game.shell->menu->subtitle()->text(), "Paused  \u00B7  seed 12345");
+  const double hour = game.shell->day_night->hour;
+  const double elapsed = game.shell->traffic->elapsed;
+  game.press(*game.shell->menu->roll_button());
+  game.frames(30);
+  EXPECT_FALSE(game.shell->menu->seed_field()->text().empty()) << "Roll works while paused";
+  EXPECT_DOUBLE_EQ(game.shell->day_night->hour, hour);
+  EXPECT_DOUBLE_EQ(game.shell->traffic->elapsed, elapsed);
+  // A tap on the view below the menu does nothing.
+  const TrafficLight::State east = game.shell->traffic->lights[EAST]->state;
+  game.tap(game.shell->rig->camera().world_to_screen(game.shell->traffic->lights[EAST]->tap_point()));
+  EXPECT_EQ(game.shell->traffic->lights[EAST]->state, east);
+  game.press(*game.shell->menu->resume_button());
+  EXPECT_FALSE(game.tree.paused());
+  EXPECT_FALSE(game.shell->menu->visible);
+  game.frames(30);
+  EXPECT_GT(game.shell->traffic->elapsed, elapsed);
+}
+
+TEST(GameFlow, BackAndEscapePauseAndResumeInPlayButNotElsewhere) {
+  Game game({"--seed=12345", "--skip-briefing"});
+  game.key(Key::ESCAPE);
+  EXPECT_TRUE(game.tree.paused());
+  EXPECT_TRUE(game.shell->menu->visible);
+  game.shell->handle_app_notification(AppNotification::BACK);
+  EXPECT_FALSE(game.tree.paused());
+  EXPECT_FALSE(game.shell->menu->visible);
+
+  // Escape in the seed field only drops its focus.
+  game.key(Key::ESCAPE);
+  game.press(*game.shell->menu->seed_field());
+  ASSERT_TRUE(game.shell->menu->seed_field()->has_focus());
+  game.key(Key::ESCAPE);
+  EXPECT_FALSE(game.shell->menu->seed_field()->has_focus());
+  EXPECT_TRUE(game.tree.paused());
+
+  Game attract({});
+  attract.shell->handle_app_notification(AppNotification::BACK);
+  attract.key(Key::ESCAPE);
+  EXPECT_FALSE(attract.tree.paused());
+  EXPECT_EQ(attract.shell->menu->mode, MainMenu::Mode::TITLE);
+}
+
+TEST(GameFlow, BackAndEscapeWhileALevelIsBuiltChangeNothing) {
+  Game game({"--seed=12345", "--skip-briefing"});
+  game.press(*game.shell->hud->pause_button());
+  game.press(*game.shell->menu->restart_button());
+  ASSERT_TRUE(game.shell->level_starting());
+  game.shell->handle_app_notification(AppNotification::BACK);
+  game.key(Key::ESCAPE);
+  EXPECT_FALSE(game.tree.paused());
+  EXPECT_TRUE(game.shell->menu->loading_label()->visible);
+  game.settle();
+  EXPECT_FALSE(game.tree.paused());
+  EXPECT_FALSE(game.shell->menu->visible);
+  EXPECT_TRUE(game.shell->playing);
+}
+
+TEST(GameFlow, RestartRecordsTheScoreAndPlaysTheLevelAgain) {
+  Game game({"--seed=12345", "--skip-briefing", "--auto"});
+  game.frames(900, 0.1);  // a minute and a half with the director
+  const int score = game.shell->traffic->score();
+  ASSERT_NE(score, 0);
+  game.now += 100;
+  game.press(*game.shell->hud->pause_button());
+  game.press(*game.shell->menu->restart_button());
+  game.settle();
+  EXPECT_EQ(game.saved("plays", 12345), "2");
+  EXPECT_EQ(game.saved("best_score", 12345), std::to_string(score));
+  EXPECT_EQ(game.shell->traffic->score(), 0);
+  EXPECT_EQ(game.level_lines(), 2);
+}
+
+TEST(GameFlow, ASpeedOptionHoldsAtEveryPress) {
+  Game game({"--seed=12345", "--skip-briefing", "--speed=5"});
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(game.shell->hud->speed_button()->text(), "5x");
+    EXPECT_DOUBLE_EQ(game.tree.time_scale(), 5.0);
+    game.press(*game.shell->hud->speed_button());
+  }
+  Game plain({"--seed=12345", "--skip-briefing"});
+  for (const char* shown : {"1x", "2x", "3x", "1x"}) {
+    EXPECT_EQ(plain.shell->hud->speed_button()->text(), shown);
+    plain.press(*plain.shell->hud->speed_button());
+  }
+}
+
+TEST(GameFlow, EventsRaiseToastsShakesAndVibrationsOnlyInPlay) {
+  struct Case {
+    const char* event;
+    const char* text;
+    Color colour;
+    double shake;
+    int vibration;
+  };
+  const Case cases[] = {
+      {"crash", "CRASH!  -100", Hud::TOAST_COLOR, 1.0, 250},
+      {"rogue", "QUEUE JUMPER!", UiKit::ACCENT, 0.0, 0},
+      {"stuck", "BOGGED!  Tap it to tow", Color(1.0F, 0.6F, 0.2F), 0.0, 0},
+      {"landslide", "LANDSLIDE!", Color(0.85F, 0.6F, 0.35F), 0.7, 150},
+  };
+  for (const bool play : {true, false}) {
+    for (const Case& c : cases) {
+      Game game(play ? std::vector<std::string>{"--seed=12345", "--skip-briefing"} : std::vector<std::string>{});
+      const std::string what = std::string(c.event) + (play ? " in play" : " in attract mode");
+      Main& shell = *game.shell;
+      const std::string event(c.event);
+      if (event == "crash") shell._on_crash(glm::vec3(80, 13, 36));
+      if (event == "rogue") shell._on_rogue(nullptr);
+      if (event == "stuck") shell._on_stuck(nullptr, "BOGGED!");
+      if (event == "landslide") shell._on_landslide(glm::vec3(80, 13, 36));
+      const Label& toast = *shell.hud->toast_label();
+      if (play) {
+        EXPECT_EQ(toast.text(), c.text) << what;
+        EXPECT_EQ(toast.color(), c.colour) << what;
+        EXPECT_EQ(toast.opacity, 1.0F) << what;
+      } else {
+        EXPECT_EQ(toast.opacity, 0.0F) << what;
+      }
+      EXPECT_DOUBLE_EQ(shell.shake(), play ? c.shake : 0.0) << what;
+      EXPECT_EQ(game.platform.vibrated_ms, play ? c.vibration : 0) << what;
+    }
+  }
+}
+
+TEST(GameFlow, CloseAndBackgroundSaveTheScoreOfALevelInPlay) {
+  Game game({"--seed=12345", "--skip-briefing", "--auto"});
+  game.frames(900, 0.1);
+  const int score = game.shell->traffic->score();
+  ASSERT_NE(score, 0);
+  EXPECT_EQ(game.saved("best_score", 12345), "<none>");
+  game.shell->handle_app_notification(AppNotification::BACKGROUND);
+  EXPECT_EQ(game.saved("best_score", 12345), std::to_string(score));
+  game.shell->handle_app_notification(AppNotification::CLOSE);
+  EXPECT_TRUE(game.shell->quit_requested());
+
+  // A check's own quit is no close: it records nothing.
+  Game check({"--seed=12345", "--skip-briefing", "--auto"});
+  check.frames(300, 0.1);
+  check.shell->_quit(0);
+  EXPECT_EQ(check.saved("best_score", 12345), "<none>");
+}
+
+}  // namespace
