@@ -1,6 +1,7 @@
 // hobrane-ui-view: a developer's window on one overlay over a real level, at any window size,
-// for working on the looks; it can save a screenshot. The level runs as in play (its lights
-// switched by the director), and the overlay takes the mouse and keys as in the game.
+// for working on the looks; it can save a screenshot. It runs the game's own shell on the
+// level (its lights switched by the director behind the menus) and shows the overlay asked
+// for; mouse and keys go through the game's own input route.
 //
 //   hobrane-ui-view [--overlay=title|pause|hud|briefing|loading] [--seed=N] [--hour=H]
 //                   [--window=WxH] [--line=N] [--toast=TEXT] [--recent=N]
@@ -19,19 +20,16 @@
 #include <string>
 #include <vector>
 
+#include "camera/camera_rig.h"
 #include "core/saved_levels.h"
 #include "game/game_shell.h"
 #include "game/options.h"
-#include "gui/router.h"
 #include "platform/sdl_platform.h"
 #include "render/renderer.h"
 #include "scene/scene_tree.h"
-#include "traffic/traffic_manager.h"
 #include "traffic/wall_clock.h"
 #include "ui/hud.h"
 #include "ui/main_menu.h"
-#include "ui/site_briefing.h"
-#include "world/day_night_cycle.h"
 
 namespace {
 
@@ -154,52 +152,25 @@ int main(int argc, char** argv) {
 
   SceneTree tree;
   tree.set_view_size(glm::vec2(platform->window_size()));
-  // The level as in play, lights run by the director, no briefing of the shell's own.
-  Main* shell = tree.root().make_child<Main>(Options::_parse_args(
-      std::vector<std::string>{"--seed=" + o.seed, "--auto", "--skip-briefing", "--hour=" + o.hour}));
+  // The game's own shell on the level in play, with its own overlays; the view then puts the
+  // one asked for on show.
+  std::vector<std::string> args{"--seed=" + o.seed, "--hour=" + o.hour};
+  args.push_back(o.overlay == "briefing" ? "--brief=" + std::to_string(o.line) : "--skip-briefing");
+  if (o.overlay != "briefing" && o.overlay != "hud") args.emplace_back("--auto");
+  Main* shell = tree.root().make_child<Main>(Options::_parse_args(args));
   shell->print_line = [](std::string_view) {};
   shell->set_platform(platform.get());
   shell->start();
-  for (int i = 0; i < 4 && !shell->first_level_started(); ++i) tree.frame(1.0 / 60.0);
-
-  auto* router = tree.root().make_child<GuiRouter>();
-  router->clock_ms = [p = platform.get()] { return p->ticks_ms(); };
-  router->clipboard_text = [p = platform.get()] { return p->clipboard_text(); };
-  router->set_tooltip_theme(UiKit::make_theme());
-  router->text_input_wanted.connect([p = platform.get()](bool on) { p->set_text_input(on); });
-  SiteBriefing* briefing = nullptr;
-  if (o.overlay == "hud") {
-    Hud* hud = tree.root().make_child<Hud>();
-    router->add_layer(*hud);
-    hud->set_clipboard = [p = platform.get()](const std::string& t) { p->set_clipboard_text(t); };
-    hud->show_start_hint();
-    if (!o.toast.empty()) hud->toast(o.toast);
-    // Live values from the level, as the shell will push them.
-    struct Refresher : Node {
-      Hud* hud;
-      Main* shell;
-      Refresher(Hud* h, Main* s) : Node("Refresher"), hud(h), shell(s) { process_mode = ProcessMode::ALWAYS; }
-      void update(double) override {
-        if (shell->traffic == nullptr) return;
-        hud->refresh(shell->seed_value, shell->day_night->clock_text(), shell->traffic->score(), shell->traffic->passed,
-                     shell->traffic->crashes);
-      }
-    };
-    tree.root().make_child<Refresher>(hud, shell);
-  } else if (o.overlay == "briefing") {
-    briefing = tree.root().make_child<SiteBriefing>();
-    router->add_layer(*briefing);
-    briefing->open(o.line);
-    tree.set_paused(true);
-  } else {
-    MainMenu* menu = tree.root().make_child<MainMenu>();
-    router->add_layer(*menu);
-    if (o.overlay == "loading") {
-      menu->show_loading();
-    } else {
-      menu->open(o.overlay == "pause" ? MainMenu::Mode::PAUSE : MainMenu::Mode::TITLE, shell->seed_value);
-    }
-    if (o.overlay == "pause") tree.set_paused(true);
+  for (int i = 0; i < 6 && (!shell->first_level_started() || shell->level_starting()); ++i) tree.frame(1.0 / 60.0);
+  if (o.overlay == "title") {
+    shell->hud->set_visible(false);
+    shell->rig->attract = true;
+    shell->menu->open(MainMenu::Mode::TITLE, shell->seed_value);
+  } else if (o.overlay == "pause") {
+    shell->_pause();
+  } else if (o.overlay == "loading") {
+    shell->hud->set_visible(false);
+    shell->menu->show_loading();
   }
 
   PlatformEvents events;
@@ -211,14 +182,11 @@ int main(int argc, char** argv) {
     events.clear();
     platform->poll_events(events);
     for (const AppNotification n : events.app) running = running && n != AppNotification::CLOSE;
-    for (const InputEvent& e : events.input) {
-      if (e.type == InputEvent::Type::KEY && e.pressed && e.key == Key::ESCAPE && !router->has_text_focus()) {
-        running = false;
-      }
-      if (briefing != nullptr && briefing->handle_input(e)) continue;
-      if (router->handle_input(e)) continue;
-      shell->handle_input(e);
-    }
+    running = running && !shell->quit_requested();
+    for (const InputEvent& e : events.input) shell->handle_input(e);
+    // A toast fades after 2 s: shown again now and then, or late enough for the last frame.
+    const bool toast_now = o.frames > 0 ? frame == std::max(1, o.frames - 8) : frame % 150 == 1;
+    if (o.overlay == "hud" && !o.toast.empty() && toast_now) shell->hud->toast(o.toast);
     const std::uint64_t now = platform->ticks_ms();
     const double dt = std::min(0.25, static_cast<double>(now - last) / 1000.0);
     last = now;

@@ -125,15 +125,20 @@ Hud::Hud() : Layer("HUD", DEPTH) {
 
 void Hud::_arrange() {
   Control::_arrange();
+  // Where the corner panels reach lower than the toast line (stacked on a narrow view, or
+  // grown to a thumb's height at a small UI scale) and the toast's text is wide enough to
+  // meet them, the toast comes down below them.
   const glm::vec2 a = _left->minimum_size();
   const glm::vec2 b = _right->minimum_size();
-  // Where the corner panels stand one above the other, the toast comes down below them.
-  if (a.x + CornerRow::GAP + b.x > rect().size.x - 2.0F * MARGIN) {
-    const float below = MARGIN + a.y + CornerRow::GAP + b.y + CornerRow::GAP;
-    if (below > TOAST_TOP) {
-      const UiRect t = _toast->rect();
-      _set_rect(*_toast, UiRect(t.left(), below, t.size.x, t.size.y));
-    }
+  const bool stacked = a.x + CornerRow::GAP + b.x > rect().size.x - 2.0F * MARGIN;
+  const float panels_bottom = MARGIN + (stacked ? a.y + CornerRow::GAP + b.y : std::max(a.y, b.y));
+  // Only where the centred text itself would reach a panel: at 1280 x 720 it clears both.
+  const float half_text = _toast->minimum_size().x * 0.5F;
+  const float middle = rect().center().x;
+  const bool reaches = stacked || middle - half_text < MARGIN + a.x || middle + half_text > rect().right() - MARGIN - b.x;
+  if (reaches && panels_bottom > TOAST_TOP) {
+    const UiRect t = _toast->rect();
+    _set_rect(*_toast, UiRect(t.left(), panels_bottom + CornerRow::GAP, t.size.x, t.size.y));
   }
   // On a narrow view the wide-screen box would leave the hint a sliver: it spans the view
   // above the corner buttons instead.

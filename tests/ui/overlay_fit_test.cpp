@@ -144,6 +144,14 @@ TEST(OverlayFit, TheLongestToastFitsTheViewWithoutCoveringTheCorners) {
       const Label& toast = *o.hud->toast_label();
       const float width = toast.block().size().x * toast.screen_transform().scale.x;
       EXPECT_LE(width, Hud::TOAST_MAX_WIDTH * view.x + 0.5F) << text << " at " << view_name(view);
+      // The text itself, centred in the full-width line.
+      const UiRect line = toast.screen_rect();
+      const float height = toast.block().size().y * toast.screen_transform().scale.y;
+      const UiRect ink(line.center().x - width * 0.5F, line.top(), width, height);
+      for (const Control* area : o.hud->blocking()) {
+        EXPECT_FALSE(ink.overlaps(area->screen_rect()))
+            << text << " covers " << area->name << " at " << view_name(view);
+      }
       check_overlay(*o.hud, view, std::string("HUD with toast \"") + text + "\" " + view_name(view));
     }
   }
