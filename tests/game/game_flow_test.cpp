@@ -360,3 +360,81 @@ TEST(GameFlow, CloseAndBackgroundSaveTheScoreOfALevelInPlay) {
 }
 
 }  // namespace
+
+namespace {
+
+// A level played start to finish with nothing but input a player could give: the title
+// menu, the briefing, the lights, a wreck, pause, resume and restart.
+TEST(GameFlow, AShortLevelPlayedThroughInputOnly) {
+  Game game({});
+  Main& shell = *game.shell;
+  game.press(*shell.menu->seed_field());
+  InputEvent typed;
+  typed.type = InputEvent::Type::TEXT;
+  typed.text = "2026";
+  game.send(typed);
+  game.key(Key::RETURN);
+  game.settle();
+  ASSERT_TRUE(shell.briefing->is_open());
+  game.read_briefing();
+  ASSERT_FALSE(shell.briefing->is_open());
+  ASSERT_FALSE(game.tree.paused());
+
+  // Zoom out with the wheel until both lights are in view.
+  const auto on_view = [&](const glm::vec3& p) {
+    glm::vec2 at(0.0F);
+    return shell._on_view(p, &at) && !shell.hud->blocks(at);
+  };
+  TrafficLight& east = *shell.traffic->lights[EAST];
+  TrafficLight& west = *shell.traffic->lights[WEST];
+  for (int i = 0; i < 30 && !(on_view(east.tap_point()) && on_view(west.tap_point())); ++i) {
+    InputEvent wheel;
+    wheel.type = InputEvent::Type::WHEEL;
+    wheel.delta = {0.0F, -1.0F};
+    const glm::vec3 mid = 0.5F * (east.tap_point() + west.tap_point());
+    wheel.position = shell.rig->camera().world_to_screen(mid);
+    game.send(wheel);
+    // Keep the works in the middle with a drag from where they are to the centre.
+    const glm::vec2 from = shell.rig->camera().world_to_screen(mid);
+    game.send(InputEvent::touch(0, true, from));
+    InputEvent drag;
+    drag.type = InputEvent::Type::DRAG;
+    drag.position = glm::vec2(640.0F, 400.0F);
+    game.send(drag);
+    game.send(InputEvent::touch(0, false, drag.position));
+    game.frames(1);
+  }
+  ASSERT_TRUE(on_view(east.tap_point()) && on_view(west.tap_point()));
+
+  // Both lights green: sooner or later two cars meet in the gap.
+  game.tap(shell.rig->camera().world_to_screen(east.tap_point()));
+  game.tap(shell.rig->camera().world_to_screen(west.tap_point()));
+  EXPECT_EQ(east.state, TrafficLight::GREEN);
+  EXPECT_EQ(west.state, TrafficLight::GREEN);
+  Car* wreck = nullptr;
+  for (int i = 0; i < 6000 && wreck == nullptr; ++i) {
+    game.frames(1, 0.05);
+    for (Car* car : shell.traffic->all_cars()) {
+      if (car->needs_tow() && on_view(car->global_position() + glm::vec3(0.0F, 1.0F, 0.0F))) wreck = car;
+    }
+  }
+  ASSERT_NE(wreck, nullptr) << "no crash in five minutes with both lights green";
+  EXPECT_EQ(shell.hud->toast_label()->text(), "CRASH!  -100");
+  game.tap(shell.rig->camera().world_to_screen(wreck->global_position() + glm::vec3(0.0F, 1.0F, 0.0F)));
+  EXPECT_EQ(wreck->tow, Car::QUEUED);
+
+  game.press(*shell.hud->pause_button());
+  ASSERT_TRUE(game.tree.paused());
+  game.press(*shell.menu->resume_button());
+  ASSERT_FALSE(game.tree.paused());
+  game.frames(10);
+  const int score = shell.traffic->score();
+  game.press(*shell.hud->pause_button());
+  game.press(*shell.menu->restart_button());
+  game.settle();
+  EXPECT_TRUE(shell.briefing->is_open());
+  EXPECT_EQ(game.saved("plays", 2026), "2");
+  EXPECT_EQ(game.saved("best_score", 2026), std::to_string(score));
+}
+
+}  // namespace
