@@ -17,7 +17,6 @@ constexpr double SQUASH_OUT_SECONDS = 0.18;
 constexpr glm::vec3 LAMP_SIZE{0.1F, 0.45F, 0.45F};  // deep (x) × high × wide
 constexpr float LAMP_DARKENING = 0.25F;
 constexpr double INDICATOR_PIXEL_SIZE = 0.0007;
-constexpr double HINT_PIXEL_SIZE = 0.0012;
 constexpr Color INDICATOR_RIM{0.1F, 0.1F, 0.1F, 1.0F};
 
 const Color& lamp_colour(int index) {
@@ -71,9 +70,9 @@ void TrafficLight::setup(Dir direction, const glm::vec3& pos, double yaw) {
 
   _hint = make_child<TextLabel>("Hint");
   _hint->set_position({0.0F, static_cast<float>(HINT_HEIGHT), 0.0F});
-  _hint->text = "TAP";
-  _hint->font_size = 48;
-  _hint->outline_size = 12;
+  _hint->text = HINT_TEXT;
+  _hint->font_size = HINT_FONT_SIZE;
+  _hint->outline_size = HINT_OUTLINE_SIZE;
   _hint->billboard = true;
   _hint->fixed_size = true;
   _hint->pixel_size = HINT_PIXEL_SIZE;

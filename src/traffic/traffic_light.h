@@ -37,6 +37,11 @@ class TrafficLight : public Node {
   static constexpr double INDICATOR_HEIGHT = 7.2;
   static constexpr double HINT_HEIGHT = 8.3;
   static constexpr double HINT_BOB = 0.25;
+  // The hint label, kept at one on-screen size: HINT_PIXEL_SIZE metres per text pixel at 1 m.
+  static constexpr const char* HINT_TEXT = "TAP";
+  static constexpr int HINT_FONT_SIZE = 48;     // text pixels
+  static constexpr int HINT_OUTLINE_SIZE = 12;  // text pixels
+  static constexpr double HINT_PIXEL_SIZE = 0.0012;
   static constexpr double LIT_ENERGY = 3.5;
   static constexpr int INDICATOR_SIZE = 64;  // pixels along each edge of the disc texture
 

@@ -1,0 +1,78 @@
+// LevelFraming: where the camera rig looks when a level starts, so that the player sees both
+// traffic lights and can put a finger on each without panning first, on any window from a
+// phone held upright to a wide monitor.
+//
+// The pivot is the middle of the works zone on the road. A landscape view keeps the usual
+// orientation; a portrait view turns the rig a quarter turn so the road runs up the screen,
+// where the tall side of the view has room for it (the vertical field of view stays 40°: the
+// sideways one of an upright phone is only about 19°, and both ends of the works would fit it
+// only from far beyond the rig's reach). The distance is then the closest one, from
+// START_DISTANCE out to the rig's maximum, at which both lights' tap points are clear of the
+// view's edges and the HUD, and their "TAP" hints too where the range allows.
+//
+// It projects through a scratch rig, never the shell's, and asks blocked (the HUD's blocks)
+// where the overlays cover the view. Main thread only: it measures the hint with the label
+// font, which may bake a glyph.
+#pragma once
+
+#include <array>
+#include <functional>
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
+#include "level/level_data.h"
+#include "scene/camera.h"
+
+struct StartView {
+  glm::vec3 pivot{0.0F};  // on the road in the middle of the works zone
+  double distance = 0.0;  // metres, inside the rig's range
+  double yaw = 0.0;       // the rig's view_yaw, radians
+  // False when no distance in range keeps both tap points clear: distance is then the one
+  // that comes closest (see choose_start_view).
+  bool fits = false;
+  bool hints_clear = false;  // both "TAP" hints are clear too
+};
+
+namespace LevelFraming {
+
+inline constexpr double START_DISTANCE = 52.0;  // metres: the closest a start view comes
+inline constexpr double DISTANCE_STEP = 0.25;   // metres between the distances tried
+inline constexpr double MARGIN = 24.0;          // pixels a point keeps from the edges and the HUD
+// The turn of an upright view: the rig looks along +x, so east-bound traffic drives up the
+// screen and the west end of the works, the left of the landscape view, comes to the bottom.
+inline constexpr double PORTRAIT_YAW = -1.57079632679489661923;
+
+// Where each light's tap point is (by Dir), from the level record alone: the amber lamp,
+// TrafficLight::TAP_HEIGHT above the light's foot.
+std::array<glm::vec3, 2> tap_points(const LevelData& level);
+
+// The middle of the works zone on the road's centre line.
+glm::vec3 works_middle(const LevelData& level);
+
+// 0 for a view at least as wide as it is tall, PORTRAIT_YAW for a taller one.
+double yaw_for_view(const glm::vec2& view_size);
+
+// How far a light's tap point falls short of clear as camera sees it in a view of
+// view_size: 0 when the square of MARGIN pixels around its projection lies inside the view and
+// nowhere on blocked. Otherwise the sum over the square's test points (a grid no coarser than
+// 24 pixels, corners included) of MARGIN for each point on blocked or off the view, plus each
+// off-view point's distance from the view in pixels; a point behind the camera counts as if
+// all of them were a whole view away.
+double tap_shortfall(const Camera& camera, const glm::vec3& tap_point, const glm::vec2& view_size,
+                     const std::function<bool(glm::vec2)>& blocked);
+// The same for the box of the light's "TAP" hint, at both ends of its bob, the light given by
+// its tap point.
+double hint_shortfall(const Camera& camera, const glm::vec3& tap_point, const glm::vec2& view_size,
+                      const std::function<bool(glm::vec2)>& blocked);
+
+// The start view for a level in a view of view_size logical pixels, with the HUD's areas
+// given by blocked (may be empty: nothing blocks); tap_points by Dir. The distance is the
+// closest one from START_DISTANCE out to the rig's maximum, tried every DISTANCE_STEP:
+//   1. at which both tap points and both hints are clear;
+//   2. failing that, at which both tap points are clear (the hints yield);
+//   3. failing that, with the least summed tap_shortfall, the closer of equals.
+StartView choose_start_view(const LevelData& level, const std::array<glm::vec3, 2>& tap_points,
+                            const glm::vec2& view_size, const std::function<bool(glm::vec2)>& blocked);
+
+}  // namespace LevelFraming
