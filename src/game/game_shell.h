@@ -1,13 +1,20 @@
 // Main: the game shell, the root scene object of the program. Its start-up reads the options,
 // builds the texture atlas and the shared materials (once per program), creates the
-// presentation objects ("DayNight", then "CameraRig"), and then dispatches: the headless
-// simulation run (which quits), or the first level — on --seed in play mode, otherwise on a
-// random seed in attract mode — followed by the delayed screenshot when one is asked for.
+// presentation objects ("DayNight", "CameraRig", the HUD, the menu, the "Briefing" and the
+// router that hands input to their widgets), and then dispatches: the headless simulation
+// run (which quits), or the first level — on --seed in play mode, otherwise on a random seed
+// in attract mode under the title menu — followed by the delayed screenshot and the
+// unattended checks when they are asked for.
 //
 // The headless run (`--simtest=SECONDS`) generates one level, builds its world, and steps its
 // traffic at a fixed 1/30 s flat out, with no frame in between: animations, the day and the
 // traffic's own per-frame stepping stand still, so two runs with the same options repeat
 // exactly. It prints four lines and asks the program to quit.
+//
+// Shell states: Starting (a level being built under the loading view; pause and back
+// requests wait), Attract (title menu over a level the director plays), Briefing open (play
+// held paused until the foreman's six lines are tapped through), Playing, Paused (the pause
+// menu open).
 //
 // The shell keeps updating while the game is paused (the shadow range follows the camera
 // during a briefing); the day and night cycle and the level root are pausable, and the
@@ -15,8 +22,8 @@
 // before it, so the director decides before the traffic's own step of the same frame.
 //
 // The window side is reached only through the Platform interface (set_platform): reading the
-// finished frame back for the screenshot and vibration. Without one (the headless run, tests)
-// a screenshot cannot be saved and vibration does nothing.
+// finished frame back for the screenshot, vibration, the clipboard and text input. Without
+// one (the headless run, tests) a screenshot cannot be saved and the rest does nothing.
 #pragma once
 
 #include <array>
