@@ -10,6 +10,7 @@
 #include "core/rng.h"
 #include "core/saved_levels.h"
 #include "core/seed_util.h"
+#include "game/level_framing.h"
 #include "gui/router.h"
 #include "level/level_data.h"
 #include "level/level_generator.h"
@@ -268,12 +269,13 @@ Task Main::start_level(std::int64_t new_seed, bool play) {
   traffic->car_stuck.connect(*this, [this](Car* car, std::string_view reason) { _on_stuck(car, reason); });
   traffic->landslide.connect(*this, [this](glm::vec3 place) { _on_landslide(place); });
 
-  const double mid = 0.5 * (level->zone_start_x + level->zone_end_x);
+  // The view is framed once the HUD shows (its panels must not cover the lights); until then
+  // the works from the usual distance.
+  rig->view_yaw = LevelFraming::yaw_for_view(tree()->view_size());
   if (const std::optional<Options::CameraFocus> cam = Options::camera_focus(_args)) {
     rig->focus(glm::vec3(static_cast<float>(cam->x), 0.0F, static_cast<float>(cam->z)), cam->distance);
   } else {
-    rig->focus(glm::vec3(static_cast<float>(mid), 0.0F, static_cast<float>(level->road.center_z(mid))),
-               LEVEL_CAMERA_DISTANCE);
+    rig->focus(LevelFraming::works_middle(*level), LEVEL_CAMERA_DISTANCE);
   }
   day_night->set_hour(Options::start_hour(_args));
 
@@ -284,6 +286,8 @@ Task Main::start_level(std::int64_t new_seed, bool play) {
     if (Options::has(_args, "auto")) director = std::make_unique<AutoDirector>(*traffic);
     menu->close();
     hud->set_visible(true);
+    hud->refresh(seed_value, day_night->clock_text(), traffic->score(), traffic->passed, traffic->crashes);
+    _frame_start_view();
     if (Options::_should_brief(_args)) {
       _focus_on_worker();
       traffic->running = false;
@@ -299,6 +303,7 @@ Task Main::start_level(std::int64_t new_seed, bool play) {
   } else {
     // The menu keeps its loading view until the caller opens the title menu.
     director = std::make_unique<AutoDirector>(*traffic);
+    _frame_start_view();
   }
   _set_speed(0);
   _starting = false;
@@ -330,8 +335,19 @@ void Main::_focus_on_worker() {
   rig->focus(target, WORKER_CAMERA_DISTANCE);
 }
 
+void Main::_frame_start_view() {
+  if (!level || traffic == nullptr || Options::camera_focus(_args)) return;
+  const StartView view = LevelFraming::choose_start_view(
+      *level, {traffic->lights[EAST]->tap_point(), traffic->lights[WEST]->tap_point()}, tree()->view_size(),
+      [this](glm::vec2 p) { return hud->blocks(p); });
+  rig->view_yaw = view.yaw;
+  rig->focus(view.pivot, view.distance);
+}
+
 void Main::_on_briefing_finished() {
   if (traffic != nullptr) traffic->running = true;
+  // The briefing looked at the foreman; play starts with both lights in view.
+  _frame_start_view();
   tree()->set_paused(false);
   hud->set_corner_buttons_visible(true);
   hud->show_start_hint();

@@ -61,7 +61,8 @@ class Main : public Node {
   static constexpr std::string_view DEFAULT_SIMTEST_SEED = "12345";
   // Time-scale multipliers of the speed button.
   static constexpr std::array<int, 3> SPEEDS{1, 2, 3};
-  // The camera looks at the middle of the works zone from this far at a level start.
+  // The camera looks at the middle of the works zone from at least this far at a level start
+  // (farther where the view needs it to show both lights clear of the HUD).
   static constexpr double LEVEL_CAMERA_DISTANCE = 52.0;
   // The briefing looks at the site worker nearest the digger from this far.
   static constexpr double WORKER_CAMERA_DISTANCE = 22.0;
@@ -163,6 +164,8 @@ class Main : public Node {
   // Starts a level from a menu's request, unless one is being built already.
   void _request_level(std::int64_t new_seed);
   void _focus_on_worker();
+  // Frames both lights in the view, clear of the HUD (not with the cam option).
+  void _frame_start_view();
   void _on_briefing_finished();
   void _pause();
   void _resume();

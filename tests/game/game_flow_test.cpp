@@ -438,3 +438,41 @@ TEST(GameFlow, AShortLevelPlayedThroughInputOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// Both lights' tap points in view and off the HUD when play begins, whatever the window's
+// shape; upright views turn the road up the screen.
+TEST(GameFlow, PlayStartsWithBothLightsInViewAtEveryWindowShape) {
+  const glm::vec2 views[] = {{844, 390}, {1280, 720}, {1920, 1080}, {390, 844}, {360, 640}};
+  for (const glm::vec2 view : views) {
+    for (const bool briefed : {false, true}) {
+      test_support::TempDir dir("hobrane_frame");
+      SavedLevels::set_data_dir(dir.path());
+      SceneTree tree;
+      tree.set_view_size(view);
+      Main* shell = tree.root().make_child<Main>(
+          Options::_parse_args(std::vector<std::string>{"--seed=12345", briefed ? "--brief" : "--skip-briefing"}));
+      shell->print_line = [](std::string_view) {};
+      shell->start();
+      for (int i = 0; i < 10 && (shell->level_starting() || !shell->first_level_started()); ++i) tree.frame(1.0 / 30.0);
+      for (int i = 0; i < 6 && shell->briefing->is_open(); ++i) {
+        shell->handle_input(InputEvent::touch(0, true, view * 0.5F));
+        shell->handle_input(InputEvent::touch(0, false, view * 0.5F));
+        tree.frame(1.0 / 30.0);
+      }
+      const std::string what = std::to_string(static_cast<int>(view.x)) + "x" + std::to_string(static_cast<int>(view.y)) +
+                               (briefed ? " after the briefing" : "");
+      ASSERT_FALSE(shell->briefing->is_open()) << what;
+      for (TrafficLight* light : shell->traffic->lights) {
+        glm::vec2 at(0.0F);
+        EXPECT_TRUE(shell->_on_view(light->tap_point(), &at)) << what << ": light " << light->dir;
+        EXPECT_FALSE(shell->hud->blocks(at)) << what << ": light " << light->dir;
+      }
+      EXPECT_EQ(shell->rig->view_yaw != 0.0, view.y > view.x) << what;
+      SavedLevels::set_data_dir({});
+    }
+  }
+}
+
+}  // namespace

@@ -116,11 +116,13 @@ TEST(ShellStartUp, TheFirstLevelIsBuiltAfterTwoFrames) {
   for (const auto& light : game.shell->day_night->lamp_lights) EXPECT_NE(light.get(), nullptr);
   EXPECT_NE(game.shell->day_night->mist().ground_texture(), nullptr);
 
-  // The camera looks at the middle of the works zone from 52 m; the clock starts at 06:00.
+  // The camera looks at the middle of the works zone from 52 m or, where the lights need it,
+  // farther; the clock starts at 06:00.
   const double mid = game.works_middle();
   EXPECT_NEAR(game.shell->rig->pivot.x, mid, 1e-4);
   EXPECT_NEAR(game.shell->rig->pivot.z, game.shell->level->road.center_z(mid), 1e-4);
-  EXPECT_DOUBLE_EQ(game.shell->rig->distance, 52.0);
+  EXPECT_GE(game.shell->rig->distance, 52.0);
+  EXPECT_LE(game.shell->rig->distance, CameraRig::MAX_DISTANCE);
   EXPECT_DOUBLE_EQ(game.shell->day_night->hour, 6.0);
   EXPECT_EQ(game.shell->day_night->clock_text(), "06:00");
   EXPECT_DOUBLE_EQ(game.tree.time_scale(), 1.0);
