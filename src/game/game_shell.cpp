@@ -235,6 +235,7 @@ Task Main::start_level(std::int64_t new_seed, bool play) {
   tree()->set_paused(false);
   menu->show_loading();
   hud->set_visible(false);
+  hud->clear_messages();  // the last level's hint or toast has nothing to say about the next
 
   // The previous level, if any, runs on under the loading view for two frames.
   co_await tree()->next_frame();

@@ -200,6 +200,14 @@ void Hud::toast(std::string_view text, const Color& colour) {
   _toast_animation = a.ref();
 }
 
+void Hud::clear_messages() {
+  _toast_animation.stop();
+  _hint_animation.stop();
+  _toast->opacity = 0.0F;
+  _toast->draw_scale = glm::vec2(1.0F);
+  _hint->opacity = 0.0F;
+}
+
 bool Hud::blocks(const glm::vec2& screen_pos) const {
   if (!is_visible_in_tree()) return false;
   const_cast<Hud*>(this)->ensure_layout();

@@ -62,6 +62,8 @@ class Hud : public Layer {
   void set_corner_buttons_visible(bool show_buttons);
   void show_start_hint();
   void toast(std::string_view text, const Color& colour = TOAST_COLOR);
+  // Ends a toast or hint still showing at once (a new level starts with neither).
+  void clear_messages();
   // Whether a view position lies on one of the HUD's panels or corner buttons (never while
   // the HUD is hidden).
   bool blocks(const glm::vec2& screen_pos) const;

@@ -289,6 +289,17 @@ TEST(GameFlow, RestartRecordsTheScoreAndPlaysTheLevelAgain) {
   EXPECT_EQ(game.level_lines(), 2);
 }
 
+TEST(GameFlow, TheLastLevelsHintDoesNotLingerIntoTheNextBriefing) {
+  Game game({"--seed=12345"});
+  game.read_briefing();
+  ASSERT_EQ(game.shell->hud->hint_label()->opacity, 1.0F);
+  game.press(*game.shell->hud->pause_button());
+  game.press(*game.shell->menu->restart_button());
+  game.settle();
+  ASSERT_TRUE(game.shell->briefing->is_open());
+  EXPECT_EQ(game.shell->hud->hint_label()->opacity, 0.0F);
+}
+
 TEST(GameFlow, ASpeedOptionHoldsAtEveryPress) {
   Game game({"--seed=12345", "--skip-briefing", "--speed=5"});
   for (int i = 0; i < 4; ++i) {

@@ -131,6 +131,20 @@ TEST(Hud, TheHintFadesOnScheduleEvenThroughAPause) {
   EXPECT_EQ(hint.opacity, 0.0F);
 }
 
+TEST(Hud, ClearingEndsAToastAndAHintAtOnce) {
+  HudScene s;
+  s.hud->show_start_hint();
+  s.hud->toast("CRASH!  -100");
+  s.run(0.1);
+  s.hud->clear_messages();
+  s.run(3.0);
+  EXPECT_EQ(s.hud->toast_label()->opacity, 0.0F);
+  EXPECT_EQ(s.hud->hint_label()->opacity, 0.0F);
+  EXPECT_EQ(s.hud->toast_label()->draw_scale, glm::vec2(1.0F));
+  s.hud->show_start_hint();  // and they work again afterwards
+  EXPECT_EQ(s.hud->hint_label()->opacity, 1.0F);
+}
+
 TEST(Hud, AnimationsRunInScaledTime) {
   HudScene s;
   s.tree.set_time_scale(3.0);
