@@ -61,6 +61,8 @@ void Main::start() {
   // cached meshes point at these materials, so they are made only once.
   if (!SharedMaterials::is_initialised()) SharedMaterials::init(TextureAtlas::build());
   _create_presentation();
+  // No text field has the keyboard yet: no on-screen keyboard until the seed field asks.
+  if (_platform != nullptr) _platform->set_text_input(false);
   if (Options::has(_args, "simtest")) {
     _run_simtest();
     return;

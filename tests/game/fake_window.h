@@ -38,7 +38,8 @@ class FakePlatform final : public Platform {
     pending.clear();
   }
   bool is_key_down(Key key) const override { return keys_down.count(key) > 0; }
-  void set_text_input(bool) override {}
+  std::vector<bool> text_input;  // every request, in order
+  void set_text_input(bool on) override { text_input.push_back(on); }
   void set_clipboard_text(const std::string&) override {}
   std::string clipboard_text() const override { return {}; }
   void vibrate(int milliseconds) override { vibrated_ms += milliseconds; }

@@ -125,6 +125,8 @@ TEST(GameFlow, PlayWithASeedTypedStartsThatLevelWithTheBriefing) {
   game.send(typed);
   game.press(*game.shell->menu->play_button());
   game.settle();
+  // Text input (a phone's keyboard) only while the field had the focus.
+  EXPECT_EQ(game.platform.text_input, (std::vector<bool>{false, true, false}));
   EXPECT_EQ(game.shell->seed_value, 42);
   EXPECT_TRUE(game.shell->playing);
   EXPECT_FALSE(game.shell->menu->visible);
