@@ -19,6 +19,12 @@ inline constexpr char32_t MAX_CODE_POINT = 0x10FFFF;
 // (ED A0 80) or a value above U+10FFFF (F4 90 80 80) gives one U+FFFD per byte, unlike the
 // "maximal subpart" practice, which would fold some of those bytes into one U+FFFD.
 std::u32string decode_utf8(std::string_view text);
+// The code point at byte pos, by the same rules, moving pos past it (past one byte for a
+// U+FFFD of a bad byte): for walks that need byte offsets. pos must lie before the end.
+char32_t decode_next(std::string_view text, std::size_t& pos);
+// Appends the UTF-8 bytes of a code point; a surrogate or a value above U+10FFFF goes in as
+// U+FFFD.
+void append_utf8(std::string& out, char32_t cp);
 
 // The simple lower-case mapping of UnicodeData.txt (field 13): one code point to one code
 // point, identity where none is given. U+0130 'İ' maps to U+0069 'i'; 'ß' and other

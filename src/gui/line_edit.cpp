@@ -9,24 +9,6 @@
 
 namespace {
 
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // Typed or pasted text as the field keeps it: no control characters (C0, DEL, C1), so a
 // pasted line break or tab never splits the single line.
 std::u32string cleaned(std::string_view utf8) {
@@ -38,7 +20,7 @@ std::u32string cleaned(std::string_view utf8) {
 std::string encoded(const std::u32string& chars) {
   std::string out;
   out.reserve(chars.size());
-  for (const char32_t c : chars) append_utf8(out, c);
+  for (const char32_t c : chars) unicode::append_utf8(out, c);
   return out;
 }
 

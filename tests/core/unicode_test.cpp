@@ -234,3 +234,22 @@ TEST(UnicodeToLowerSimple, MatchesUnicodeDataForEveryCodePoint) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(UnicodeEncode, CodePointsGoBackToTheBytesTheyCameFrom) {
+  for (const std::string text : {std::string("A"), std::string("\xC3\xA9"), std::string("\xE2\x82\xAC"),
+                                 std::string("\xF0\x9F\x98\x80"), std::string("\xF4\x8F\xBF\xBF")}) {
+    std::string out;
+    for (const char32_t cp : unicode::decode_utf8(text)) unicode::append_utf8(out, cp);
+    EXPECT_EQ(out, text);
+  }
+  // What UTF-8 cannot hold becomes U+FFFD.
+  for (const char32_t bad : {char32_t{0xD800}, char32_t{0xDFFF}, char32_t{0x110000}}) {
+    std::string out;
+    unicode::append_utf8(out, bad);
+    EXPECT_EQ(out, "\xEF\xBF\xBD") << static_cast<unsigned>(bad);
+  }
+}
+
+}  // namespace
