@@ -5,7 +5,8 @@
 //
 //   hobrane-scene-view [--level=SEED] [--hour=H] [--frames=N] [--screenshot=OUT.png]
 //                      [--size=WxH] [--cam=X,Z,DIST] [--warmup=SECONDS] [--fixed-dt]
-//                      [--run-clock] [--no-director] [--window-test] [--no-vsync] [--ui-demo]
+//                      [--run-clock] [--no-director] [--wrecks=N] [--window-test] [--no-vsync]
+//                      [--ui-demo]
 //
 // Keys: W A S D or arrows pan, Q E zoom, 1 … 9 jump to hours 3, 6 … 24, Escape quits.
 #include <algorithm>
@@ -65,6 +66,7 @@ struct Options {
   bool window_test = false;      // resize to 1 × 1 and back, minimise and restore while drawing
   bool run_clock = false;        // let the day go on (otherwise the hour holds still)
   bool director = true;          // the automatic director switches the lights (and hides TAP)
+  int wrecks = 0;                // cars of each lane crashed after the warm-up, front first
   bool vsync = true;
   bool ui_demo = false;          // a hand-built overlay panel over the view
   int shadow_map = RenderSettings{}.shadow_map_size;
@@ -91,6 +93,7 @@ void print_help() {
       "  --fixed-dt          advance every frame by 1/60 s\n"
       "  --run-clock         let the day go on (the hour holds still otherwise)\n"
       "  --no-director       leave the lights red, with their TAP hints\n"
+      "  --wrecks=N          after the warm-up, crash the front N cars of each lane (TOW? labels)\n"
       "  --window-test       resize to 1x1 and back, minimise and restore while drawing\n"
       "  --shadow-map=N      texels along each side of each shadow cascade\n"
       "  --geometry-capacity=N  vertices the geometry buffer holds before it first grows\n"
@@ -130,6 +133,8 @@ bool parse(int argc, char** argv, Options& o) {
       o.fixed_dt = true;
     } else if (std::strcmp(a, "--no-director") == 0) {
       o.director = false;
+    } else if (starts_with(a, "--wrecks=", &v)) {
+      o.wrecks = std::max(0, std::atoi(v));
     } else if (std::strcmp(a, "--run-clock") == 0) {
       o.run_clock = true;
     } else if (std::strcmp(a, "--window-test") == 0) {
@@ -484,6 +489,12 @@ int main(int argc, char** argv) {
   for (double t = 0.0; t < options.warmup; t += 1.0 / 30.0) {
     tree.frame(1.0 / 30.0);
     hold_hour();
+  }
+  if (level.traffic != nullptr) {
+    for (const Dir dir : {EAST, WEST}) {
+      const std::vector<Car*>& lane = level.traffic->cars(dir);
+      for (std::size_t i = 0; i < lane.size() && static_cast<int>(i) < options.wrecks; ++i) lane[i]->crash(1.0);
+    }
   }
 
   PlatformEvents events;

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "render/billboard.h"
 #include "render/gl_font_texture.h"
 #include "render/gl_program.h"
 #include "render/gl_shaders.h"
 #include "render/gl_textures.h"
+#include "scene/billboard.h"
 #include "scene/camera.h"
 #include "scene/sprite.h"
 #include "scene/text_label.h"
@@ -70,50 +70,77 @@ bool GlOverlay::init(const std::string& prefix, GlFontTexture& font, std::string
 }
 
 int GlOverlay::draw(const SceneSnapshot& snapshot, const Camera& camera, const glm::vec2& view_size,
-                    const glm::ivec2& drawable_size, GLuint scene_depth, GlTextures& textures, int* triangles) {
+                    const glm::ivec2& drawable_size, GLuint scene_depth, GlTextures& textures, double time,
+                    int* triangles) {
   _vertices.clear();
   _items.clear();
+  const double dt = _time_known ? time - _last_time : 0.0;
+  _last_time = time;
+  _time_known = true;
   const float to_target = static_cast<float>(drawable_size.x) / std::max(1.0F, view_size.x);
 
-  for (const LabelItem& item : snapshot.labels) {
-    const TextLabel& l = *item.label;
-    const BillboardPlacement p = place_billboard(camera, view_size, item.anchor, l.pixel_size, l.fixed_size);
-    if (!p.visible || p.scale <= 0.0F) continue;
-    const float scale = p.scale * to_target;  // target pixels per text pixel
-    const TextLayout layout = layout_text(builtin_font(), l.text, static_cast<float>(l.font_size));
-    if (layout.quads.empty()) continue;
-    const glm::vec2 center = p.center * to_target + glm::vec2(l.text_offset.x, -l.text_offset.y) * scale;
-    const float per_font_pixel = static_cast<float>(l.font_size) / SdfFont::BAKE_SIZE * scale;
-    // The outline reaches half its size beyond the glyph's edge, within the baked distance.
-    const float outline_px = std::min(static_cast<float>(l.outline_size) * 0.5F * scale,
-                                      static_cast<float>(SdfFont::PADDING - 1) * per_font_pixel);
-    const glm::vec4 params(0.0F, per_font_pixel, outline_px, l.always_on_top ? 1.0F : p.window_depth);
-    const std::size_t first = _vertices.size();
-    for (const GlyphQuad& q : layout.quads) {
-      quad(_vertices, center + q.min * scale, center + q.max * scale, q.uv_min, q.uv_max, rgba(l.tint),
-           rgba(l.outline_color), params);
-    }
-    _items.push_back({p.depth, 0, first, _vertices.size() - first});
-  }
-
+  _keys.clear();
+  _crowd.clear();
+  // The state discs first: they always show, and the labels keep out of their way.
   for (const SpriteItem& item : snapshot.sprites) {
     const Sprite& s = *item.sprite;
     const BillboardPlacement p = place_billboard(camera, view_size, item.anchor, s.pixel_size, s.fixed_size);
     if (!p.visible || p.scale <= 0.0F) continue;
     const GLuint texture = textures.get(s.texture, false, textures.white());
-    const float scale = p.scale * to_target;
-    const glm::vec2 half = glm::vec2(static_cast<float>(s.texture->width()), static_cast<float>(s.texture->height())) *
-                           (0.5F * scale);
+    const glm::vec2 half_view =
+        glm::vec2(static_cast<float>(s.texture->width()), static_cast<float>(s.texture->height())) * (0.5F * p.scale);
+    _keys.push_back(&s);
+    _crowd.push_back({p.center - half_view, p.center + half_view, p.depth, false, true, false});
+    const glm::vec2 half = half_view * to_target;
     const glm::vec2 center = p.center * to_target;
     const glm::vec4 params(1.0F, 0.0F, 0.0F, s.always_on_top ? 1.0F : p.window_depth);
     const std::size_t first = _vertices.size();
     quad(_vertices, center - half, center + half, {0.0F, 0.0F}, {1.0F, 1.0F}, rgba(s.tint), glm::vec4(0.0F), params);
-    _items.push_back({p.depth, texture, first, _vertices.size() - first});
+    _items.push_back({p.depth, texture, false, first, _vertices.size() - first});
+  }
+  const std::size_t sprites = _keys.size();
+
+  // Every label is placed before any is drawn, so the crowd can be thinned first.
+  _placed.clear();
+  for (const LabelItem& item : snapshot.labels) {
+    const TextLabel& l = *item.label;
+    TextLayout layout = layout_text(builtin_font(), l.text, static_cast<float>(l.font_size));
+    const LabelPlacement p = place_label(camera, view_size, l, item.anchor, layout);
+    if (!p.visible) continue;
+    _placed.push_back({&l, p, std::move(layout)});
+    _keys.push_back(&l);
+    _crowd.push_back({p.min, p.max, p.depth, l.invites_tap, false, false});
+  }
+  const std::vector<float>& alphas = _fades.update(_keys, _crowd, dt);
+
+  for (std::size_t i = 0; i < _placed.size(); ++i) {
+    const float alpha = alphas[sprites + i];
+    if (alpha <= 0.0F) continue;
+    const TextLabel& l = *_placed[i].label;
+    const LabelPlacement& p = _placed[i].placement;
+    const float scale = p.scale * to_target;  // target pixels per text pixel
+    const glm::vec2 center = p.center * to_target;
+    const float per_font_pixel = static_cast<float>(l.font_size) / SdfFont::BAKE_SIZE * scale;
+    const glm::vec4 params(0.0F, per_font_pixel, p.outline * scale, l.always_on_top ? 1.0F : p.window_depth);
+    glm::vec4 tint = rgba(l.tint);
+    glm::vec4 outline = rgba(l.outline_color);
+    tint.a *= alpha;
+    outline.a *= alpha;
+    const std::size_t first = _vertices.size();
+    for (const GlyphQuad& q : _placed[i].layout.quads) {
+      quad(_vertices, center + q.min * scale, center + q.max * scale, q.uv_min, q.uv_max, tint, outline, params);
+    }
+    _items.push_back({p.depth, 0, l.invites_tap, first, _vertices.size() - first});
   }
   if (_items.empty()) return 0;
 
-  // Far to near, so nearer labels cover farther ones; then one draw per run of one texture.
-  std::stable_sort(_items.begin(), _items.end(), [](const Item& a, const Item& b) { return a.depth > b.depth; });
+  // Far to near, so nearer labels cover farther ones, except that what asks for a tap is never
+  // hidden under a disc (the declutter lets it overlap one); then one draw per run of one
+  // texture.
+  std::stable_sort(_items.begin(), _items.end(), [](const Item& a, const Item& b) {
+    if (a.on_top != b.on_top) return b.on_top;
+    return a.depth > b.depth;
+  });
   _sorted.clear();
   for (const Item& it : _items) {
     _sorted.insert(_sorted.end(), _vertices.begin() + static_cast<std::ptrdiff_t>(it.first),

@@ -1,6 +1,7 @@
 // GlOverlay: the screen-space layer over the 3D view — text labels with outlines and sprites
 // (the lights' state discs), each at the projection of its anchor with a fixed or a
-// distance-scaled size, drawn far to near after tone mapping.
+// distance-scaled size, drawn far to near after tone mapping. Labels that would cover each
+// other are thinned out (render/label_declutter.h), fading over a few frames.
 #pragma once
 
 #include <epoxy/gl.h>
@@ -11,11 +12,15 @@
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 
+#include "render/label_declutter.h"
 #include "render/scene_snapshot.h"
+#include "scene/label_placement.h"
+#include "text/text_layout.h"
 
 class Camera;
 class GlFontTexture;
 class GlTextures;
+class TextLabel;
 
 struct OverlayVertex {
   glm::vec2 position;  // target pixels, origin top-left
@@ -37,16 +42,24 @@ class GlOverlay {
 
   // Draws the snapshot's labels and sprites into the bound target of drawable pixels; the
   // scene depth texture hides what is not drawn on top behind nearer surfaces.
-  // Answers the draw calls issued.
+  // time: seconds on a steady clock, pacing the labels' fades. Answers the draw calls issued.
   int draw(const SceneSnapshot& snapshot, const Camera& camera, const glm::vec2& view_size,
-           const glm::ivec2& drawable_size, GLuint scene_depth, GlTextures& textures, int* triangles);
+           const glm::ivec2& drawable_size, GLuint scene_depth, GlTextures& textures, double time,
+           int* triangles);
 
  private:
   struct Item {
     float depth;
     GLuint texture;  // 0 for text
+    bool on_top;     // a label inviting a tap: drawn over the discs and the other labels
     std::size_t first;
     std::size_t count;
+  };
+
+  struct PlacedLabel {
+    const TextLabel* label;
+    LabelPlacement placement;
+    TextLayout layout;
   };
 
   GlFontTexture* _font = nullptr;
@@ -57,4 +70,10 @@ class GlOverlay {
   std::vector<OverlayVertex> _vertices;
   std::vector<OverlayVertex> _sorted;
   std::vector<Item> _items;
+  std::vector<PlacedLabel> _placed;
+  std::vector<const void*> _keys;
+  std::vector<DeclutterLabel> _crowd;
+  LabelFades _fades;
+  double _last_time = 0.0;
+  bool _time_known = false;
 };

@@ -270,7 +270,7 @@ bool GlRenderer::draw(SceneTree& tree, const Environment& environment, const Ren
   _draw_tonemap(environment, size);
   int overlay_triangles = 0;
   _stats.draw_calls += _overlay.draw(_snapshot, *camera, view.view_size, size, _targets.hdr().depth, _textures,
-                                     &overlay_triangles);
+                                     view.time, &overlay_triangles);
   _stats.triangles += overlay_triangles;
   _draw_ui(view);
   glBindVertexArray(0);

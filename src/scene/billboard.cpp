@@ -1,4 +1,4 @@
-#include "render/billboard.h"
+#include "scene/billboard.h"
 
 #include <algorithm>
 

@@ -1,6 +1,7 @@
 // Where a label or sprite lands on screen: the projection of its anchor, and how many logical
 // pixels one of its own pixels (a text pixel, a texture pixel) covers. A fixed-size billboard
-// keeps the size it would have one metre in front of the camera at any distance.
+// keeps the size it would have one metre in front of the camera at any distance (text labels
+// shrink a little on top of that: scene/label_placement.h).
 #pragma once
 
 #include <glm/vec2.hpp>

@@ -1,6 +1,8 @@
 // TextLabel: a line of outlined text shown in the 3D view as a billboard (always facing the
-// camera) at the node's global position. With fixed_size it keeps one on-screen size at any
-// distance: pixel_size metres per text pixel as seen from one metre away.
+// camera) at the node's global position. With fixed_size it does not follow the perspective:
+// pixel_size metres per text pixel as seen from one metre away, shrunk only gently with the
+// anchor's distance and never below min_distance_scale of that (scene/label_placement.h), so
+// a far car's label reads as far without turning into specks.
 #pragma once
 
 #include <glm/vec2.hpp>
@@ -22,4 +24,13 @@ class TextLabel : public Node {
   Color tint = Colors::WHITE;           // the text colour
   Color outline_color = Colors::BLACK;  // the outline's colour
   glm::vec2 text_offset{0.0F};          // text pixels; +y draws the text higher
+  // Which part of the text's box (outline included) sits at the anchor plus text_offset,
+  // across; the text is always centred on it upright.
+  enum class Align { LEFT, CENTER, RIGHT };
+  Align align = Align::CENTER;
+  // Fixed-size labels shrink with distance to no less than this fraction of their size;
+  // 1 keeps one size at every distance.
+  double min_distance_scale = 1.0;
+  // A label that invites a tap: where labels crowd each other it is placed before the rest.
+  bool invites_tap = false;
 };

@@ -26,7 +26,13 @@ constexpr Color TOW_NEEDED_TINT{0.98F, 0.78F, 0.1F};
 constexpr Color TOW_QUEUED_TINT{0.9F, 0.9F, 0.9F};
 constexpr double HONK_PIXEL_SIZE = 0.0009;
 constexpr double TOW_PIXEL_SIZE = 0.0011;
-constexpr float TOW_TEXT_OFFSET = 46.0F;  // text pixels above the anchor
+// Text pixels above the anchor: high enough that "TOW?" stays clear of the car's own
+// "HONK!" (a stuck car shows both) however the two bob, even up close.
+constexpr float TOW_TEXT_OFFSET = 74.0F;
+// How small the labels may get with distance: "TOW?" invites a tap and stays readable,
+// "HONK!" may shrink further so a far queue does not become a wall of text.
+constexpr double HONK_MIN_SCALE = 0.5;
+constexpr double TOW_MIN_SCALE = 0.75;
 constexpr double HONK_BOB = 0.3;
 constexpr double TOW_BOB = 0.25;
 
@@ -99,6 +105,7 @@ void Car::setup(const LanePath& lane, Dir direction, ModelLibrary::Vehicle kind,
   _honk->fixed_size = true;
   _honk->pixel_size = HONK_PIXEL_SIZE;
   _honk->always_on_top = true;
+  _honk->min_distance_scale = HONK_MIN_SCALE;
   _honk->top_level = true;
   _honk->visible = false;
 
@@ -111,6 +118,7 @@ void Car::setup(const LanePath& lane, Dir direction, ModelLibrary::Vehicle kind,
   _tow_label->always_on_top = true;
   _tow_label->top_level = true;
   _tow_label->text_offset = {0.0F, TOW_TEXT_OFFSET};
+  _tow_label->min_distance_scale = TOW_MIN_SCALE;
   _tow_label->visible = false;
 
   sync_transform();
@@ -304,11 +312,13 @@ void Car::_refresh_tow_label() {
       _tow_label->visible = crashed || stuck;
       _tow_label->text = "TOW?";
       _tow_label->tint = TOW_NEEDED_TINT;
+      _tow_label->invites_tap = true;
       break;
     case QUEUED:
       _tow_label->visible = true;
       _tow_label->text = "TOW...";
       _tow_label->tint = TOW_QUEUED_TINT;
+      _tow_label->invites_tap = false;  // the crew is on its way: nothing more to tap
       break;
     case NEEDED:
       break;

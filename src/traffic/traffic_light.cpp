@@ -19,6 +19,16 @@ constexpr float LAMP_DARKENING = 0.25F;
 constexpr double INDICATOR_PIXEL_SIZE = 0.0007;
 constexpr Color INDICATOR_RIM{0.1F, 0.1F, 0.1F, 1.0F};
 
+// The hint keeps readable however far the camera is: it shrinks with distance no further.
+constexpr double HINT_MIN_SCALE = 0.75;
+// How far the near edge of the hint's box is drawn from the middle of the disc, in the hint's
+// text pixels: half the disc (in the hint's pixels at its smallest, where the disc looms
+// largest beside it) and a small gap.
+constexpr double HINT_GAP = 4.0;  // text pixels
+constexpr double HINT_SIDE =
+    TrafficLight::INDICATOR_SIZE * 0.5 * INDICATOR_PIXEL_SIZE / (TrafficLight::HINT_PIXEL_SIZE * HINT_MIN_SCALE) +
+    HINT_GAP;
+
 const Color& lamp_colour(int index) {
   static constexpr Color COLOURS[3] = {TrafficLight::LAMP_RED, TrafficLight::LAMP_AMBER,
                                        TrafficLight::LAMP_GREEN};
@@ -77,6 +87,12 @@ void TrafficLight::setup(Dir direction, const glm::vec3& pos, double yaw) {
   _hint->fixed_size = true;
   _hint->pixel_size = HINT_PIXEL_SIZE;
   _hint->always_on_top = true;
+  _hint->min_distance_scale = HINT_MIN_SCALE;
+  // Each light holds its queue on the far side from the works: the hint points into them.
+  const bool right = direction == EAST;
+  _hint->align = right ? TextLabel::Align::LEFT : TextLabel::Align::RIGHT;
+  _hint->text_offset = {static_cast<float>(right ? HINT_SIDE : -HINT_SIDE), 0.0F};
+  _hint->invites_tap = true;
   _hint->visible = true;
 
   _refresh();

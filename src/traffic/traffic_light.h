@@ -3,7 +3,10 @@
 // only timer is the amber phase, counted down by advance() in simulation steps.
 //
 // Scene layout under the light: "Body" (pole model and the three lamps; squashed on a tap),
-// the state disc sprite at 7.2 m and the bobbing "TAP" hint at 8.3 m.
+// the state disc sprite at 7.2 m and the bobbing "TAP" hint level with it, drawn beside the
+// disc by a number of screen pixels on the side of the works (the east light's right in the
+// usual view, the west light's left), so neither the disc nor the lamps below it are covered
+// at any camera distance, and the queue's "HONK!"s stay on the other side.
 #pragma once
 
 #include <array>
@@ -35,9 +38,10 @@ class TrafficLight : public Node {
   static constexpr float LAMP_FORWARD = 0.42F;                // lamps stand proud along +x
   static constexpr double TAP_HEIGHT = 4.9;                   // the amber lamp
   static constexpr double INDICATOR_HEIGHT = 7.2;
-  static constexpr double HINT_HEIGHT = 8.3;
+  static constexpr double HINT_HEIGHT = INDICATOR_HEIGHT;
   static constexpr double HINT_BOB = 0.25;
-  // The hint label, kept at one on-screen size: HINT_PIXEL_SIZE metres per text pixel at 1 m.
+  // The hint label: HINT_PIXEL_SIZE metres per text pixel at 1 m, shrinking a little with
+  // distance (scene/label_placement.h).
   static constexpr const char* HINT_TEXT = "TAP";
   static constexpr int HINT_FONT_SIZE = 48;     // text pixels
   static constexpr int HINT_OUTLINE_SIZE = 12;  // text pixels

@@ -11,6 +11,7 @@
 #include "core/game_config.h"
 #include "core/seed_util.h"
 #include "scene/camera.h"
+#include "scene/label_placement.h"
 #include "scene/material.h"
 #include "scene/mesh_builders.h"
 #include "scene/mesh_node.h"
@@ -451,29 +452,56 @@ bool TrafficManager::handle_tap(const glm::vec2& screen_pos, const Camera& camer
   const glm::vec2 view = camera.view_size();
   const double reach = std::max(TAP_REACH_MIN, TAP_REACH_VIEW_FRACTION * view.y);
 
-  TrafficLight* best_light = nullptr;
+  // Candidates go by their pixels from the tap. A label hit also brings its depth: where two
+  // labels overlap, both at 0, the nearer one takes the tap, as it is the one drawn clear
+  // (render/label_declutter.h); points carry no depth, so their ties keep the first found.
   double best = reach;
+  double best_depth = INF;
+  const auto beats = [&](double d, double depth) { return d < best || (d == best && depth < best_depth); };
+  const auto near_label = [&](const TextLabel* label, double& d, double& depth) {
+    if (label == nullptr || label->text.empty() || !label->is_visible_in_tree()) return;
+    const LabelPlacement p = place_label(camera, view, *label, label->global_position());
+    if (!p.visible) return;
+    const double to_label = label_rect_distance(p, screen_pos);
+    if (to_label > LABEL_TAP_MARGIN) return;
+    if (to_label < d || (to_label == d && p.depth < depth)) {
+      d = to_label;
+      depth = p.depth;
+    }
+  };
+
+  TrafficLight* best_light = nullptr;
   for (TrafficLight* light : lights) {
+    double d = INF;
+    double depth = INF;
     const glm::vec3 top = light->tap_point();
-    if (camera.is_position_behind(top)) continue;
-    double d = screen_distance(screen_pos, camera.world_to_screen(top, view));
-    // The base only counts when it is in front of the camera too: a point behind it projects
-    // to a mirrored, meaningless spot.
-    const glm::vec3 base = light->global_position();
-    if (!camera.is_position_behind(base)) d = std::min(d, screen_distance(screen_pos, camera.world_to_screen(base, view)));
-    if (d < best) {
+    if (!camera.is_position_behind(top)) {
+      d = screen_distance(screen_pos, camera.world_to_screen(top, view));
+      // The base only counts when it is in front of the camera too: a point behind it
+      // projects to a mirrored, meaningless spot.
+      const glm::vec3 base = light->global_position();
+      if (!camera.is_position_behind(base)) d = std::min(d, screen_distance(screen_pos, camera.world_to_screen(base, view)));
+    }
+    // The "TAP" hint floats above the light and says to tap: a tap on it is one on the light.
+    near_label(light->hint(), d, depth);
+    if (beats(d, depth)) {
       best = d;
+      best_depth = depth;
       best_light = light;
     }
   }
 
   Car* best_car = nullptr;
   for (Car* car : cars_needing_tow()) {
+    double d = INF;
+    double depth = INF;
     const glm::vec3 point = car->global_position() + glm::vec3(0.0F, 1.0F, 0.0F);
-    if (camera.is_position_behind(point)) continue;
-    const double d = screen_distance(screen_pos, camera.world_to_screen(point, view));
-    if (d < best) {
+    if (!camera.is_position_behind(point)) d = screen_distance(screen_pos, camera.world_to_screen(point, view));
+    // Its "TOW?" floats well above the car, and it is what the player taps.
+    near_label(car->tow_label(), d, depth);
+    if (beats(d, depth)) {
       best = d;
+      best_depth = depth;
       best_car = car;
     }
   }

@@ -87,6 +87,9 @@ class TrafficManager : public Node {
   // Tap picking.
   static constexpr double TAP_REACH_MIN = 70.0;          // pixels
   static constexpr double TAP_REACH_VIEW_FRACTION = 0.09;  // of the view height
+  // A tap within this many pixels of a shown label that invites it (a light's "TAP", a
+  // wreck's "TOW?"), as the label is drawn, counts as a tap on the label's owner.
+  static constexpr double LABEL_TAP_MARGIN = 10.0;
 
   explicit TrafficManager(std::string node_name = "Traffic");
   ~TrafficManager() override;
@@ -136,8 +139,11 @@ class TrafficManager : public Node {
   void cars_needing_tow(std::vector<Car*>& out) const;
 
   // A tap on the 3D view at screen_pos (logical pixels) seen through camera: goes to the light
-  // nearest within reach, or to a car that needs a tow when it is strictly nearer. False when
-  // nothing was in reach, or when the crew refused the car.
+  // nearest within reach, or to a car that needs a tow when it is strictly nearer. A light is
+  // as near as its amber lamp, its foot or its shown "TAP" hint; a car as near as the point
+  // 1 m above it or its "TOW?" label; a label counts only within LABEL_TAP_MARGIN of its
+  // drawn rectangle (0 inside), and of two labels under the tap the nearer to the camera
+  // wins. False when nothing was in reach, or when the crew refused the car.
   bool handle_tap(const glm::vec2& screen_pos, const Camera& camera);
 
   // Lane cars of the direction in the works zone (crashed ones included).

@@ -1,4 +1,4 @@
-#include "render/billboard.h"
+#include "scene/billboard.h"
 
 #include <cmath>
 
@@ -18,7 +18,7 @@ void place_like_the_rig(Camera& cam, float distance) {
   cam.look_at(pivot);
 }
 
-TEST(RenderBillboard, FixedSizeKeepsOneScreenSizeAtAnyDistance) {
+TEST(Billboard, FixedSizeKeepsOneScreenSizeAtAnyDistance) {
   const glm::vec2 view(1280.0F, 720.0F);
   const glm::vec3 anchor(80.0F, 21.3F, 36.0F);  // a "TAP" hint over a light
   float first = 0.0F;
@@ -36,7 +36,7 @@ TEST(RenderBillboard, FixedSizeKeepsOneScreenSizeAtAnyDistance) {
   EXPECT_NEAR(first, 0.0012F * 720.0F / (2.0F * std::tan(20.0F * 3.14159265F / 180.0F)), 1e-4F);
 }
 
-TEST(RenderBillboard, WorldSizeShrinksWithDistanceAndBehindIsHidden) {
+TEST(Billboard, WorldSizeShrinksWithDistanceAndBehindIsHidden) {
   const glm::vec2 view(390.0F, 844.0F);
   Camera near_cam;
   place_like_the_rig(near_cam, 20.0F);

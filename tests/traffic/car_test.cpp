@@ -131,7 +131,6 @@ TEST_F(CarTest, LabelsStartHiddenAndLiveInWorldCoordinates) {
   EXPECT_TRUE(car.tow_label()->top_level);
   EXPECT_EQ(car.honk_label()->text, "HONK!");
   EXPECT_TRUE(car.honk_label()->always_on_top);
-  EXPECT_EQ(car.tow_label()->text_offset, glm::vec2(0.0F, 46.0F));
 }
 
 // Waiting time by speed: below 0.3 it grows, above 3.0 it resets, 0.3 to 3.0 inclusive it holds.

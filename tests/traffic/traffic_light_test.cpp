@@ -95,7 +95,8 @@ TEST_F(TrafficLightTest, IsBuiltRedWithItsOwnLampsDiscAndHint) {
   EXPECT_EQ(east.hint()->text, "TAP");
   EXPECT_TRUE(east.hint()->visible);
   EXPECT_TRUE(east.hint()->always_on_top);
-  EXPECT_EQ(east.hint()->position(), glm::vec3(0.0F, 8.3F, 0.0F));
+  // Level with the disc; it is drawn beside it (tests/traffic/label_tap_test.cpp).
+  EXPECT_EQ(east.hint()->position(), east.indicator()->position());
 }
 
 // Every tap from every state: the result, the new state, the countdown, the event, the squash.
@@ -251,21 +252,21 @@ TEST_F(TrafficLightTest, HintBobsOnTheWallClockWhileShownAndFrameUpdatesRun) {
   test_clock::FixedClock clock(314);  // sin(314 / 200) is within 1e-6 of 1
   TrafficLight& light = make_light();
   tree.frame(0.016);
-  EXPECT_NEAR(light.hint()->position().y, 8.3 + 0.25 * std::sin(1.57), 1e-5);
+  EXPECT_NEAR(light.hint()->position().y, 7.2 + 0.25 * std::sin(1.57), 1e-5);
   EXPECT_EQ(light.hint()->position().x, 0.0F);
 
   clock.set(0);
   tree.frame(0.016);
-  EXPECT_NEAR(light.hint()->position().y, 8.3, 1e-6);
+  EXPECT_NEAR(light.hint()->position().y, 7.2, 1e-6);
 
   // Paused: the light's update does not run, the hint stays where it was.
   clock.set(942);  // sin(4.71) ≈ −1
   tree.set_paused(true);
   tree.frame(0.016);
-  EXPECT_NEAR(light.hint()->position().y, 8.3, 1e-6);
+  EXPECT_NEAR(light.hint()->position().y, 7.2, 1e-6);
   tree.set_paused(false);
   tree.frame(0.016);
-  EXPECT_NEAR(light.hint()->position().y, 8.3 + 0.25 * std::sin(4.71), 1e-5);
+  EXPECT_NEAR(light.hint()->position().y, 7.2 + 0.25 * std::sin(4.71), 1e-5);
 
   // Hidden: not shown and not moved.
   light.show_hint(false);

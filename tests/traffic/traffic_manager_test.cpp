@@ -654,15 +654,15 @@ struct TapScene {
 TEST(TapPicking, ReachIsSeventyPixelsOrNinePercentOfTheViewHeight) {
   TapScene taps;
   const glm::vec2 top = taps.light_top(EAST);
-  // Straight above the lamp (the base is further down the screen).
-  EXPECT_FALSE(taps.tap(top + glm::vec2(0.0F, -70.5F)));
+  // Level with the lamp, on the side away from its hint: the base is further down the screen.
+  EXPECT_FALSE(taps.tap(top + glm::vec2(-70.5F, 0.0F)));
   EXPECT_EQ(taps.scene.light(EAST).state, TrafficLight::RED);
   EXPECT_TRUE(taps.scene.light(EAST).hint()->visible);
-  EXPECT_TRUE(taps.tap(top + glm::vec2(0.0F, -69.5F)));
+  EXPECT_TRUE(taps.tap(top + glm::vec2(-69.5F, 0.0F)));
   EXPECT_EQ(taps.scene.light(EAST).state, TrafficLight::GREEN);
 
   TapScene tall({1000.0F, 1000.0F});  // reach 90 pixels
-  EXPECT_TRUE(tall.tap(tall.light_top(WEST) + glm::vec2(0.0F, -85.0F)));
+  EXPECT_TRUE(tall.tap(tall.light_top(WEST) + glm::vec2(85.0F, 0.0F)));
   EXPECT_EQ(tall.scene.light(WEST).state, TrafficLight::GREEN);
 }
 
@@ -685,8 +685,8 @@ TEST(TapPicking, FirstLightTapHidesBothHintsAndAmberTapsStillCount) {
 
 TEST(TapPicking, NearerWreckBeatsTheLightAndTiesGoToTheLight) {
   TapScene taps;
-  const glm::vec2 at = taps.light_top(EAST) + glm::vec2(0.0F, -60.0F);
-  Car* wreck = taps.wreck_under(at + glm::vec2(40.0F, 0.0F));
+  const glm::vec2 at = taps.light_top(EAST) + glm::vec2(-60.0F, 0.0F);
+  Car* wreck = taps.wreck_under(at + glm::vec2(-40.0F, 0.0F));
   ASSERT_NEAR(glm::distance(taps.project(wreck->global_position() + glm::vec3(0, 1, 0)), at), 40.0, 0.01);
   EXPECT_TRUE(taps.tap(at));
   EXPECT_EQ(wreck->tow, Car::QUEUED);
@@ -696,7 +696,7 @@ TEST(TapPicking, NearerWreckBeatsTheLightAndTiesGoToTheLight) {
   // A wreck whose point is the lamp itself is exactly as far: the light wins.
   TapScene tie;
   Car* twin = tie.wreck_at(tie.scene.light(EAST).tap_point() - glm::vec3(0.0F, 1.0F, 0.0F));
-  EXPECT_TRUE(tie.tap(tie.light_top(EAST) + glm::vec2(0.0F, -30.0F)));
+  EXPECT_TRUE(tie.tap(tie.light_top(EAST) + glm::vec2(-30.0F, 0.0F)));
   EXPECT_EQ(tie.scene.light(EAST).state, TrafficLight::GREEN);
   EXPECT_EQ(twin->tow, Car::NONE);
 }
