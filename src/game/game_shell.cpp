@@ -342,7 +342,7 @@ void Main::_frame_start_view() {
   if (!level || traffic == nullptr || Options::camera_focus(_args)) return;
   const StartView view = LevelFraming::choose_start_view(
       *level, {traffic->lights[EAST]->tap_point(), traffic->lights[WEST]->tap_point()}, tree()->view_size(),
-      [this](glm::vec2 p) { return hud->blocks(p); });
+      [this](glm::vec2 p) { return hud->blocks(p); }, {traffic->lights[EAST]->hint(), traffic->lights[WEST]->hint()});
   rig->view_yaw = view.yaw;
   rig->focus(view.pivot, view.distance);
 }

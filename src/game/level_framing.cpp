@@ -6,6 +6,7 @@
 
 #include "camera/camera_rig.h"
 #include "core/game_config.h"
+#include "scene/label_placement.h"
 #include "text/text_layout.h"
 #include "traffic/traffic_light.h"
 
@@ -87,7 +88,7 @@ double tap_shortfall(const Camera& camera, const glm::vec3& tap_point, const glm
 }
 
 double hint_shortfall(const Camera& camera, const glm::vec3& tap_point, const glm::vec2& view_size,
-                      const std::function<bool(glm::vec2)>& blocked) {
+                      const std::function<bool(glm::vec2)>& blocked, const TextLabel* hint) {
   static const Box text = hint_text_box();
   const auto scale = static_cast<float>(TrafficLight::HINT_PIXEL_SIZE * camera.pixels_per_metre(1.0, view_size));
   double sum = 0.0;
@@ -98,6 +99,11 @@ double hint_shortfall(const Camera& camera, const glm::vec3& tap_point, const gl
       sum += behind_shortfall(view_size);
       continue;
     }
+    if (hint != nullptr) {
+      const LabelPlacement p = place_label(camera, view_size, *hint, anchor);
+      sum += p.visible ? box_shortfall({p.min, p.max}, view_size, blocked) : behind_shortfall(view_size);
+      continue;
+    }
     const glm::vec2 at = camera.world_to_screen(anchor, view_size);
     sum += box_shortfall({at + text.min * scale, at + text.max * scale}, view_size, blocked);
   }
@@ -105,7 +111,8 @@ double hint_shortfall(const Camera& camera, const glm::vec3& tap_point, const gl
 }
 
 StartView choose_start_view(const LevelData& level, const std::array<glm::vec3, 2>& tap_points,
-                            const glm::vec2& view_size, const std::function<bool(glm::vec2)>& blocked) {
+                            const glm::vec2& view_size, const std::function<bool(glm::vec2)>& blocked,
+                            const std::array<const TextLabel*, 2>& hints) {
   CameraRig rig("FramingRig");
   rig.view_yaw = yaw_for_view(view_size);
   const auto view_at = [&](double distance, bool taps_clear, bool hints_clear) {
@@ -127,9 +134,11 @@ StartView choose_start_view(const LevelData& level, const std::array<glm::vec3, 
       }
       continue;
     }
-    double hints = 0.0;
-    for (const glm::vec3& tap : tap_points) hints += hint_shortfall(rig.camera(), tap, view_size, blocked);
-    if (hints == 0.0) return view_at(rig.distance, true, true);  // the closest view showing it all
+    double hint_sum = 0.0;
+    for (std::size_t d = 0; d < 2; ++d) {
+      hint_sum += hint_shortfall(rig.camera(), tap_points[d], view_size, blocked, hints[d]);
+    }
+    if (hint_sum == 0.0) return view_at(rig.distance, true, true);  // the closest view showing it all
     if (!taps_only) taps_only = view_at(rig.distance, true, false);
   }
   return taps_only ? *taps_only : nearest;

@@ -24,6 +24,8 @@
 #include "level/level_data.h"
 #include "scene/camera.h"
 
+class TextLabel;
+
 struct StartView {
   glm::vec3 pivot{0.0F};  // on the road in the middle of the works zone
   double distance = 0.0;  // metres, inside the rig's range
@@ -63,8 +65,10 @@ double tap_shortfall(const Camera& camera, const glm::vec3& tap_point, const glm
                      const std::function<bool(glm::vec2)>& blocked);
 // The same for the box of the light's "TAP" hint, at both ends of its bob, the light given by
 // its tap point.
+// With the light's own hint label the box is the one the renderer draws (beside the disc,
+// shrunk with distance); without it, a box centred over the light.
 double hint_shortfall(const Camera& camera, const glm::vec3& tap_point, const glm::vec2& view_size,
-                      const std::function<bool(glm::vec2)>& blocked);
+                      const std::function<bool(glm::vec2)>& blocked, const TextLabel* hint = nullptr);
 
 // The start view for a level in a view of view_size logical pixels, with the HUD's areas
 // given by blocked (may be empty: nothing blocks); tap_points by Dir. The distance is the
@@ -73,6 +77,7 @@ double hint_shortfall(const Camera& camera, const glm::vec3& tap_point, const gl
 //   2. failing that, at which both tap points are clear (the hints yield);
 //   3. failing that, with the least summed tap_shortfall, the closer of equals.
 StartView choose_start_view(const LevelData& level, const std::array<glm::vec3, 2>& tap_points,
-                            const glm::vec2& view_size, const std::function<bool(glm::vec2)>& blocked);
+                            const glm::vec2& view_size, const std::function<bool(glm::vec2)>& blocked,
+                            const std::array<const TextLabel*, 2>& hints = {nullptr, nullptr});
 
 }  // namespace LevelFraming

@@ -19,6 +19,7 @@
 #include "gui/containers.h"
 #include "gui/line_edit.h"
 #include "gui/widgets.h"
+#include "scene/label_placement.h"
 #include "scene/scene_tree.h"
 #include "support/temp_files.h"
 #include "traffic/car.h"
@@ -481,6 +482,14 @@ TEST(GameFlow, PlayStartsWithBothLightsInViewAtEveryWindowShape) {
         glm::vec2 at(0.0F);
         EXPECT_TRUE(shell->_on_view(light->tap_point(), &at)) << what << ": light " << light->dir;
         EXPECT_FALSE(shell->hud->blocks(at)) << what << ": light " << light->dir;
+        // The TAP hint as it is drawn: on screen and clear of the HUD's panels and buttons.
+        const LabelPlacement hint = place_label(shell->rig->camera(), view, *light->hint(), light->hint()->global_position());
+        ASSERT_TRUE(hint.visible) << what;
+        const UiRect box(hint.min, hint.max - hint.min);
+        EXPECT_TRUE(UiRect(glm::vec2(0.0F), view).encloses(box)) << what << ": hint of light " << light->dir;
+        for (const Control* area : shell->hud->blocking()) {
+          EXPECT_FALSE(box.overlaps(area->screen_rect())) << what << ": hint of light " << light->dir << " under " << area->name;
+        }
       }
       EXPECT_EQ(shell->rig->view_yaw != 0.0, view.y > view.x) << what;
       SavedLevels::set_data_dir({});
