@@ -110,6 +110,13 @@ double hint_shortfall(const Camera& camera, const glm::vec3& tap_point, const gl
   return sum;
 }
 
+double light_shortfall(const Camera& camera, const glm::vec3& tap_point, const glm::vec2& view_size,
+                       const std::function<bool(glm::vec2)>& blocked) {
+  const glm::vec3 disc =
+      tap_point + glm::vec3(0.0F, static_cast<float>(TrafficLight::INDICATOR_HEIGHT - TrafficLight::TAP_HEIGHT), 0.0F);
+  return tap_shortfall(camera, tap_point, view_size, blocked) + tap_shortfall(camera, disc, view_size, blocked);
+}
+
 StartView choose_start_view(const LevelData& level, const std::array<glm::vec3, 2>& tap_points,
                             const glm::vec2& view_size, const std::function<bool(glm::vec2)>& blocked,
                             const std::array<const TextLabel*, 2>& hints) {
@@ -126,7 +133,7 @@ StartView choose_start_view(const LevelData& level, const std::array<glm::vec3, 
   for (int i = 0; i <= steps; ++i) {
     rig.focus(works_middle(level), START_DISTANCE + DISTANCE_STEP * i);
     double taps = 0.0;
-    for (const glm::vec3& tap : tap_points) taps += tap_shortfall(rig.camera(), tap, view_size, blocked);
+    for (const glm::vec3& tap : tap_points) taps += light_shortfall(rig.camera(), tap, view_size, blocked);
     if (taps > 0.0) {
       if (taps < nearest_shortfall) {  // strictly less: the closer of two equals stays
         nearest_shortfall = taps;

@@ -63,6 +63,10 @@ double yaw_for_view(const glm::vec2& view_size);
 // all of them were a whole view away.
 double tap_shortfall(const Camera& camera, const glm::vec3& tap_point, const glm::vec2& view_size,
                      const std::function<bool(glm::vec2)>& blocked);
+// tap_shortfall of the light's lamp plus that of its state disc above it, which says what
+// the light shows: what a start view must keep clear of each light.
+double light_shortfall(const Camera& camera, const glm::vec3& tap_point, const glm::vec2& view_size,
+                       const std::function<bool(glm::vec2)>& blocked);
 // The same for the box of the light's "TAP" hint, at both ends of its bob, the light given by
 // its tap point.
 // With the light's own hint label the box is the one the renderer draws (beside the disc,
@@ -72,7 +76,8 @@ double hint_shortfall(const Camera& camera, const glm::vec3& tap_point, const gl
 
 // The start view for a level in a view of view_size logical pixels, with the HUD's areas
 // given by blocked (may be empty: nothing blocks); tap_points by Dir. The distance is the
-// closest one from START_DISTANCE out to the rig's maximum, tried every DISTANCE_STEP:
+// closest one from START_DISTANCE out to the rig's maximum, tried every DISTANCE_STEP (a tap
+// point counting as clear when light_shortfall is 0):
 //   1. at which both tap points and both hints are clear;
 //   2. failing that, at which both tap points are clear (the hints yield);
 //   3. failing that, with the least summed tap_shortfall, the closer of equals.

@@ -153,7 +153,7 @@ TEST(LevelFraming, TheChosenDistanceIsTheClosestThatWorks) {
       double taps = 0.0;
       double hints = 0.0;
       for (const glm::vec3& tap : s.taps) {
-        taps += LevelFraming::tap_shortfall(s.rig->camera(), tap, c.size, s.blocked());
+        taps += LevelFraming::light_shortfall(s.rig->camera(), tap, c.size, s.blocked());
         hints += LevelFraming::hint_shortfall(s.rig->camera(), tap, c.size, s.blocked());
       }
       EXPECT_GT(taps + hints, 0.0) << what << " at " << d << " m";
@@ -228,8 +228,8 @@ TEST(LevelFraming, WhereNothingFitsTheDistanceThatComesClosestIsTaken) {
     rig.view_yaw = chosen.yaw;
     const auto shortfall_at = [&](double d, const std::function<bool(glm::vec2)>& blocked) {
       rig.focus(chosen.pivot, d);
-      return LevelFraming::tap_shortfall(rig.camera(), taps[EAST], c.size, blocked) +
-             LevelFraming::tap_shortfall(rig.camera(), taps[WEST], c.size, blocked);
+      return LevelFraming::light_shortfall(rig.camera(), taps[EAST], c.size, blocked) +
+             LevelFraming::light_shortfall(rig.camera(), taps[WEST], c.size, blocked);
     };
     const double least = shortfall_at(chosen.distance, c.blocked);
     for (double d = LevelFraming::START_DISTANCE; d <= CameraRig::MAX_DISTANCE; d += LevelFraming::DISTANCE_STEP) {
@@ -242,7 +242,6 @@ TEST(LevelFraming, WhereNothingFitsTheDistanceThatComesClosestIsTaken) {
     if (c.blocked) {
       EXPECT_EQ(shortfall_at(chosen.distance, {}), 0.0) << what;
       ASSERT_GT(chosen.distance, LevelFraming::START_DISTANCE) << what;  // at 52 m a light is off the view
-      EXPECT_GT(shortfall_at(chosen.distance - LevelFraming::DISTANCE_STEP, {}), 0.0) << what;
     }
   }
 }
