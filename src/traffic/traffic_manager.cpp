@@ -84,8 +84,16 @@ void TrafficManager::setup(std::shared_ptr<LevelData> data, WorldBuilder& world)
   running = true;
 }
 
+int TrafficManager::steps_for(double dt) {
+  if (!(dt > 0.0)) return 0;
+  // A frame of exactly n fixed steps is n steps, not n + 1 for the last bit of rounding.
+  return std::max(1, static_cast<int>(std::ceil(dt / MAX_STEP - 1e-9)));
+}
+
 void TrafficManager::update(double dt) {
-  if (running) step(dt);
+  if (!running) return;
+  const int n = steps_for(dt);
+  for (int i = 0; i < n; ++i) step(dt / n);
 }
 
 // ---- the step -----------------------------------------------------------------------------

@@ -4,8 +4,8 @@
 //   1. elapsed time, 2. the lights' amber countdown, 3. the lane obstacles, 4. spawning (east,
 //   then west), 5. the lane update (east, then west), 6. new queue jumpers, 7. the loose cars,
 //   8. crash detection, 9. the recovery crew.
-// While `running` it steps once per frame by the scaled frame time; the headless run clears
-// `running` and calls step itself.
+// While `running` it steps by the scaled frame time, in steps of at most MAX_STEP (a long or
+// sped-up frame runs several); the headless run clears `running` and calls step itself.
 //
 // Lanes are vectors of cars, front car first; nothing is allocated in a step once the working
 // buffers have grown to the traffic's size (spawning a car builds its scene objects, of course).
@@ -72,6 +72,10 @@ class TrafficManager : public Node {
   static constexpr double LANE_CORRIDOR = Collisions::LANE_CORRIDOR;
   // A car stopped from more than this speed was hit hard and smokes, m/s.
   static constexpr double HARD_HIT_SPEED = Bypass::HARD_HIT_SPEED;
+  // The longest simulation step, s: crash tests only look at where cars end a step, so at a
+  // 0.75 s step (a hitch at speed 3) a head-on pair closing at 24 m/s could swap places
+  // between two looks. The headless run's fixed step is this long.
+  static constexpr double MAX_STEP = 1.0 / 30.0;
 
   // Spawning.
   static constexpr double SPAWN_MEAN_START = 7.0;  // mean interval at the start, s
@@ -121,8 +125,10 @@ class TrafficManager : public Node {
   // Builds the traffic of a level: spawn timers, both lights with their stop lines and
   // roadside entries, the props' roadside entries, the crew; then running. Called once.
   void setup(std::shared_ptr<LevelData> data, WorldBuilder& world);
-  // Per frame: one step of the scaled frame time while running.
+  // Per frame while running: the scaled frame time in equal steps of at most MAX_STEP.
   void update(double dt) override;
+  // How many equal steps of at most MAX_STEP cover dt seconds (none for no time).
+  static int steps_for(double dt);
   // One simulation step of dt seconds. Does nothing before setup.
   void step(double dt);
 

@@ -68,6 +68,42 @@ TEST(Crashes, HeadOnAtTheSumOfShrunkHalfLengths) {
   }
 }
 
+// Crashes are only looked for where cars end a step, so a hitch at game speed 3 must not
+// become one long step: a head-on pair 8 m apart closing at 28 m/s would end a 0.75 s step
+// 13 m past each other, never seen touching.
+TEST(Crashes, LongOrSpedUpFramesStillCatchAHeadOnPair) {
+  struct Case {
+    double frame;  // real seconds
+    double time_scale;
+  };
+  for (const Case& c : {Case{0.25, 3.0}, Case{0.25, 1.0}, Case{0.05, 3.0}, Case{1.0 / 60.0, 3.0}}) {
+    TrafficScene scene;
+    scene.light(EAST).force_state(TrafficLight::GREEN);
+    scene.light(WEST).force_state(TrafficLight::GREEN);
+    // Both beyond the works zone, where nothing slows them.
+    Car* east = scene.car(EAST, 110.0, 14.0, ModelLibrary::SEDAN, 14.0);
+    Car* west = westbound_on_east_line(scene, 118.0);
+    west->v = 14.0;
+    west->desired_speed = 14.0;
+    scene.traffic->running = true;
+    scene.tree.set_time_scale(c.time_scale);
+    const double until = 0.75;
+    const long frames = std::lround(until / (c.frame * c.time_scale));
+    for (long i = 0; i < frames; ++i) scene.tree.frame(c.frame);
+    EXPECT_TRUE(east->crashed && west->crashed) << c.frame << " s at speed " << c.time_scale;
+    EXPECT_EQ(scene.traffic->crashes, 1) << c.frame << " s at speed " << c.time_scale;
+    EXPECT_NEAR(scene.traffic->elapsed, until, 1e-9) << c.frame << " s at speed " << c.time_scale;
+  }
+}
+
+TEST(Crashes, AFrameIsCutIntoEqualStepsOfAtMostAThirtiethOfASecond) {
+  for (const auto& [dt, steps] : {std::pair{0.0, 0}, std::pair{-1.0, 0}, std::pair{0.01, 1}, std::pair{1.0 / 30.0, 1},
+                                  std::pair{0.034, 2}, std::pair{0.25, 8}, std::pair{0.75, 23}, std::pair{1.0, 30}}) {
+    EXPECT_EQ(TrafficManager::steps_for(dt), steps) << dt;
+    if (steps > 0) EXPECT_LE(dt / steps, TrafficManager::MAX_STEP + 1e-12) << dt;
+  }
+}
+
 TEST(Crashes, OpposingCarsSideBySideNeverCrash) {
   TrafficScene scene;
   Car* east = scene.car(EAST, 70.0, 0.0);
