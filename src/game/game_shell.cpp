@@ -340,9 +340,12 @@ void Main::_focus_on_worker() {
 
 void Main::_frame_start_view() {
   if (!level || traffic == nullptr || Options::camera_focus(_args)) return;
+  // The HUD's areas stand still while the framing tries its distances: take them once.
+  const std::vector<UiRect> areas = hud->blocking_rects();
   const StartView view = LevelFraming::choose_start_view(
       *level, {traffic->lights[EAST]->tap_point(), traffic->lights[WEST]->tap_point()}, tree()->view_size(),
-      [this](glm::vec2 p) { return hud->blocks(p); }, {traffic->lights[EAST]->hint(), traffic->lights[WEST]->hint()});
+      [&areas](glm::vec2 p) { return std::any_of(areas.begin(), areas.end(), [p](const UiRect& r) { return r.contains(p); }); },
+      {traffic->lights[EAST]->hint(), traffic->lights[WEST]->hint()});
   rig->view_yaw = view.yaw;
   rig->focus(view.pivot, view.distance);
 }

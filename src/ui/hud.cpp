@@ -209,11 +209,18 @@ void Hud::clear_messages() {
 }
 
 bool Hud::blocks(const glm::vec2& screen_pos) const {
-  if (!is_visible_in_tree()) return false;
+  const std::vector<UiRect> areas = blocking_rects();
+  return std::any_of(areas.begin(), areas.end(), [&](const UiRect& r) { return r.contains(screen_pos); });
+}
+
+std::vector<UiRect> Hud::blocking_rects() const {
+  std::vector<UiRect> out;
+  if (!is_visible_in_tree()) return out;
   const_cast<Hud*>(this)->ensure_layout();
-  return std::any_of(_blocking.begin(), _blocking.end(), [&](const Control* c) {
-    return c->is_visible_in_tree() && c->screen_rect().contains(screen_pos);
-  });
+  for (const Control* c : _blocking) {
+    if (c->is_visible_in_tree()) out.push_back(c->screen_rect());
+  }
+  return out;
 }
 
 void Hud::_copy_seed() {

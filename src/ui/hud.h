@@ -20,6 +20,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "gui/layer.h"
 #include "scene/animation.h"
@@ -67,6 +68,8 @@ class Hud : public Layer {
   // Whether a view position lies on one of the HUD's panels or corner buttons (never while
   // the HUD is hidden).
   bool blocks(const glm::vec2& screen_pos) const;
+  // The view rectangles blocks tests (the shown areas; none while the HUD is hidden).
+  std::vector<UiRect> blocking_rects() const;
   void _copy_seed();
 
   Signal<> pause_pressed;
