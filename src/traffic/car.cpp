@@ -85,7 +85,7 @@ void Car::setup(const LanePath& lane, Dir direction, ModelLibrary::Vehicle kind,
   half_width = static_cast<double>(size.z) / 2.0;
   _height = size.y;
   s = half_length;
-  v = 0.8 * speed;
+  v = ENTRY_SPEED_FACTOR * speed;
 
   _model = make_child<MeshNode>(ModelLibrary::vehicle_mesh(kind, colour_index), "Model");
 

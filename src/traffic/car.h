@@ -44,6 +44,7 @@ class Car : public Node {
   static constexpr double SPIN_SECONDS = 0.5;
   static constexpr double TOPPLE_SECONDS = 0.8;
   static constexpr double LABEL_LIFT = 0.8;  // label anchor above the roof, m
+  static constexpr double ENTRY_SPEED_FACTOR = 0.8;  // a new car enters at this part of its speed
 
   explicit Car(std::string node_name = "Car");
   ~Car() override;
@@ -70,7 +71,7 @@ class Car : public Node {
   double pitch = 0.0;  // off-road nose-up angle, radians
   double roll = 0.0;   // off-road roll, radians; positive raises the left side
 
-  // Builds the car at the start of its lane: rear at s = 0, v = 0.8 × speed, model,
+  // Builds the car at the start of its lane: rear at s = 0, v = ENTRY_SPEED_FACTOR × speed, model,
   // headlight pool, hidden labels, then pops in from scale 0.01.
   void setup(const LanePath& lane, Dir direction, ModelLibrary::Vehicle kind, int colour_index, double speed);
 

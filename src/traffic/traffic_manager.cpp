@@ -16,6 +16,7 @@
 #include "scene/mesh_builders.h"
 #include "scene/mesh_node.h"
 #include "traffic/bypass.h"
+#include "traffic/lane_entry.h"
 #include "traffic/recovery_crew.h"
 #include "world/world_builder.h"
 
@@ -143,6 +144,7 @@ Car* TrafficManager::_make_car(Dir dir, ModelLibrary::Vehicle kind, double speed
   auto* car = make_child<Car>();
   car->setup(level->lanes[dir], dir, kind, colour_index, speed);
   _lane(dir).push_back(car);
+  spawned += 1;
   return car;
 }
 
@@ -154,9 +156,16 @@ void TrafficManager::_spawn(Dir dir, double dt) {
   const ModelLibrary::Vehicle kind = vehicle_for(_rng.randf());
   const double length = ModelLibrary::vehicle_size(kind).x;
   const std::vector<Car*>& lane = _lane(dir);
-  bool blocked = !lane.empty() && lane.back()->rear_s() < length + SPAWN_ROOM;
+  // The speed is drawn only once the car is admitted, so the room is judged for the fastest
+  // car that could come in: it must be able to stop behind whatever is ahead (a standing
+  // obstacle, or the last car braking as hard as it can) and keep the jam gap.
+  const double entry_v = Car::ENTRY_SPEED_FACTOR * SPAWN_SPEED_MAX;
+  const auto too_close = [&](double ahead_s, double ahead_v) {
+    return ahead_s - length < std::max(SPAWN_ROOM, LaneEntry::room_needed(entry_v, ahead_v));
+  };
+  bool blocked = !lane.empty() && too_close(lane.back()->rear_s(), lane.back()->v);
   for (const LaneInterval& o : _obstacles[dir]) {
-    if (o.s_min < length + SPAWN_ROOM) blocked = true;
+    if (too_close(o.s_min, 0.0)) blocked = true;
   }
   if (blocked) {
     // The kind is thrown away: the next attempt draws again, so a shorter car may fit sooner.
@@ -164,7 +173,7 @@ void TrafficManager::_spawn(Dir dir, double dt) {
     return;
   }
 
-  const double speed = _rng.randf_range(8.5, 12.0);
+  const double speed = _rng.randf_range(SPAWN_SPEED_MIN, SPAWN_SPEED_MAX);
   const auto colour = static_cast<int>(_rng.randi_range(0, static_cast<std::int64_t>(ModelLibrary::CAR_COLOURS.size()) - 1));
   _make_car(dir, kind, speed, colour);
   // What the old timer ran below zero is dropped.
@@ -342,6 +351,22 @@ void TrafficManager::_collapse_under(Car& car) {
   landslide.emit(pos);
 }
 
+bool TrafficManager::_can_rejoin(const Car& car) const {
+  const double lane_s = car.bypass->lane_s;
+  const double front = lane_s + car.half_length;
+  const double rear = lane_s - car.half_length;
+  for (const Car* other : cars(car.dir)) {
+    if (other->s > lane_s) {
+      if (other->rear_s() - front < LaneEntry::room_needed(car.v, other->v)) return false;
+    } else {
+      // Only the first car behind matters; it already treats the waiting jumper as an
+      // obstacle, so it has only to be able to stop short of it.
+      return rear - other->front_s() >= LaneEntry::closing_distance(other->v, car.v);
+    }
+  }
+  return true;
+}
+
 void TrafficManager::_rejoin(Car& car) {
   std::erase(_loose, &car);
   const double lane_s = car.bypass->lane_s;
@@ -364,6 +389,12 @@ void TrafficManager::_update_loose(double dt) {
       continue;
     }
     Bypass& route = *car->bypass;
+    if (route.phase == Bypass::DONE) {
+      // At the end of its route and waiting for room in its lane (standing there, it is an
+      // obstacle to the lane's cars).
+      if (_can_rejoin(*car)) _rejoin(*car);
+      continue;
+    }
     switch (route.step(*car, dt, level->grid, _rogue_rng)) {
       case Bypass::Event::STUCK:
         _get_stuck(*car, route.reason, route.hit_hard);
@@ -372,7 +403,11 @@ void TrafficManager::_update_loose(double dt) {
         _collapse_under(*car);
         break;
       case Bypass::Event::REJOIN:
-        _rejoin(*car);
+        if (_can_rejoin(*car)) {
+          _rejoin(*car);
+        } else {
+          car->v = 0.0;  // held at the route's end
+        }
         break;
       case Bypass::Event::NONE:
         // Only a car driving its route can hit anything beside it (not one still turning).

@@ -84,6 +84,8 @@ class TrafficManager : public Node {
   static constexpr double SPAWN_MIN_INTERVAL = 1.2;
   static constexpr double SPAWN_RETRY = 0.5;       // wait after a blocked lane mouth, s
   static constexpr double SPAWN_ROOM = 3.0;        // free road wanted behind a new car, m
+  static constexpr double SPAWN_SPEED_MIN = 8.5;   // a new car's desired speed is drawn in
+  static constexpr double SPAWN_SPEED_MAX = 12.0;  // [min, max], m/s
   // Stop line and queues.
   static constexpr double STOP_SHORT = 0.3;    // cars stop this far before the line, m
   static constexpr double LINE_CROSSED = 0.2;  // a front this far past the line has crossed it, m
@@ -109,6 +111,7 @@ class TrafficManager : public Node {
   std::shared_ptr<LevelData> level;
   std::array<TrafficLight*, 2> lights{};  // by Dir, EAST first; none until setup
   RecoveryCrew* crew = nullptr;
+  int spawned = 0;  // every car made, so spawned = passed + recovered + the cars still here
   int passed = 0;
   int crashes = 0;
   double anger = 0.0;
@@ -195,6 +198,9 @@ class TrafficManager : public Node {
   // The bank gives way under a jumper: the terrain is collapsed and remeshed, and the car
   // topples toward the road onto its own side of it.
   void _collapse_under(Car& car);
+  // Whether a jumper at the end of its route can rejoin its lane there: it can stop behind
+  // the lane car ahead and the lane car behind can stop behind it (lane_entry.h).
+  bool _can_rejoin(const Car& car) const;
   // A jumper at the end of its route is a lane car again, placed in its lane by s.
   void _rejoin(Car& car);
   // Stuck handling of a queue jumper: its route stops, the car is stuck (smoking when hard),

@@ -100,7 +100,9 @@ TEST(Crashes, AFrameIsCutIntoEqualStepsOfAtMostAThirtiethOfASecond) {
   for (const auto& [dt, steps] : {std::pair{0.0, 0}, std::pair{-1.0, 0}, std::pair{0.01, 1}, std::pair{1.0 / 30.0, 1},
                                   std::pair{0.034, 2}, std::pair{0.25, 8}, std::pair{0.75, 23}, std::pair{1.0, 30}}) {
     EXPECT_EQ(TrafficManager::steps_for(dt), steps) << dt;
-    if (steps > 0) EXPECT_LE(dt / steps, TrafficManager::MAX_STEP + 1e-12) << dt;
+    if (steps > 0) {
+      EXPECT_LE(dt / steps, TrafficManager::MAX_STEP + 1e-12) << dt;
+    }
   }
 }
 

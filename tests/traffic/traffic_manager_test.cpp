@@ -171,9 +171,10 @@ std::int64_t seed_with_truck_then_shorter(std::int64_t from) {
 TEST(Spawning, TruckWaitsForRoomWhileAShorterCarFitsAtTheNextAttempt) {
   TrafficScene scene;
   TrafficManager& m = *scene.traffic;
-  // The last car's rear 9.3 m from the lane's start: short of the truck's 6.4 + 3.0 m.
-  Car* last = scene.car(EAST, 9.3 + 2.0, 0.0);
-  ASSERT_NEAR(last->rear_s(), 9.3, 1e-12);
+  // The last car stands with its rear 13.0 m from the lane's start: short of the truck's
+  // 6.4 m plus the 6.72 m the fastest newcomer (9.6 m/s) needs to stop at 9 m/s² and keep 1.6 m.
+  Car* last = scene.car(EAST, 13.0 + 2.0, 0.0);
+  ASSERT_NEAR(last->rear_s(), 13.0, 1e-12);
   m._rng.set_seed(static_cast<std::uint64_t>(seed_with_truck_then_shorter(1)));
 
   m._spawn_timer[EAST] = 0.0;
@@ -194,17 +195,17 @@ TEST(Spawning, TruckSpawnsOnceTheRearIsClearAndObstaclesBlockTheMouth) {
   TrafficScene scene;
   TrafficManager& m = *scene.traffic;
   const std::int64_t seed = seed_with_truck_then_shorter(1);
-  scene.car(EAST, 9.5 + 2.0, 0.0);
+  scene.car(EAST, 13.2 + 2.0, 0.0);
   m._rng.set_seed(static_cast<std::uint64_t>(seed));
   m._spawn_timer[EAST] = 0.0;
   m._spawn(EAST, DT);
   ASSERT_EQ(m.cars(EAST).size(), 2U);
   EXPECT_EQ(m.cars(EAST).back()->vehicle, ModelLibrary::TRUCK);
 
-  // An obstacle interval that starts below L + 3 blocks the mouth of an empty lane: one from
-  // 6.9 m blocks every kind (a sedan needs 7.0 m).
+  // An obstacle stands: one that starts below L + 6.72 m blocks the mouth of an empty lane,
+  // so one from 10.1 m blocks every kind (a hatch needs 10.12 m).
   m._rng.set_seed(static_cast<std::uint64_t>(seed));
-  m._obstacles[WEST] = {{6.9, 12.0}};
+  m._obstacles[WEST] = {{10.1, 12.0}};
   m._spawn_timer[WEST] = 0.0;
   m._spawn(WEST, DT);
   EXPECT_TRUE(m.cars(WEST).empty());
