@@ -1,8 +1,6 @@
 #include "game/frame_loop.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 #include "game/game_shell.h"
 #include "scene/scene_tree.h"
@@ -48,14 +46,11 @@ bool FrameLoop::run_frame() {
     ++_frames_drawn;
     _tree.notify_frame_drawn();
     _platform.swap_buffers();
-  } else {
-    std::this_thread::sleep_for(std::chrono::milliseconds(IDLE_MILLISECONDS));
   }
   return !_shell.quit_requested();
 }
 
 int FrameLoop::run() {
-  while (run_frame()) {
-  }
+  _platform.run([this] { return run_frame(); });
   return _shell.exit_code();
 }

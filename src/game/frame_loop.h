@@ -13,8 +13,9 @@
 // A frame time is at most MAX_FRAME_SECONDS, so a stall (building a level, dragging the
 // window) does not throw the traffic a long way in one step. At any frame rate above
 // 1 / MAX_FRAME_SECONDS, real-time waits are exact; below it they only run longer.
-// While nothing can be drawn (a minimised window, a 0 × 0 drawable) the loop keeps the game
-// going at a gentle pace without showing anything.
+// While nothing can be drawn (a minimised window, a 0 × 0 drawable) the game goes on without
+// showing anything; pacing such frames is the platform's business (Platform::run), since a
+// browser paces its frames itself and must never be made to sleep.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +31,6 @@ class SceneTree;
 class FrameLoop {
  public:
   static constexpr double MAX_FRAME_SECONDS = 0.25;
-  static constexpr int IDLE_MILLISECONDS = 10;  // pause of an undrawn frame
 
   // Points the wall clock of the labels' bobbing at the platform's clock for its lifetime.
   FrameLoop(SceneTree& tree, Main& shell, Platform& platform, Renderer& renderer);
@@ -40,7 +40,8 @@ class FrameLoop {
 
   // One frame; answers false once the shell has asked to quit.
   bool run_frame();
-  // Frames until the shell asks to quit; answers its exit status.
+  // Hands run_frame to the platform's loop until the shell asks to quit; answers its exit
+  // status (on a platform whose run returns at once, the status so far).
   int run();
 
   std::uint64_t frames() const { return _frames; }

@@ -1,11 +1,8 @@
 // HOBRANE entry point: reads the command-line options, creates the game shell and runs it —
 // headless for --simtest (no window, no display needed), otherwise in the SDL window with the
 // OpenGL renderer. This is the one place that picks the platform and the renderer.
-#include <SDL2/SDL.h>
-
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -18,15 +15,6 @@
 #include "scene/scene_tree.h"
 
 namespace {
-
-// With no display SDL falls back to its invisible "offscreen" video driver: the game would run
-// where nobody can see or close it. Only when asked for by name (SDL_VIDEODRIVER=offscreen,
-// for unattended screenshots without an X server) is that a window.
-bool invisible_window_not_asked_for() {
-  const char* driver = SDL_GetCurrentVideoDriver();
-  const char* asked = std::getenv("SDL_VIDEODRIVER");
-  return driver != nullptr && std::strcmp(driver, "offscreen") == 0 && (asked == nullptr || *asked == '\0');
-}
 
 int run_headless(Options::OptionTable args) {
   SceneTree tree;
@@ -48,12 +36,9 @@ int main(int argc, char** argv) {
   std::string error;
   SdlPlatform::Options window;
   window.size = {1280, 720};
+  window.refuse_unseen_window = true;
   if (const auto size = Options::window_size(args)) window.size = *size;
   std::unique_ptr<SdlPlatform> platform = SdlPlatform::create(window, &error);
-  if (platform && invisible_window_not_asked_for()) {
-    platform.reset();
-    error = "no display to open the window on (check DISPLAY or WAYLAND_DISPLAY)";
-  }
   if (!platform) {
     std::fprintf(stderr, "hobrane: %s\nhobrane: the game needs a display; --simtest runs without one\n",
                  error.c_str());

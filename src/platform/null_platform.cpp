@@ -1,8 +1,5 @@
 #include "platform/null_platform.h"
 
-#include <SDL2/SDL_filesystem.h>
-#include <SDL2/SDL_stdinc.h>
-
 #include <algorithm>
 
 #include <glm/common.hpp>
@@ -23,6 +20,11 @@ std::uint64_t NullPlatform::ticks_ms() const {
   return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
 }
 
+void NullPlatform::run(std::function<bool()> frame) {
+  while (frame()) {
+  }
+}
+
 void NullPlatform::poll_events(PlatformEvents& out) {
   out.input.insert(out.input.end(), _pending.input.begin(), _pending.input.end());
   out.app.insert(out.app.end(), _pending.app.begin(), _pending.app.end());
@@ -39,14 +41,6 @@ void NullPlatform::push(const InputEvent& event) {
 bool NullPlatform::is_key_down(Key key) const {
   if (key == Key::UNKNOWN || key == Key::COUNT) return false;
   return _keys[static_cast<std::size_t>(key)];
-}
-
-std::string NullPlatform::user_data_dir() const {
-  if (!_data_dir.empty()) return _data_dir;
-  char* path = SDL_GetPrefPath("", "hobrane");
-  std::string result = path != nullptr ? path : "";
-  SDL_free(path);
-  return result;
 }
 
 void NullPlatform::set_window_size(const glm::ivec2& size) { _size = glm::max(size, glm::ivec2(1)); }

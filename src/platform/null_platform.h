@@ -1,6 +1,7 @@
 // NullPlatform: a platform without a window, for tests and the headless run. Its view has a
 // fixed logical size, time is the steady clock, the clipboard lives in memory, vibration does
-// nothing and there is no frame to save. Tests feed it events with push.
+// nothing and there is no frame to save. Tests feed it events with push. It asks the system
+// for nothing: its data directory is whatever it was given.
 #pragma once
 
 #include <array>
@@ -11,7 +12,7 @@
 
 class NullPlatform final : public Platform {
  public:
-  // data_dir empty: the same per-user directory the desktop platform uses.
+  // data_dir empty: there is no data directory.
   explicit NullPlatform(glm::ivec2 size = {1280, 720}, float scale = 1.0F, std::string data_dir = {});
 
   bool has_window() const override { return false; }
@@ -20,6 +21,8 @@ class NullPlatform final : public Platform {
   float display_scale() const override { return _scale; }
   bool is_minimized() const override { return _minimized; }
   std::uint64_t ticks_ms() const override;
+  // Calls frame until it answers false, with no pause: there is no display to wait for.
+  void run(std::function<bool()> frame) override;
 
   void poll_events(PlatformEvents& out) override;
   bool is_key_down(Key key) const override;
@@ -33,7 +36,7 @@ class NullPlatform final : public Platform {
   std::string clipboard_text() const override { return _clipboard; }
   void vibrate(int milliseconds) override { _vibrated_ms += milliseconds > 0 ? milliseconds : 0; }
   int vibrated_ms() const { return _vibrated_ms; }  // total asked for, for tests
-  std::string user_data_dir() const override;
+  std::string user_data_dir() const override { return _data_dir; }
 
   void swap_buffers() override {}
   bool save_frame_png(const std::string&) override { return false; }

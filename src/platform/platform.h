@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,12 @@ class Platform {
   glm::vec2 view_size() const;
   // True while the window is minimised or hidden: there is nothing to draw into.
   virtual bool is_minimized() const = 0;
+
+  // Calls frame once per display frame until it answers false. The desktop blocks here; a
+  // browser cannot, so a web platform hands frame to the page's own main loop, and run may
+  // return before the last frame (or never): whatever must happen when the game ends belongs
+  // in the frame that answers false, not after run.
+  virtual void run(std::function<bool()> frame) = 0;
 
   // Milliseconds since the platform was created.
   virtual std::uint64_t ticks_ms() const = 0;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/blocking_loop.h"
 #include "platform/frame_png.h"
 
 namespace {
@@ -14,6 +15,12 @@ namespace {
 bool env_flag(const char* name) {
   const char* v = std::getenv(name);
   return v != nullptr && *v != '\0' && std::strcmp(v, "0") != 0;
+}
+
+bool offscreen_not_asked_for() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  return driver != nullptr && std::strcmp(driver, "offscreen") == 0 && (asked == nullptr || *asked == '\0');
 }
 
 }  // namespace
@@ -32,6 +39,10 @@ std::unique_ptr<SdlPlatform> SdlPlatform::create(const Options& options, std::st
   SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     return fail(std::string("cannot start SDL video: ") + SDL_GetError());
+  }
+  if (options.refuse_unseen_window && offscreen_not_asked_for()) {
+    SDL_Quit();
+    return fail("no display to open the window on (check DISPLAY or WAYLAND_DISPLAY)");
   }
 
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -118,6 +129,10 @@ bool SdlPlatform::is_minimized() const {
 
 std::uint64_t SdlPlatform::ticks_ms() const { return SDL_GetTicks64() - _start_ticks; }
 
+void SdlPlatform::run(std::function<bool()> frame) {
+  BlockingLoop::run(frame, [this] { return _frames_shown; });
+}
+
 void SdlPlatform::poll_events(PlatformEvents& out) {
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) {
@@ -178,7 +193,10 @@ std::string SdlPlatform::user_data_dir() const {
   return result;
 }
 
-void SdlPlatform::swap_buffers() { SDL_GL_SwapWindow(_window); }
+void SdlPlatform::swap_buffers() {
+  SDL_GL_SwapWindow(_window);
+  ++_frames_shown;
+}
 
 bool SdlPlatform::save_frame_png(const std::string& path) {
   const glm::ivec2 size = drawable_size();

@@ -21,6 +21,10 @@ class SdlPlatform final : public Platform {
     // Wait for the display's refresh at every swap. The environment variable
     // HOBRANE_NO_VSYNC (any value but "0") turns it off for measuring.
     bool vsync = true;
+    // With no display SDL falls back to its invisible "offscreen" video driver: a game would
+    // run where nobody can see or close it. This refuses that driver unless it was asked for
+    // by name (SDL_VIDEODRIVER=offscreen, for unattended screenshots without an X server).
+    bool refuse_unseen_window = false;
   };
 
   // Opens the window and its GL context. On failure answers nullptr and says why in error.
@@ -33,6 +37,8 @@ class SdlPlatform final : public Platform {
   float display_scale() const override;
   bool is_minimized() const override;
   std::uint64_t ticks_ms() const override;
+  // Blocks until frame answers false, resting after a frame that showed nothing.
+  void run(std::function<bool()> frame) override;
 
   void poll_events(PlatformEvents& out) override;
   bool is_key_down(Key key) const override;
@@ -69,6 +75,7 @@ class SdlPlatform final : public Platform {
   SDL_Window* _window = nullptr;
   void* _context = nullptr;
   std::uint64_t _start_ticks = 0;
+  std::uint64_t _frames_shown = 0;
   SdlEvents _events;
   _SDL_Haptic* _haptic = nullptr;
   bool _haptic_tried = false;

@@ -1,9 +1,12 @@
 // A made-up window and renderer for driving the game shell and its frame loop without a
 // display: the clock moves only when told, events are queued by hand, and every call that
-// matters (draw, save, swap) is written to one log so tests can check their order.
+// matters (draw, save, swap) is written to one log so tests can check their order. Its run
+// loop moves the clock by run_step_ms before each frame and gives up after max_run_frames, so
+// a loop that never ends fails its test instead of hanging it.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -25,6 +28,10 @@ class FakePlatform final : public Platform {
   std::vector<std::string>* log = nullptr;
   PlatformEvents pending;
   std::set<Key> keys_down;  // the keys held
+  std::uint64_t run_step_ms = 100;
+  int max_run_frames = 1000;
+  int run_frames = 0;  // frames run has called, over all its calls
+  bool run_gave_up = false;
 
   bool has_window() const override { return true; }
   glm::ivec2 window_size() const override { return minimized ? glm::ivec2(0) : size; }
@@ -32,6 +39,17 @@ class FakePlatform final : public Platform {
   float display_scale() const override { return 1.0F; }
   bool is_minimized() const override { return minimized; }
   std::uint64_t ticks_ms() const override { return now_ms; }
+  void run(std::function<bool()> frame) override {
+    for (int i = 0;; ++i) {
+      if (i == max_run_frames) {
+        run_gave_up = true;
+        return;
+      }
+      now_ms += run_step_ms;
+      ++run_frames;
+      if (!frame()) return;
+    }
+  }
   void poll_events(PlatformEvents& out) override {
     out.input.insert(out.input.end(), pending.input.begin(), pending.input.end());
     out.app.insert(out.app.end(), pending.app.begin(), pending.app.end());

@@ -205,6 +205,53 @@ TEST(FrameLoop, BackgroundRecordsTheScoreAndTheGameGoesOn) {
   EXPECT_TRUE(SavedLevels::load_all().empty());
 }
 
+TEST(FrameLoop, RunHandsItsFramesToThePlatformUntilTheShellQuits) {
+  struct Case {
+    std::vector<std::string> args;
+    bool save_succeeds;
+    bool close_first;       // a close request waiting before the loop starts
+    int platform_frames;    // frames the platform ran, the last one answering false
+    bool runs_on;           // the game never asks to quit: the platform's loop gives up
+    int status;
+  };
+  const Case cases[] = {
+      {{"--shot-delay=0.25", "--screenshot=r.png"}, true, false, 3, false, 0},
+      {{"--shot-delay=0.25", "--screenshot=r.png"}, false, false, 3, false, Main::SCREENSHOT_FAILED},
+      {{"--shot-delay=0.25", "--screenshot=r.png"}, true, true, 1, false, 0},
+      {{"--shot-delay=0", "--screenshot=r.png", "--keep-open"}, true, false, 50, true, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"--seed=5", "--skip-briefing"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const std::string what = (c.save_succeeds ? "" : "failing ") + c.args.back() + (c.close_first ? " closed" : "");
+    Window w(args);
+    w.platform.save_succeeds = c.save_succeeds;
+    w.until_level();
+    if (c.close_first) w.platform.pending.app.push_back(AppNotification::CLOSE);
+    w.platform.max_run_frames = 50;
+    const std::uint64_t loop_frames = w.loop->frames();
+    const std::uint64_t start_ms = w.platform.now_ms;
+    w.log.clear();
+    EXPECT_EQ(w.loop->run(), c.status) << what;
+    EXPECT_EQ(w.platform.run_gave_up, c.runs_on) << what;
+    EXPECT_EQ(w.platform.run_frames, c.platform_frames) << what;
+    // Every frame of the platform's loop is one frame of the game, on the platform's clock;
+    // a close request ends the loop before the tree runs.
+    EXPECT_EQ(w.loop->frames() - loop_frames, static_cast<std::uint64_t>(c.platform_frames - (c.close_first ? 1 : 0)))
+        << what;
+    EXPECT_EQ(w.platform.now_ms - start_ms, 100U * static_cast<std::uint64_t>(c.platform_frames)) << what;
+    if (c.close_first) {
+      EXPECT_TRUE(w.log.empty()) << what;
+    } else if (!c.runs_on) {
+      // The loop ended on the frame that was saved: nothing drawn or shown after it.
+      ASSERT_GE(w.log.size(), 3U) << what;
+      EXPECT_EQ(w.log[w.log.size() - 2], "save r.png") << what;
+      EXPECT_EQ(w.log.back(), "swap") << what;
+    }
+    EXPECT_EQ(w.platform.saved_paths.size(), c.close_first ? 0U : 1U) << what;
+  }
+}
+
 TEST(FrameLoop, FrameTimesAreRealButAStallCountsAtMostAQuarterSecond) {
   Window w({"--seed=5", "--skip-briefing", "--speed=2"});
   w.until_level();

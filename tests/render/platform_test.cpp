@@ -1,10 +1,14 @@
-// The platform's pure parts: finger indices, the PNG read-back, the headless platform.
+// The platform's pure parts: finger indices, the PNG read-back, the headless platform, the
+// desktop's blocking frame loop.
 #include <cstdio>
+#include <cstdint>
 #include <filesystem>
+#include <string>
 
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
 
+#include "platform/blocking_loop.h"
 #include "platform/frame_png.h"
 #include "platform/null_platform.h"
 #include "platform/pointer_slots.h"
@@ -86,6 +90,46 @@ TEST(PlatformNull, ReportsLogicalAndDrawableSizesAndQueuesEvents) {
   EXPECT_EQ(p.vibrated_ms(), 250);
   p.set_clipboard_text("12345");
   EXPECT_EQ(p.clipboard_text(), "12345");
+
+  // It asks the system for nothing: without a directory given there is none.
+  EXPECT_EQ(NullPlatform().user_data_dir(), "");
+  int frames = 0;
+  p.run([&] { return ++frames < 3; });
+  EXPECT_EQ(frames, 3);
+}
+
+TEST(PlatformBlockingLoop, RestsOnlyAfterAFrameThatShowedNothingAndStopsAtFalse) {
+  // Frames in order, 's' showing a picture and '-' showing none, the last one ending the
+  // loop; the trace is every frame run plus 'r' for every rest.
+  struct Case {
+    std::string frames;
+    std::string trace;
+  };
+  const Case cases[] = {
+      {"s", "s"},            // the first frame may end the game
+      {"-", "-"},            // no rest after the last frame, shown or not
+      {"ss-s", "ss-rs"},
+      {"--s-", "-r-rs-"},    // a minimised window rests on every frame
+      {"s--ss-s", "s-r-rss-rs"},
+  };
+  for (const Case& c : cases) {
+    std::string trace;
+    std::uint64_t shown = 0;
+    std::size_t next = 0;
+    BlockingLoop::run(
+        [&] {
+          if (next >= c.frames.size()) {
+            trace += '!';  // called again after answering false
+            return false;
+          }
+          const char f = c.frames[next++];
+          trace += f;
+          if (f == 's') ++shown;
+          return next < c.frames.size();
+        },
+        [&] { return shown; }, [&] { trace += 'r'; });
+    EXPECT_EQ(trace, c.trace) << c.frames;
+  }
 }
 
 }  // namespace
