@@ -11,6 +11,7 @@ packages=(
   fonts-dejavu-core   # the label font, built into the program
   xvfb xauth libgl1-mesa-dri   # software OpenGL for the on-screen tests and screenshots
   unicode-data   # only to check the committed lower-case table against its source
+  clang libclang-rt-14-dev   # the fuzz targets (libFuzzer with the sanitizers)
 )
 
 missing=()
