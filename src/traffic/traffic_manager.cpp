@@ -286,12 +286,26 @@ void TrafficManager::_maybe_go_rogue(double dt) {
       // Only cars that got this far draw, front car first.
       if (_rogue_rng.randf() >= rogue_chance * dt) continue;
       std::shared_ptr<Bypass> route = Bypass::plan(*level, *car);
-      if (!route) continue;
+      // Blocked, it goes on waiting (and honking) in its lane.
+      if (!route || !_route_start_clear(*car, *route)) continue;
       // At most one new jumper per direction and step (and the lane list changes here).
       _start_bypass(*car, std::move(route));
       break;
     }
   }
+}
+
+bool TrafficManager::_route_start_clear(const Car& car, const Bypass& route) const {
+  const double reach = Bypass::PULL_OUT_LENGTH + car.half_length;
+  for (const std::vector<Car*>* list : {&_east, &_west, &_loose}) {
+    for (const Car* other : *list) {
+      if (other == &car || !(other->crashed || other->stuck)) continue;
+      // The route runs from the car's centre (s = 0): anything at or behind it is not ahead.
+      const LaneInterval i = Collisions::intrusion(route.path, _car_footprint(*other));
+      if (!i.is_empty() && i.s_max > 0.0 && i.s_min < reach) return false;
+    }
+  }
+  return true;
 }
 
 bool TrafficManager::_bypass_active(Dir dir) const {

@@ -190,6 +190,9 @@ class TrafficManager : public Node {
   // Step 6 and 7: queue jumpers starting and the loose cars' update.
   void _maybe_go_rogue(double dt);
   void _update_loose(double dt);
+  // Whether the first stretch of a route (the ease-out, up to where the car's front is when it
+  // ends) is free of wrecks and stuck cars: a jumper easing out into one only adds a crash.
+  bool _route_start_clear(const Car& car, const Bypass& route) const;
   // A jumper of the direction is still driving (neither stuck nor crashed).
   bool _bypass_active(Dir dir) const;
   // Moves a lane car onto its route: loose, calmed, off the road, pivoting from its lane's

@@ -222,6 +222,49 @@ TEST(RogueStart, StuckOrCrashedJumperLetsTheNextOneStart) {
   EXPECT_TRUE(scene.is_loose(c));
 }
 
+// A jumper easing out into a wreck or a stuck car only adds a crash: with one on the first
+// stretch of its route (up to where its front is when the ease-out ends, 14.5 + 2 m for a
+// sedan) it goes on waiting and honking in its lane.
+TEST(RogueStart, NoStartWithAWreckOrStuckCarOnTheFirstStretchOfTheRoute) {
+  struct Row {
+    const char* what;
+    double route_s;  // where the other car stands along the waiting car's route
+    double aside;    // and how far to the side of it, m
+    bool crashed, stuck;
+    bool starts;
+  };
+  const Row rows[] = {
+      {"wreck on the ease-out", 8.0, 0.0, true, false, false},
+      {"stuck car at the ease-out's end", 14.0, 0.0, false, true, false},
+      {"wreck's rear just past the first stretch", 18.6, 0.0, true, false, true},
+      {"sound car on the ease-out", 8.0, 0.0, false, false, true},
+      {"wreck half across the route", 8.0, 1.5, true, false, false},
+      {"wreck clear beside the route", 8.0, 2.2, true, false, true},
+  };
+  for (const Row& r : rows) {
+    JumperScene scene;
+    scene.traffic->rogue_chance = ALWAYS;
+    Car* c = scene.waiting(EAST, 30.0);
+    const std::shared_ptr<Bypass> route = Bypass::plan(*scene.traffic->level, *c);
+    ASSERT_TRUE(route);
+    const glm::vec3 f = route->path.forward_at(r.route_s);
+    const glm::vec3 at = route->path.position_at(r.route_s) + glm::vec3(-f.z, 0.0F, f.x) * static_cast<float>(r.aside);
+    Car* other = scene.loose_car(WEST, at.x, at.z, f);
+    other->crashed = r.crashed;
+    other->stuck = r.stuck;
+    scene.traffic->_maybe_go_rogue(DT);
+    EXPECT_EQ(scene.is_loose(c), r.starts) << r.what;
+    EXPECT_EQ(scene.traffic->rogues, r.starts ? 1 : 0) << r.what;
+    if (r.starts) continue;
+    // Still in its lane, still out of patience: it honks and draws again next step.
+    scene.traffic->_update_lane(EAST, DT);
+    EXPECT_TRUE(c->is_honking()) << r.what;
+    other->crashed = other->stuck = false;  // towed away, as it were
+    scene.traffic->_maybe_go_rogue(DT);
+    EXPECT_TRUE(scene.is_loose(c)) << r.what << ": once the way is clear";
+  }
+}
+
 TEST(RogueStart, OnACurveTheLaneTestPassesButTheRouteMeasuredInXDoesNot) {
   auto level = traffic_test::straight_level();
   level->road.amp1 = 6.0;
