@@ -551,6 +551,8 @@ void Main::_run_simtest() {
     if (director) director->update(SIMTEST_DT);
     traffic->step(SIMTEST_DT);
     max_cars = std::max(max_cars, traffic->all_car_count());
+    // No frame ends here to free the cars that left: a long run would grow by every car.
+    tree()->free_queued();
   }
   const std::uint64_t t3 = WallClock::ticks_ms();
 

@@ -33,6 +33,11 @@ void SceneTree::frame(double real_dt) {
   _in_frame = false;
 }
 
+void SceneTree::free_queued() {
+  if (_in_frame || _in_notify) return;
+  _destroy_queued();
+}
+
 void SceneTree::notify_frame_drawn() {
   // Not from inside a frame or a resumption: destroying tasks there could free a running one.
   if (_in_frame || _in_notify) return;

@@ -39,6 +39,9 @@ class SceneTree {
 
   // Runs one frame (see the top of this file). Ignored when called from inside a frame.
   void frame(double real_dt);
+  // Destroys the nodes marked with queue_free now, as the end of a frame does; for runs that
+  // step the simulation without frames (the headless run). Ignored inside a frame.
+  void free_queued();
   // The renderer has finished drawing: resumes the tasks waiting in frame_drawn(). Ignored
   // when called from inside a frame or from a task it resumed.
   void notify_frame_drawn();

@@ -143,3 +143,21 @@ TEST(Simtest, TheResultLineReportsTheManagersCounters) {
 }
 
 }  // namespace
+
+namespace {
+
+int count_cars(const Node& node) {
+  int n = dynamic_cast<const Car*>(&node) != nullptr ? 1 : 0;
+  for (std::size_t i = 0; i < node.child_count(); ++i) n += count_cars(*node.child(i));
+  return n;
+}
+
+// With no frames in the headless run, cars that left used to stay in the tree until the end:
+// only the cars still on the map are there.
+TEST(SimtestMemory, CarsThatLeftAreFreedAsTheRunGoes) {
+  ShellRun run({"--simtest=900", "--seed=12345"});
+  ASSERT_GT(run.traffic().passed, 100);
+  EXPECT_EQ(count_cars(*run.shell->level_root()), static_cast<int>(run.traffic().all_car_count()));
+}
+
+}  // namespace
