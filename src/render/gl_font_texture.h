@@ -3,9 +3,9 @@
 // uploaded again whenever its version has moved on since the last upload.
 #pragma once
 
-#include <epoxy/gl.h>
-
 #include <cstdint>
+
+#include "render/gl.h"
 
 class GlFontTexture {
  public:

@@ -8,8 +8,6 @@
 // so they draw instanced.
 #pragma once
 
-#include <epoxy/gl.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -18,6 +16,7 @@
 #include <vector>
 
 #include "render/bounds.h"
+#include "render/gl.h"
 #include "render/material_slots.h"
 #include "render/range_allocator.h"
 #include "render/surface_runs.h"

@@ -4,14 +4,13 @@
 // other are thinned out (render/label_declutter.h), fading over a few frames.
 #pragma once
 
-#include <epoxy/gl.h>
-
 #include <string>
 #include <vector>
 
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 
+#include "render/gl.h"
 #include "render/label_declutter.h"
 #include "render/scene_snapshot.h"
 #include "scene/label_placement.h"

@@ -2,10 +2,10 @@
 // and GLSL ES 3.00, and gets its version line (and the ES precision lines) put in front here.
 #pragma once
 
-#include <epoxy/gl.h>
-
 #include <initializer_list>
 #include <string>
+
+#include "render/gl.h"
 
 namespace GlProgram {
 

@@ -304,7 +304,7 @@ void GlRenderer::_draw_ui(const RenderView& view) {
 }
 
 std::unique_ptr<Renderer> create_gl_renderer(const RenderSettings& settings, std::string* error) {
-  if (epoxy_gl_version() < 33) {
+  if (!GlContext::is_enough()) {
     if (error != nullptr) *error = "an OpenGL 3.3 context is needed";
     return nullptr;
   }

@@ -6,8 +6,6 @@
 //   gl_render_passes.cpp  the GL passes: shadows, scene, glow, tone mapping.
 #pragma once
 
-#include <epoxy/gl.h>
-
 #include <array>
 #include <chrono>
 #include <cstddef>
@@ -22,6 +20,7 @@
 
 #include "render/batches.h"
 #include "render/cascades.h"
+#include "render/gl.h"
 #include "render/gl_font_texture.h"
 #include "render/gl_geometry.h"
 #include "render/gl_overlay.h"

@@ -4,12 +4,12 @@
 // They follow the drawable's size, down to 1 × 1.
 #pragma once
 
-#include <epoxy/gl.h>
-
 #include <array>
 #include <string>
 
 #include <glm/vec2.hpp>
+
+#include "render/gl.h"
 
 struct GlTarget {
   GLuint framebuffer = 0;

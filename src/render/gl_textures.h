@@ -4,12 +4,11 @@
 // when drawn straight onto the screen (labels, sprites) or used as data (the mist's noise).
 #pragma once
 
-#include <epoxy/gl.h>
-
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
 
+#include "render/gl.h"
 #include "scene/texture.h"
 
 class GlTextures {

@@ -3,13 +3,12 @@
 // boxes and glyphs, and one draw call per run of commands under the same clip rectangle.
 #pragma once
 
-#include <epoxy/gl.h>
-
 #include <string>
 #include <vector>
 
 #include <glm/vec2.hpp>
 
+#include "render/gl.h"
 #include "render/ui_vertices.h"
 
 class GlFontTexture;
