@@ -15,11 +15,12 @@
 #include "core/det_math.h"
 
 #include <array>
-#include <bit>
 #include <cfloat>
 #include <cmath>  // std::sqrt, std::floor, std::fabs only: exactly rounded everywhere
 #include <cstdint>
 #include <limits>
+
+#include "core/compat.h"
 
 // Every double expression must be evaluated in double: not so on x87 without SSE2, whose
 // 80-bit intermediates would round differently.
@@ -36,8 +37,8 @@ using i32 = std::int32_t;
 // ---------------------------------------------------------------------------------------
 // Bit access
 
-constexpr u64 bits_of(double x) { return std::bit_cast<u64>(x); }
-constexpr double from_bits(u64 b) { return std::bit_cast<double>(b); }
+constexpr u64 bits_of(double x) { return compat::bit_cast<u64>(x); }
+constexpr double from_bits(u64 b) { return compat::bit_cast<double>(b); }
 
 constexpr u32 high_word(double x) { return static_cast<u32>(bits_of(x) >> 32); }
 constexpr u32 low_word(double x) { return static_cast<u32>(bits_of(x)); }

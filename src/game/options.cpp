@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/compat.h"
 #include "core/game_config.h"
 
 namespace Options {
@@ -107,7 +108,7 @@ double read_decimal(std::string_view text) {
   const bool starts_number = !s.empty() && (is_digit(s[0]) || (s[0] == '.' && s.size() > 1 && is_digit(s[1])));
   if (!starts_number) return 0.0;
   double value = 0.0;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::general);
+  const auto [end, ec] = compat::from_chars(s.data(), s.data() + s.size(), value);
   (void)end;
   if (ec != std::errc() || !std::isfinite(value)) return 0.0;
   return negative ? -value : value;

@@ -2,12 +2,12 @@
 
 #include "scene/node.h"
 
-std::coroutine_handle<> Task::promise_type::FinalAwaiter::await_suspend(
-    std::coroutine_handle<promise_type> h) noexcept {
+compat::coroutine_handle<> Task::promise_type::FinalAwaiter::await_suspend(
+    compat::coroutine_handle<promise_type> h) noexcept {
   promise_type& p = h.promise();
   if (p.continuation) return p.continuation;
   if (p.root != nullptr) p.root->done = true;
-  return std::noop_coroutine();
+  return compat::noop_coroutine();
 }
 
 bool TaskRef::is_running() const {

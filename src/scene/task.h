@@ -11,11 +11,11 @@
 //   tree.start(shell.start_level(seed), &shell);
 #pragma once
 
-#include <coroutine>
 #include <exception>
 #include <memory>
 #include <utility>
 
+#include "core/compat.h"
 #include "scene/node_ref.h"
 
 struct TaskRoot;
@@ -23,21 +23,21 @@ struct TaskRoot;
 class [[nodiscard]] Task {
  public:
   struct promise_type {
-    std::coroutine_handle<> continuation;  // the task awaiting this one, if any
+    compat::coroutine_handle<> continuation;  // the task awaiting this one, if any
     TaskRoot* root = nullptr;              // the started task this one runs under
 
-    Task get_return_object() { return Task(std::coroutine_handle<promise_type>::from_promise(*this)); }
-    std::suspend_always initial_suspend() noexcept { return {}; }
+    Task get_return_object() { return Task(compat::coroutine_handle<promise_type>::from_promise(*this)); }
+    compat::suspend_always initial_suspend() noexcept { return {}; }
     struct FinalAwaiter {
       bool await_ready() noexcept { return false; }
-      std::coroutine_handle<> await_suspend(std::coroutine_handle<promise_type> h) noexcept;
+      compat::coroutine_handle<> await_suspend(compat::coroutine_handle<promise_type> h) noexcept;
       void await_resume() noexcept {}
     };
     FinalAwaiter final_suspend() noexcept { return {}; }
     void return_void() {}
     void unhandled_exception() { std::terminate(); }
   };
-  using Handle = std::coroutine_handle<promise_type>;
+  using Handle = compat::coroutine_handle<promise_type>;
 
   Task() = default;
   Task(Task&& other) noexcept : _handle(std::exchange(other._handle, {})) {}
@@ -58,7 +58,7 @@ class [[nodiscard]] Task {
   struct Awaiter {
     Handle child;
     bool await_ready() const noexcept { return !child || child.done(); }
-    std::coroutine_handle<> await_suspend(Handle parent) noexcept {
+    compat::coroutine_handle<> await_suspend(Handle parent) noexcept {
       child.promise().continuation = parent;
       child.promise().root = parent.promise().root;
       return child;

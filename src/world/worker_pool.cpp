@@ -6,7 +6,7 @@
 WorkerPool::WorkerPool(int threads) {
   for (int w = 1; w < threads; ++w) {
     try {
-      _threads.emplace_back([this](std::stop_token stop) { _work(stop); });
+      _threads.emplace_back([this](compat::stop_token stop) { _work(stop); });
     } catch (const std::system_error&) {
       break;  // no more threads to be had: the ones running (and the caller) do the work
     }
@@ -14,7 +14,7 @@ WorkerPool::WorkerPool(int threads) {
 }
 
 WorkerPool::~WorkerPool() {
-  for (std::jthread& t : _threads) t.request_stop();
+  for (compat::jthread& t : _threads) t.request_stop();
   _wake.notify_all();
   _threads.clear();  // joins
 }
@@ -27,12 +27,12 @@ void WorkerPool::_drain() {
   }
 }
 
-void WorkerPool::_work(std::stop_token stop) {
+void WorkerPool::_work(compat::stop_token stop) {
   std::uint64_t seen = 0;
   for (;;) {
     {
       std::unique_lock<std::mutex> lock(_mutex);
-      if (!_wake.wait(lock, stop, [&] { return _group != seen; })) return;  // stopped
+      if (!compat::wait(_wake, lock, stop, [&] { return _group != seen; })) return;  // stopped
       seen = _group;
     }
     _drain();  // _task and _count were set under the mutex before the group was announced

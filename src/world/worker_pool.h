@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/compat.h"
+
 class WorkerPool {
  public:
   // `threads` in all, the calling thread included; 1 runs everything on the caller. Fewer
@@ -36,10 +38,10 @@ class WorkerPool {
   static WorkerPool& shared(int threads);
 
  private:
-  void _work(std::stop_token stop);
+  void _work(compat::stop_token stop);
   void _drain();
 
-  std::vector<std::jthread> _threads;
+  std::vector<compat::jthread> _threads;
   std::mutex _mutex;
   std::condition_variable_any _wake;  // a new group, or stop
   std::condition_variable _done;      // the last worker has left the group
