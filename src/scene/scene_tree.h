@@ -89,7 +89,7 @@ class SceneTree {
     WaitKind kind;
     std::uint64_t registered_frame;
     double remaining;
-    std::coroutine_handle<> handle;
+    compat::coroutine_handle<> handle;
     std::weak_ptr<TaskRoot> root;
   };
 
