@@ -228,29 +228,70 @@ bool RecoveryCrew::_in_reach(const glm::vec3& p) const {
   return flat_distance(here, p) <= WINCH_RANGE;
 }
 
+void RecoveryCrew::_verge_leg(double from_x, double to_x, double side) {
+  const RoadCurve& road = _level->road;
+  const double dir = to_x > from_x ? 1.0 : -1.0;
+  const int n = static_cast<int>(std::ceil(std::fabs(to_x - from_x) / VERGE_STEP));
+  for (int i = 1; i < n; ++i) _route.push_back(road.point(from_x + dir * VERGE_STEP * i, side * VERGE_D, 0.0));
+  _route.push_back(road.point(to_x, side * VERGE_D, 0.0));
+}
+
+double RecoveryCrew::_road_x(const glm::vec3& p) const {
+  // The road's point (x, d) lies off x along the normal at x; two corrections find it.
+  const double d = _lateral(p);
+  double x = p.x;
+  for (int i = 0; i < 2; ++i) x = p.x - static_cast<double>(_level->road.normal(x).x) * d;
+  return x;
+}
+
+double RecoveryCrew::_out_to_verge(double fallback_side) {
+  const glm::vec3 here = _digger_position();
+  const double h = _lateral(here);
+  double own = std::fabs(h) > CENTRED ? sign_of(h) : fallback_side;
+  if (own == 0.0) own = 1.0;
+  // Off a verge (after a lift beside a lane, say) the way out is straight across to its own
+  // verge: a long leg from there to a verge point far along the road runs down the lanes.
+  if (std::fabs(h) <= VERGE_LATERAL) _route.push_back(_level->road.point(_road_x(here), own * VERGE_D, 0.0));
+  return own;
+}
+
 void RecoveryCrew::_plan_route(const glm::vec3& p) {
   _route.clear();
   if (_in_reach(p)) return;
-  const RoadCurve& road = _level->road;
-  const double h = _lateral(_digger_position());
+  const glm::vec3 here = _digger_position();
+  const double h = _lateral(here);
   const double t = _lateral(p);
   double side = std::fabs(t) > CENTRED ? sign_of(t) : sign_of(_home_d);
   if (side == 0.0) side = 1.0;  // a home on the centre line: either side will do
-  const double home_x = _home.x;
+  // Along the road by its own x, so that on a bend "straight across" is across.
+  const double home_x = _road_x(_home);
+  const double here_x = _road_x(here);
+  const double x = std::clamp(_road_x(p), ROUTE_X_MIN, GameConfig::MAP_LENGTH - ROUTE_X_MIN);
 
-  if (h * side <= VERGE_LATERAL) {
-    // The road is crossed only at home's x: back there along the other verge first.
-    if (std::fabs(h) > VERGE_LATERAL) _route.push_back(road.point(home_x, sign_of(h) * VERGE_D, 0.0));
-    _route.push_back(road.point(home_x, side * VERGE_D, 0.0));
+  const bool at_home_x = std::fabs(here_x - home_x) < VERGE_STEP;
+  if (std::fabs(h) <= VERGE_LATERAL && (at_home_x || sign_of(h) == side || std::fabs(h) <= CENTRED)) {
+    // Beside home, or off the verge on the target's side already: straight out to that verge.
+    _route.push_back(_level->road.point(here_x, side * VERGE_D, 0.0));
+  } else if (sign_of(h) != side) {
+    // The road is crossed only at home's x: back there along its own verge first.
+    const double own = _out_to_verge(side);
+    _verge_leg(here_x, home_x, own);
+    _route.push_back(_level->road.point(home_x, side * VERGE_D, 0.0));
+    _verge_leg(home_x, x, side);
+    return;
   }
-  const double x = std::clamp(static_cast<double>(p.x), ROUTE_X_MIN, GameConfig::MAP_LENGTH - ROUTE_X_MIN);
-  _route.push_back(road.point(x, side * VERGE_D, 0.0));
+  _verge_leg(here_x, x, side);
 }
 
 void RecoveryCrew::_go_home() {
   _route.clear();
-  const double h = _lateral(_digger_position());
-  if (std::fabs(h) > VERGE_LATERAL) _route.push_back(_level->road.point(_home.x, sign_of(h) * VERGE_D, 0.0));
+  const glm::vec3 here = _digger_position();
+  const double here_x = _road_x(here);
+  const double home_x = _road_x(_home);
+  if (std::fabs(here_x - home_x) >= VERGE_STEP) {
+    const double own = _out_to_verge(sign_of(_home_d));
+    _verge_leg(here_x, home_x, own);
+  }
   _route.push_back(_home);
   state = RETURN;
 }

@@ -54,6 +54,9 @@ class RecoveryCrew : public Node {
   static constexpr double RELEASE_DISTANCE = 0.2;  // a car this close to the pull point is lifted, m
   static constexpr double LIFT_HEIGHT = 2.2;     // how high the car is raised before it shrinks, m
   static constexpr double CABLE_THICKNESS = 0.07;
+  // Verge legs are cut into way points this far apart in x, so that on a bending road they
+  // follow the verge instead of cutting across the lanes on the chord.
+  static constexpr double VERGE_STEP = 2.0;
 
   explicit RecoveryCrew(std::string node_name = "RecoveryCrew");
 
@@ -96,12 +99,18 @@ class RecoveryCrew : public Node {
   bool _swap_for_reachable();
   // Within winching range of the digger, and not across the road from a verge.
   bool _in_reach(const glm::vec3& p) const;
-  // Way points to a target at p: none when it is in reach; else over to the verge of its
-  // side at home's x (from the other verge first back to home's x), then along that verge
-  // to the target's x.
+  // Way points to a target at p: none when it is in reach; else out to a verge first (off
+  // one, straight across to its own; beside home, to the target's), over to the target's
+  // side only at home's x, then along that verge to the target's x.
   void _plan_route(const glm::vec3& p);
-  // Back along the digger's own verge to home's x, then home; enters RETURN.
+  // Out to its own verge if off one and away from home's x, back along it to home's x, then
+  // home; enters RETURN.
   void _go_home();
+  // Way points every VERGE_STEP of x along the verge of the side, from from_x to to_x.
+  void _verge_leg(double from_x, double to_x, double side);
+  // Off a verge, a way point straight across to the verge of its own side (fallback_side
+  // when it stands on the centre line); returns that side.
+  double _out_to_verge(double fallback_side);
   // Towards the first way point: turns first, waits at a lane's edge for traffic, never
   // stops inside a lane.
   void _drive(double dt);
@@ -124,6 +133,9 @@ class RecoveryCrew : public Node {
   void _set_digger_yaw(double yaw);
   // The road's signed lateral distance of a point.
   double _lateral(const glm::vec3& p) const;
+  // The x along the road of a point: the x whose road point at the point's lateral distance
+  // it is (its own x on a straight road).
+  double _road_x(const glm::vec3& p) const;
   // A car that still exists and is not being destroyed.
   static bool _alive(const Car* car);
 

@@ -17,6 +17,7 @@
 
 #include "core/det_math.h"
 #include "core/game_config.h"
+#include "level/level_generator.h"
 #include "scene/mesh_node.h"
 #include "traffic/auto_director.h"
 #include "traffic/car.h"
@@ -51,6 +52,25 @@ double angle_off(double a, double b) {
   if (d > detmath::PI) d -= detmath::TAU;
   if (d < -detmath::PI) d += detmath::TAU;
   return std::fabs(d);
+}
+
+// The way points where a route turns: a point in line between its neighbours (the verge legs
+// are cut into many such) is left out.
+std::vector<glm::vec2> turning_points(const glm::vec3& start, std::vector<glm::vec3> route) {
+  route.insert(route.begin(), start);
+  std::vector<glm::vec2> out;
+  for (std::size_t i = 1; i < route.size(); ++i) {
+    if (i + 1 < route.size()) {
+      const glm::vec2 a(route[i - 1].x, route[i - 1].z);
+      const glm::vec2 b(route[i].x, route[i].z);
+      const glm::vec2 c(route[i + 1].x, route[i + 1].z);
+      const glm::vec2 u = b - a;
+      const glm::vec2 v = c - b;
+      if (std::fabs(u.x * v.y - u.y * v.x) < 1e-3F && u.x * v.x + u.y * v.y > 0.0F) continue;
+    }
+    out.emplace_back(route[i].x, route[i].z);
+  }
+  return out;
 }
 
 // The straight level with solid ground up to the road layer, so everything stands at y = 13.
@@ -276,10 +296,61 @@ TEST(CrewRoutes, CrossAtHomesXThenAlongTheVergeOfTheCarsSide) {
     CrewScene sc;
     sc.place(c.digger, 0.0);
     sc.crew._plan_route(c.target);
-    ASSERT_EQ(sc.crew._route.size(), c.route.size()) << c.what;
+    const std::vector<glm::vec2> turns = turning_points(c.digger, sc.crew._route);
+    ASSERT_EQ(turns.size(), c.route.size()) << c.what;
     for (std::size_t i = 0; i < c.route.size(); ++i) {
-      EXPECT_NEAR(sc.crew._route[i].x, c.route[i].x, 1e-4) << c.what << ", way point " << i;
-      EXPECT_NEAR(sc.crew._route[i].z, c.route[i].y, 1e-4) << c.what << ", way point " << i;
+      EXPECT_NEAR(turns[i].x, c.route[i].x, 1e-4) << c.what << ", turn " << i;
+      EXPECT_NEAR(turns[i].y, c.route[i].y, 1e-4) << c.what << ", turn " << i;
+    }
+  }
+}
+
+// On a bending road a straight leg between two far verge points cuts across the lanes on the
+// chord, and one from a digger left beside a lane after a lift runs down the lane: every leg
+// keeps to a verge but those that go straight across the road.
+TEST(CrewRoutes, OnABendingRoadEveryLegKeepsToAVergeButTheCrossings) {
+  auto level = floored_level();
+  level->road.amp1 = 6.0;
+  level->road.period1 = 60.0;
+  LevelGenerator::_build_lanes(*level);
+  const RoadCurve& road = level->road;
+  struct Case {
+    double from_x, from_d;  // the digger, by x and lateral distance
+    double to_x, to_d;      // the car
+    const char* what;
+  };
+  const Case cases[] = {
+      {70.0, 4.0, 10.0, -1.5, "from home to an east car 60 m away"},
+      {70.0, 4.0, 140.0, 1.5, "from home to a west car 70 m away"},
+      {25.0, -3.7, 110.0, 1.5, "left 3.7 m off the centre after a lift, to a car across the road"},
+      {120.0, 3.7, 20.0, 1.5, "left 3.7 m off the centre after a lift, to a car on its own side"},
+      {130.0, 7.3, 30.0, 7.6, "from its verge to a stuck car on it"},
+  };
+  for (const Case& c : cases) {
+    TrafficScene scene(level);
+    Node* digger = scene.tree.root().make_child<Node>("Digger");
+    digger->set_position(road.point(70.0, 4.0, Y));
+    RecoveryCrew& crew = *scene.traffic->crew;
+    crew.setup(scene.traffic, scene.traffic->level, digger);
+    digger->set_position(road.point(c.from_x, c.from_d, Y));
+    crew._plan_route(road.point(c.to_x, c.to_d, Y));
+    ASSERT_FALSE(crew._route.empty()) << c.what;
+    const glm::vec3 end = crew._route.back();
+    EXPECT_NEAR(std::fabs(road.lateral(end.x, end.z)), RecoveryCrew::VERGE_D, 0.3) << c.what;
+    EXPECT_LT(flat_distance(end, road.point(c.to_x, c.to_d, Y)), RecoveryCrew::WINCH_RANGE) << c.what;
+    glm::vec3 a = digger->global_position();
+    for (std::size_t i = 0; i < crew._route.size(); ++i) {
+      const glm::vec3 b = crew._route[i];
+      const glm::vec3 mid = (a + b) * 0.5F;
+      const glm::vec3 t = road.tangent(mid.x);
+      const glm::vec2 leg = glm::normalize(glm::vec2(b.x - a.x, b.z - a.z));
+      const bool across = std::fabs(leg.x * t.x + leg.y * t.z) < 0.35F;
+      for (int k = 1; k < 10 && !across; ++k) {
+        const glm::vec3 p = a + (b - a) * (static_cast<float>(k) / 10.0F);
+        ASSERT_GE(std::fabs(road.lateral(p.x, p.z)), RecoveryCrew::VERGE_LATERAL)
+            << c.what << ": leg " << i << " runs into the road at x " << p.x;
+      }
+      a = b;
     }
   }
 }
@@ -317,7 +388,7 @@ TEST(CrewJob, AWreckThirtyMetresAwayIsReachedOverTheVergeAndTheDiggerComesHome) 
   ASSERT_TRUE(s.crew.request(car));
   s.traffic.step(DT);
   ASSERT_EQ(s.crew.state, RecoveryCrew::TRAVEL);
-  ASSERT_EQ(s.crew._route.size(), 2U);
+  ASSERT_EQ(turning_points(s.pos(), s.crew._route).size(), 2U);
 
   // Out across the road at home's x, then west along the south verge.
   bool crossed = false;
@@ -341,10 +412,11 @@ TEST(CrewJob, AWreckThirtyMetresAwayIsReachedOverTheVergeAndTheDiggerComesHome) 
 
   // Tow, lift, and back the same way: along its verge to home's x, then across to home.
   ASSERT_GE(s.run_until([&] { return s.crew.state == RecoveryCrew::RETURN; }, 30 * 30), 0);
-  ASSERT_EQ(s.crew._route.size(), 2U);
-  EXPECT_NEAR(s.crew._route[0].x, HOME.x, 1e-4);
-  EXPECT_NEAR(s.crew._route[0].z, SOUTH_VERGE_Z, 1e-4);
-  EXPECT_EQ(s.crew._route[1], HOME);
+  const std::vector<glm::vec2> back = turning_points(s.pos(), s.crew._route);
+  ASSERT_EQ(back.size(), 2U);
+  EXPECT_NEAR(back[0].x, HOME.x, 1e-4);
+  EXPECT_NEAR(back[0].y, SOUTH_VERGE_Z, 1e-4);
+  EXPECT_EQ(s.crew._route.back(), HOME);
   ASSERT_GE(s.run_until([&] { return s.crew.state == RecoveryCrew::HOME; }, 30 * 30), 0);
   EXPECT_LE(flat_distance(s.pos(), HOME), RecoveryCrew::REACHED);
   EXPECT_LT(angle_off(s.yaw(), HOME_YAW), RecoveryCrew::FACING);
