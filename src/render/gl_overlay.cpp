@@ -51,14 +51,9 @@ bool GlOverlay::init(const std::string& prefix, GlFontTexture& font, std::string
   font.init();
   _font = &font;
 
-  glGenVertexArrays(1, &_vao);
-  glGenBuffers(1, &_buffer);
-  glBindVertexArray(_vao);
-  glBindBuffer(GL_ARRAY_BUFFER, _buffer);
-  const auto stride = static_cast<GLsizei>(sizeof(OverlayVertex));
-  const auto attribute = [stride](GLuint index, GLint size, std::size_t offset) {
-    glEnableVertexAttribArray(index);
-    glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offset));
+  GlProgram::make_vertex_array(_vao, _buffer);
+  const auto attribute = [](GLuint index, GLint size, std::size_t offset) {
+    GlProgram::float_attribute(index, size, static_cast<GLsizei>(sizeof(OverlayVertex)), offset);
   };
   attribute(0, 2, offsetof(OverlayVertex, position));
   attribute(1, 2, offsetof(OverlayVertex, uv));

@@ -82,4 +82,16 @@ void bind_sampler(GLuint program, const char* name, GLint unit) {
   glUniform1i(location, unit);
 }
 
+void make_vertex_array(GLuint& vao, GLuint& buffer) {
+  glGenVertexArrays(1, &vao);
+  glGenBuffers(1, &buffer);
+  glBindVertexArray(vao);
+  glBindBuffer(GL_ARRAY_BUFFER, buffer);
+}
+
+void float_attribute(GLuint index, GLint size, GLsizei stride, std::size_t offset) {
+  glEnableVertexAttribArray(index);
+  glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offset));
+}
+
 }  // namespace GlProgram

@@ -2,6 +2,7 @@
 // and GLSL ES 3.00, and gets its version line (and the ES precision lines) put in front here.
 #pragma once
 
+#include <cstddef>
 #include <initializer_list>
 #include <string>
 
@@ -21,5 +22,10 @@ GLuint build(const std::string& prefix, const std::string& defines, std::initial
 // names the program does not use are skipped.
 void bind_block(GLuint program, const char* name, GLuint binding);
 void bind_sampler(GLuint program, const char* name, GLint unit);
+
+// Creates a vertex array and its buffer and leaves both bound, for the attributes to be set.
+void make_vertex_array(GLuint& vao, GLuint& buffer);
+// Float attribute index of size components at offset within vertices of stride bytes.
+void float_attribute(GLuint index, GLint size, GLsizei stride, std::size_t offset);
 
 }  // namespace GlProgram
