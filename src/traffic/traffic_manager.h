@@ -76,6 +76,9 @@ class TrafficManager : public Node {
   // 0.75 s step (a hitch at speed 3) a head-on pair closing at 24 m/s could swap places
   // between two looks. The headless run's fixed step is this long.
   static constexpr double MAX_STEP = 1.0 / 30.0;
+  // At most this many steps a frame (four simulated seconds): a huge speed option or frame
+  // time runs the simulation slower than asked instead of freezing the game in one frame.
+  static constexpr int MAX_STEPS_PER_FRAME = 120;
 
   // Spawning.
   static constexpr double SPAWN_MEAN_START = 7.0;  // mean interval at the start, s
@@ -128,9 +131,11 @@ class TrafficManager : public Node {
   // Builds the traffic of a level: spawn timers, both lights with their stop lines and
   // roadside entries, the props' roadside entries, the crew; then running. Called once.
   void setup(std::shared_ptr<LevelData> data, WorldBuilder& world);
-  // Per frame while running: the scaled frame time in equal steps of at most MAX_STEP.
+  // Per frame while running: the scaled frame time in equal steps of at most MAX_STEP, at
+  // most MAX_STEPS_PER_FRAME of them (the rest of a longer frame is dropped).
   void update(double dt) override;
-  // How many equal steps of at most MAX_STEP cover dt seconds (none for no time).
+  // How many equal steps of at most MAX_STEP cover dt seconds (none for no time), capped at
+  // MAX_STEPS_PER_FRAME.
   static int steps_for(double dt);
   // One simulation step of dt seconds. Does nothing before setup.
   void step(double dt);

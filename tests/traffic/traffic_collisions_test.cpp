@@ -6,6 +6,8 @@
 #include <vector>
 
 #include <glm/geometric.hpp>
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "level/level_generator.h"
@@ -98,12 +100,26 @@ TEST(Crashes, LongOrSpedUpFramesStillCatchAHeadOnPair) {
 
 TEST(Crashes, AFrameIsCutIntoEqualStepsOfAtMostAThirtiethOfASecond) {
   for (const auto& [dt, steps] : {std::pair{0.0, 0}, std::pair{-1.0, 0}, std::pair{0.01, 1}, std::pair{1.0 / 30.0, 1},
-                                  std::pair{0.034, 2}, std::pair{0.25, 8}, std::pair{0.75, 23}, std::pair{1.0, 30}}) {
+                                  std::pair{0.034, 2}, std::pair{0.25, 8}, std::pair{0.75, 23}, std::pair{1.0, 30},
+                                  // A frame hitch at an enormous speed option: capped, not frozen.
+                                  std::pair{4.0, 120}, std::pair{2.5e8, 120}, std::pair{1e300, 120},
+                                  std::pair{std::numeric_limits<double>::infinity(), 120},
+                                  std::pair{std::numeric_limits<double>::quiet_NaN(), 0}}) {
     EXPECT_EQ(TrafficManager::steps_for(dt), steps) << dt;
-    if (steps > 0) {
+    if (steps > 0 && steps < TrafficManager::MAX_STEPS_PER_FRAME) {
       EXPECT_LE(dt / steps, TrafficManager::MAX_STEP + 1e-12) << dt;
     }
   }
+}
+
+TEST(Crashes, AnEnormousFrameRunsAtMostFourSimulatedSeconds) {
+  TrafficScene scene;
+  scene.traffic->running = true;
+  const double before = scene.traffic->elapsed;
+  scene.traffic->update(2.5e8);  // a quarter-second hitch at a time scale of a billion
+  EXPECT_NEAR(scene.traffic->elapsed - before, TrafficManager::MAX_STEPS_PER_FRAME * TrafficManager::MAX_STEP, 1e-9);
+  scene.traffic->update(std::numeric_limits<double>::infinity());
+  EXPECT_TRUE(std::isfinite(scene.traffic->elapsed));
 }
 
 TEST(Crashes, OpposingCarsSideBySideNeverCrash) {
