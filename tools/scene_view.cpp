@@ -46,7 +46,7 @@
 #include "voxel/shared_materials.h"
 #include "voxel/texture_atlas.h"
 #include "voxel/voxel_grid.h"
-#include "world/environment.h"
+#include "scene/environment.h"
 #include "world/day_night_cycle.h"
 #include "world/world_builder.h"
 

@@ -42,7 +42,7 @@
 #include "scene/node.h"
 #include "scene/task.h"
 #include "traffic/auto_director.h"
-#include "world/environment.h"
+#include "scene/environment.h"
 
 class Car;
 class CameraRig;

@@ -19,7 +19,7 @@
 #include <glm/vec2.hpp>
 
 #include "render/frame_stats.h"
-#include "world/environment.h"
+#include "scene/environment.h"
 
 class SceneTree;
 

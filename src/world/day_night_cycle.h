@@ -20,7 +20,7 @@
 #include "scene/lights.h"
 #include "scene/node.h"
 #include "scene/node_ref.h"
-#include "world/environment.h"
+#include "scene/environment.h"
 #include "world/ground_mist.h"
 
 class DayNightCycle : public Node {

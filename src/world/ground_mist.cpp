@@ -7,7 +7,7 @@
 
 #include "core/noise.h"
 #include "scene/mesh_builders.h"
-#include "world/environment.h"
+#include "scene/environment.h"
 
 namespace {
 

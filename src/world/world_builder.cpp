@@ -8,7 +8,7 @@
 #include "level/level_data.h"
 #include "voxel/model_library.h"
 #include "voxel/shared_materials.h"
-#include "world/worker_pool.h"
+#include "core/worker_pool.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "level/level_data.h"
 #include "level/level_generator.h"
-#include "world/environment.h"
+#include "scene/environment.h"
 
 namespace {
 

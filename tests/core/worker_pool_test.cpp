@@ -1,4 +1,4 @@
-#include "world/worker_pool.h"
+#include "core/worker_pool.h"
 
 #include <thread>
 #include <vector>
