@@ -1,7 +1,7 @@
 // Platform: everything the game needs from the operating system, behind one interface — the
 // window and its GL context, the frame clock, input turned into neutral events, application
-// notifications, the clipboard, vibration, the per-user data directory and reading the
-// finished frame back into a PNG file. SdlPlatform is the desktop one; NullPlatform runs
+// notifications, the clipboard, vibration, the per-user data directory, reading the
+// finished frame back into a PNG file, and the sound output. SdlPlatform is the desktop one; NullPlatform runs
 // without any window (tests, the headless run).
 //
 // Every screen position is in logical pixels: drawable pixels divided by the display scale,
@@ -16,6 +16,17 @@
 #include <glm/vec2.hpp>
 
 #include "platform/input_event.h"
+
+// The sound output's format: interleaved float frames, `channels` samples each.
+struct AudioFormat {
+  int sample_rate = 48000;
+  int channels = 2;
+  int buffer_frames = 512;  // frames per pull: about 10 ms at 48 kHz
+};
+
+// Fills out with frames × channels interleaved samples in [−1, 1]. Called on the platform's
+// audio thread (or the page's audio callback), so it must neither block nor touch the scene.
+using AudioPull = std::function<void(float* out, int frames)>;
 
 // What the application itself is asked to do.
 enum class AppNotification : std::uint8_t {
@@ -89,4 +100,19 @@ class Platform {
   virtual void set_window_size(const glm::ivec2& size) = 0;
   virtual void minimize() = 0;
   virtual void restore() = 0;
+
+  // --- sound ---
+  // Starts the sound output in the format wanted (as near as the device allows; got, when
+  // given, receives the one it took), pulling frames from pull at the device's own pace until
+  // close_audio. False when there is no sound device: the game then plays silently. The base
+  // platform has none. A browser may only start sound after a first touch or key; its
+  // platform starts pulling then.
+  virtual bool open_audio(const AudioFormat& wanted, AudioPull pull, AudioFormat* got) {
+    (void)wanted, (void)pull, (void)got;
+    return false;
+  }
+  // Holds the output (silence, no pulls) while paused, e.g. in the background.
+  virtual void pause_audio(bool paused) { (void)paused; }
+  // Stops the output for good: pull is not called once this returns.
+  virtual void close_audio() {}
 };
