@@ -1,6 +1,7 @@
 // Any file content as the saved levels store: what parses writes back as text that parses to
 // the same sections, keys and values, and the levels listed from it are the same after a
-// rewrite; what does not parse leaves the store as it was.
+// rewrite; what does not parse leaves the store as it was; what salvage keeps of any text
+// writes back as well-formed text, and is exactly what parse reads when the text is good.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -29,10 +30,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ConfigFile store;
   store.set_value("settings", "kept", "1");
   const ConfigFile before = store;
+  // What a damaged file still gives: salvage keeps text parse takes exactly as parse reads
+  // it, and whatever it keeps writes back as text that parses strictly to the same store.
+  ConfigFile salvaged;
+  const std::size_t dropped = salvaged.salvage(text);
+  ConfigFile reread;
+  if (!reread.parse(salvaged.to_text()) || !same(reread, salvaged)) std::abort();
   if (!store.parse(text)) {
     if (!same(store, before)) std::abort();  // a rejected text changes nothing
+    if (dropped == 0) std::abort();          // and salvage found what was wrong with it
     return 0;
   }
+  if (dropped != 0 || !same(store, salvaged)) std::abort();
   const std::string written = store.to_text();
   ConfigFile again;
   if (!again.parse(written) || !same(store, again) || again.to_text() != written) std::abort();

@@ -281,13 +281,22 @@ std::vector<std::string> ConfigFile::keys(std::string_view section) const {
   return names;
 }
 
-bool ConfigFile::parse(std::string_view text) {
-  if (text.find('\0') != std::string_view::npos) return false;
+bool ConfigFile::parse(std::string_view text) { return _read(text, true) == 0; }
+
+std::size_t ConfigFile::salvage(std::string_view text) { return _read(text, false); }
+
+std::size_t ConfigFile::_read(std::string_view text, bool strict) {
+  constexpr std::size_t REJECTED = std::string_view::npos;
+  if (strict && text.find('\0') != std::string_view::npos) return REJECTED;
   if (text.substr(0, UTF8_BOM.size()) == UTF8_BOM) text.remove_prefix(UTF8_BOM.size());
 
   // Build into a fresh store so that malformed text leaves this one as it was.
   ConfigFile parsed;
   Section* current = nullptr;
+  // After a dropped line the key lines that follow may belong to a section whose header was
+  // hit: they add keys to the current section but never overwrite one it has.
+  bool after_damage = false;
+  std::size_t dropped = 0;
   std::size_t pos = 0;
   while (pos < text.size()) {
     const std::size_t newline = text.find('\n', pos);
@@ -296,27 +305,42 @@ bool ConfigFile::parse(std::string_view text) {
     pos = line_end + 1;
 
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.find('\r') != std::string_view::npos) return false;
+    bool bad = line.find_first_of(std::string_view("\r\0", 2)) != std::string_view::npos;
 
     const std::string_view trimmed = trim_blanks(line);
-    if (trimmed.empty() || trimmed.front() == ';' || trimmed.front() == '#') continue;
+    if (!bad && (trimmed.empty() || trimmed.front() == ';' || trimmed.front() == '#')) continue;
 
-    if (trimmed.front() == '[') {
-      if (trimmed.size() < 2 || trimmed.back() != ']') return false;
-      const std::string_view name = trimmed.substr(1, trimmed.size() - 2);
-      if (!valid_section_name(name)) return false;
-      current = &parsed._section(name);  // the reference lives until the next header
-      continue;
+    if (!bad && trimmed.front() == '[') {
+      const bool good_header = trimmed.size() >= 2 && trimmed.back() == ']' &&
+                               valid_section_name(trimmed.substr(1, trimmed.size() - 2));
+      if (good_header) {
+        current = &parsed._section(trimmed.substr(1, trimmed.size() - 2));  // lives until the next header
+        after_damage = false;
+        continue;
+      }
+      // The key lines under a malformed header belong to no section that can be named.
+      bad = true;
+      current = nullptr;
     }
 
-    const std::size_t equals = line.find('=');
-    if (equals == std::string_view::npos || current == nullptr) return false;
-    const std::string_view key = trim_blanks(line.substr(0, equals));
-    if (key.empty()) return false;
-    _put(*current, key, line.substr(equals + 1));
+    if (!bad) {
+      const std::size_t equals = line.find('=');
+      const std::string_view key =
+          equals == std::string_view::npos ? std::string_view() : trim_blanks(line.substr(0, equals));
+      if (current != nullptr && !key.empty()) {
+        if (!after_damage || current->index.find(key) == current->index.end()) {
+          _put(*current, key, line.substr(equals + 1));
+        }
+        continue;
+      }
+      bad = true;
+    }
+    if (strict) return REJECTED;
+    ++dropped;
+    after_damage = true;
   }
   *this = std::move(parsed);
-  return true;
+  return dropped;
 }
 
 std::string ConfigFile::to_text() const {
@@ -347,6 +371,20 @@ ConfigFile::LoadResult ConfigFile::load(const std::filesystem::path& path) {
       break;
   }
   return parse(text) ? LoadResult::Loaded : LoadResult::Damaged;
+}
+
+ConfigFile::LoadResult ConfigFile::load_salvaging(const std::filesystem::path& path) {
+  std::string text;
+  switch (read_file(path, text)) {
+    case ReadStatus::Missing:
+      return LoadResult::Missing;
+    case ReadStatus::Failed:
+      *this = ConfigFile();
+      return LoadResult::Damaged;
+    case ReadStatus::Ok:
+      break;
+  }
+  return salvage(text) == 0 ? LoadResult::Loaded : LoadResult::Damaged;
 }
 
 bool ConfigFile::save(const std::filesystem::path& path) const {

@@ -80,12 +80,25 @@ class ConfigFile {
   // Replaces the whole store with the sections of `text`. Returns false when the text is
   // malformed (see above); the store is then unchanged.
   bool parse(std::string_view text);
+  // What can still be read from malformed text (a damaged file): replaces the store with
+  // every well-formed section header and key line, dropping each line that is not one (a line
+  // holding a NUL or a stray carriage return, a line without '=', an empty key), a key line
+  // before the first header, and a malformed header together with the key lines under it,
+  // which belong to no section that can be named. The key lines after any other dropped line
+  // may belong to a header it hid: they add keys to the section above, never overwrite its
+  // values (so one level's "seed" cannot become another's). Returns how many lines were dropped: 0 for
+  // text that parse() takes, which it then reads exactly as parse() does.
+  std::size_t salvage(std::string_view text);
   // The store as text: every section header, then its key lines, a blank line between
   // sections. An empty store gives empty text.
   std::string to_text() const;
 
   // Reads and parses the file at `path` (a stale "<path>.tmp" beside it is never looked at).
   LoadResult load(const std::filesystem::path& path);
+  // As load, but a file that is read and found malformed leaves in the store what salvage()
+  // keeps of it (the answer is still Damaged); a file that cannot be read at all leaves the
+  // store empty.
+  LoadResult load_salvaging(const std::filesystem::path& path);
 
   // Writes the store to `path` so that a crash or a full disk at any moment leaves either the
   // old file or the new one, never a mix: the text goes to "<path>.tmp" in the same directory
@@ -113,6 +126,9 @@ class ConfigFile {
   const Section* _find(std::string_view section) const;
   Section& _section(std::string_view section);  // finds or appends
   static void _put(Section& section, std::string_view key, std::string_view value);
+  // The reading behind parse (strict: the first bad line rejects the text) and salvage.
+  // Returns the number of lines dropped, or npos when strict reading met a bad one.
+  std::size_t _read(std::string_view text, bool strict);
 
   std::vector<Section> _sections;
   std::map<std::string, std::size_t, std::less<>> _index;  // name -> position in _sections

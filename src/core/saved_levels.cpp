@@ -53,7 +53,7 @@ std::string SavedLevels::section_name(std::int64_t seed) {
 
 std::vector<SavedLevels::Entry> SavedLevels::load_all() {
   ConfigFile store;
-  if (store.load(file_path()) != ConfigFile::LoadResult::Loaded) return {};
+  if (store.load_salvaging(file_path()) == ConfigFile::LoadResult::Missing) return {};
 
   std::vector<Entry> entries;
   for (const std::string& section : store.sections()) {
@@ -78,7 +78,7 @@ ConfigFile SavedLevels::_open(std::int64_t seed) {
 
 ConfigFile SavedLevels::_open(std::int64_t seed, bool& file_damaged) {
   ConfigFile store;
-  file_damaged = store.load(file_path()) == ConfigFile::LoadResult::Damaged;
+  file_damaged = store.load_salvaging(file_path()) == ConfigFile::LoadResult::Damaged;
   store.set_int(section_name(seed), KEY_SEED, seed);
   return store;
 }
@@ -91,15 +91,40 @@ void SavedLevels::_save(const ConfigFile& store, bool file_damaged) {
     std::filesystem::create_directories(dir, ec);
     if (ec) return;
   }
+  std::filesystem::path kept_as;
   if (file_damaged) {
     // Keep the damaged bytes for the player (or a bug report) before writing a fresh file.
-    // If they cannot be moved aside, writing would destroy them: skip this save instead.
+    // If they cannot be kept, writing would destroy them: skip this save instead.
+    if (!_set_aside(file, kept_as)) return;
+  }
+  // A failed save leaves the old file; the game goes on either way. A damaged file still in
+  // place then needs no second copy.
+  if (!store.save(file) && !kept_as.empty() && std::filesystem::exists(file, ec)) {
+    std::filesystem::remove(kept_as, ec);
+  }
+}
+
+bool SavedLevels::_set_aside(const std::filesystem::path& file, std::filesystem::path& kept_as) {
+  std::error_code ec;
+  for (int i = 0; i < DAMAGED_NAMES; ++i) {
     std::filesystem::path bad = file;
     bad += DAMAGED_SUFFIX;
+    if (i > 0) bad += "." + std::to_string(i);
+    // A second name for the same bytes: the damaged file stays where it is until the new one
+    // is renamed over it, and an existing name is never replaced.
+    std::filesystem::create_hard_link(file, bad, ec);
+    if (!ec) {
+      kept_as = bad;
+      return true;
+    }
+    if (ec == std::errc::file_exists) continue;
+    // No hard links here (a directory in the file's place, a file system without them): move
+    // the file itself, to a name nothing holds yet.
+    if (std::filesystem::exists(std::filesystem::symlink_status(bad, ec))) continue;
     std::filesystem::rename(file, bad, ec);
-    if (ec) return;
+    return !ec;
   }
-  store.save(file);  // a failed save leaves the old file; the game goes on either way
+  return false;
 }
 
 void SavedLevels::record_play(std::int64_t seed) {

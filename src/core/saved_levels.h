@@ -12,9 +12,13 @@
 // adds) are kept on every rewrite. Each call loads and saves the whole file synchronously;
 // main thread only. Saving never reports an error: the game goes on without the record.
 //
-// A file that exists but cannot be read or parsed lists as empty. The next recording first
-// renames it to "levels.cfg.bad" (replacing an older one) and then writes a fresh file, so a
-// damaged file is never silently destroyed. If it cannot be moved aside, nothing is written.
+// A damaged file (one that exists but cannot be read, or holds lines that are not the
+// store's) loses none of the levels it still holds: it lists every well-formed section and key
+// it has (ConfigFile::salvage), and the next recording first keeps the damaged bytes under
+// the first free name of "levels.cfg.bad", "levels.cfg.bad.1", ... "levels.cfg.bad.99" (an
+// older one is never replaced, so a second damage does not destroy the first evidence) and
+// then writes what was salvaged with the new record. If no name is free or the bytes cannot be
+// kept, nothing is written. A file that cannot be read at all lists as empty.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +40,7 @@ class SavedLevels {
 
   static constexpr const char* FILE_NAME = "levels.cfg";
   static constexpr const char* DAMAGED_SUFFIX = ".bad";  // appended to a damaged file's name
+  static constexpr int DAMAGED_NAMES = 100;  // ".bad", then ".bad.1" up to ".bad.99"
   // When set and non-empty, this environment variable names the data directory instead of
   // set_data_dir(), so tests and portable installs never touch the player's real file.
   static constexpr const char* DATA_DIR_ENV = "HOBRANE_DATA_DIR";
@@ -54,7 +59,7 @@ class SavedLevels {
 
   // Every "seed_..." section of the store in file order, then sorted by last_played_unix,
   // newest first (ties keep file order). Keys that are absent or not integers read as 0.
-  // A missing, unreadable or malformed file gives an empty list.
+  // A missing or unreadable file gives an empty list, a damaged one what it still holds.
   static std::vector<Entry> load_all();
 
   // Counts one more play of the level and stamps it with the clock's time.
@@ -66,13 +71,17 @@ class SavedLevels {
   // The section name of a level: "seed_<seed>" in decimal, e.g. "seed_12345", "seed_-3".
   static std::string section_name(std::int64_t seed);
 
-  // The store as a recording starts from: the file's contents (nothing when it cannot be
-  // loaded), with the level's section present and its "seed" key set.
+  // The store as a recording starts from: what the file holds (all that can be salvaged of a
+  // damaged one, nothing when it cannot be read), with the level's section present and its
+  // "seed" key set.
   static ConfigFile _open(std::int64_t seed);
 
  private:
   // As above; also tells whether the file on disk is damaged and must be moved aside first.
   static ConfigFile _open(std::int64_t seed, bool& file_damaged);
   static void _save(const ConfigFile& store, bool file_damaged);
+  // Keeps the damaged file's bytes under the first free ".bad" name; false when none is free
+  // or they cannot be kept.
+  static bool _set_aside(const std::filesystem::path& file, std::filesystem::path& kept_as);
   static std::int64_t _now();
 };

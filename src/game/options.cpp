@@ -145,18 +145,31 @@ bool _should_brief(const OptionTable& table) {
   return true;
 }
 
-double simtest_seconds(const OptionTable& table) { return read_decimal(value_or(table, "simtest", "")); }
+namespace {
 
-double shot_delay(const OptionTable& table) { return read_decimal(value_or(table, "shot-delay", "3")); }
+// A time in seconds: a negative one (and -0, which would print as "-0") is no time.
+double at_least_zero(double seconds) { return seconds > 0.0 ? seconds : 0.0; }
+
+}  // namespace
+
+double simtest_seconds(const OptionTable& table) {
+  return at_least_zero(read_decimal(value_or(table, "simtest", "")));
+}
+
+double shot_delay(const OptionTable& table) { return at_least_zero(read_decimal(value_or(table, "shot-delay", "3"))); }
 
 double start_hour(const OptionTable& table) {
   if (!has(table, "hour")) return GameConfig::START_HOUR;
-  return read_decimal(value_or(table, "hour", ""));
+  // The clock goes round: 25 is one in the morning, -1 eleven at night.
+  double hour = std::fmod(read_decimal(value_or(table, "hour", "")), 24.0);
+  if (hour < 0.0) hour += 24.0;
+  // A tiny negative hour wraps to 24 exactly in floating point: that is midnight too.
+  return hour < 24.0 ? hour + 0.0 : 0.0;
 }
 
 std::optional<std::int64_t> speed_override(const OptionTable& table) {
   if (!has(table, "speed")) return std::nullopt;
-  return read_whole(value_or(table, "speed", ""));
+  return std::clamp<std::int64_t>(read_whole(value_or(table, "speed", "")), 0, SPEED_OVERRIDE_MAX);
 }
 
 std::optional<std::int64_t> brief_line(const OptionTable& table) {
@@ -173,6 +186,7 @@ std::optional<CameraFocus> camera_focus(const OptionTable& table) {
     const std::size_t comma = rest.find(',');
     if (comma == std::string_view::npos && i < 2) return std::nullopt;
     parts[i] = read_decimal(rest.substr(0, comma));
+    if (i < 2) parts[i] = std::clamp(parts[i], -CAMERA_COORDINATE_LIMIT, CAMERA_COORDINATE_LIMIT);
     rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
   }
   return CameraFocus{parts[0], parts[1], parts[2]};

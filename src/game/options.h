@@ -50,15 +50,27 @@ std::int64_t read_whole(std::string_view text);
 // Whether a level started in play mode opens the site briefing; first matching rule wins.
 bool _should_brief(const OptionTable& table);
 
-// Option values with their absent and bare defaults.
-double simtest_seconds(const OptionTable& table);  // bare: 0
-double shot_delay(const OptionTable& table);       // absent: 3, bare: 0
-double start_hour(const OptionTable& table);       // absent: START_HOUR, bare: 0
-std::optional<std::int64_t> speed_override(const OptionTable& table);  // absent: none, bare: 0
+// Option values with their absent and bare defaults, as the game goes on with them: always
+// finite and inside the range the game can honour, whatever the text (a negative time or a
+// number past the limit is taken as the nearest end of the range).
+// The largest time scale the speed option sets: past it a frame would hand the animations
+// and particles minutes of scaled time at once (a smoking wreck's emitter then never caught
+// up), and the traffic runs at most MAX_STEPS_PER_FRAME steps a frame anyway.
+inline constexpr std::int64_t SPEED_OVERRIDE_MAX = 1000;
+// The camera focus is clamped to the level's ground by the camera rig; this bound only keeps
+// the coordinates representable as the rig's single-precision floats.
+inline constexpr double CAMERA_COORDINATE_LIMIT = 1.0e6;
+double simtest_seconds(const OptionTable& table);  // bare: 0; at least 0
+double shot_delay(const OptionTable& table);       // absent: 3, bare: 0; at least 0
+double start_hour(const OptionTable& table);       // absent: START_HOUR, bare: 0; in [0, 24)
+// absent: none, bare: 0; in [0, SPEED_OVERRIDE_MAX]
+std::optional<std::int64_t> speed_override(const OptionTable& table);
 std::optional<std::int64_t> brief_line(const OptionTable& table);  // absent: not forced, bare: 0
 
 // The camera focus given with cam=x,z,distance. Fewer than three comma-separated parts give
-// no focus (the default camera); parts beyond the third are ignored.
+// no focus (the default camera); parts beyond the third are ignored. x and z lie within
+// ±CAMERA_COORDINATE_LIMIT (the rig then keeps the point on the ground), the distance is as
+// read (the rig clamps it).
 struct CameraFocus {
   double x = 0.0;
   double z = 0.0;

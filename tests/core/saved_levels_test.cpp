@@ -208,7 +208,7 @@ TEST_F(SavedLevelsTest, NewestFirstWithTiesInFileOrder) {
   EXPECT_EQ(seeds, (std::vector<std::int64_t>{6, 2, 3, 1, 4, 5}));
 }
 
-TEST_F(SavedLevelsTest, DamagedFileReadsEmptyAndIsMovedAsideBeforeTheNextWrite) {
+TEST_F(SavedLevelsTest, DamagedFileIsKeptAsideBeforeTheNextWrite) {
   const std::string first_damage = std::string("\x00\x01garbage [oops\n", 15);
   write_bytes(file(), first_damage);
   EXPECT_TRUE(SavedLevels::load_all().empty());
@@ -220,18 +220,58 @@ TEST_F(SavedLevelsTest, DamagedFileReadsEmptyAndIsMovedAsideBeforeTheNextWrite) 
   EXPECT_EQ(rows(SavedLevels::load_all()), (std::vector<Row>{{42, 0, 1, now}}));
   EXPECT_EQ(load_store(file()).sections(), (std::vector<std::string>{"seed_42"}));
 
-  // A later damage replaces the older .bad.
+  // A later damage goes to the next free name: the first evidence stays. What the damaged
+  // file still holds is kept (the level under the stray key line).
   const std::string second_damage = "plays=1\n[seed_1]\nseed=1\n";  // key before any section
   write_bytes(file(), second_damage);
-  EXPECT_TRUE(SavedLevels::load_all().empty());
+  EXPECT_EQ(rows(SavedLevels::load_all()), (std::vector<Row>{{1, 0, 0, 0}}));
   SavedLevels::record_score(43, 7);
-  EXPECT_EQ(read_bytes(bad_file()), second_damage);
-  EXPECT_EQ(rows(SavedLevels::load_all()), (std::vector<Row>{{43, 7, 0, 0}}));
+  EXPECT_EQ(read_bytes(bad_file()), first_damage);
+  EXPECT_EQ(read_bytes(dir / "levels.cfg.bad.1"), second_damage);
+  EXPECT_EQ(rows(SavedLevels::load_all()), (std::vector<Row>{{1, 0, 0, 0}, {43, 7, 0, 0}}));
 
   // A healthy file is never moved aside.
   SavedLevels::record_play(44);
-  EXPECT_EQ(read_bytes(bad_file()), second_damage);
-  EXPECT_EQ(directory_listing(dir), (std::vector<std::string>{"levels.cfg", "levels.cfg.bad"}));
+  EXPECT_EQ(directory_listing(dir),
+            (std::vector<std::string>{"levels.cfg", "levels.cfg.bad", "levels.cfg.bad.1"}));
+}
+
+// Damage in the middle of a file costs only the lines it hit: every other level is listed,
+// and survives the next write.
+TEST_F(SavedLevelsTest, DamagedFileLosesNoLevelItStillHolds) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<Row> listed;  // newest first
+  };
+  const std::string a = "[seed_1]\nseed=1\nplays=2\nlast_played=100\nbest_score=30\n";
+  const std::string b = "[seed_2]\nseed=2\nplays=1\nlast_played=200\n";
+  const Case cases[] = {
+      {"a garbage line between two levels", a + "%%%garbage\n" + b, {{2, 0, 1, 200}, {1, 30, 2, 100}}},
+      {"NUL bytes inside one level's line", a + std::string("pla\0ys=9\n", 9) + b,
+       {{2, 0, 1, 200}, {1, 30, 2, 100}}},
+      {"a header hit by a NUL: its keys do not overwrite the level above",
+       a + std::string("\0[seed_2]\nseed=2\nplays=1\n", 25), {{1, 30, 2, 100}}},
+      {"a stray carriage return", a + "plays=\r7\n" + b, {{2, 0, 1, 200}, {1, 30, 2, 100}}},
+      {"a broken header: its lines have no level to go to", a + "[seed_3\nseed=3\nplays=5\n" + b,
+       {{2, 0, 1, 200}, {1, 30, 2, 100}}},
+      {"cut off in the middle of a line", a + b.substr(0, b.size() - 8), {{1, 30, 2, 100}, {2, 0, 1, 0}}},
+      {"a key with no name", "=5\n" + a, {{1, 30, 2, 100}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_bytes(file(), c.text);
+    fs::remove(bad_file());
+    EXPECT_EQ(rows(SavedLevels::load_all()), c.listed);
+
+    now = 1000;
+    SavedLevels::record_play(7);
+    EXPECT_EQ(read_bytes(bad_file()), c.text);
+    std::vector<Row> after = {{7, 0, 1, 1000}};
+    after.insert(after.end(), c.listed.begin(), c.listed.end());
+    EXPECT_EQ(rows(SavedLevels::load_all()), after);
+    EXPECT_EQ(load_store(file()).to_text(), read_bytes(file()));  // well formed again
+  }
 }
 
 TEST_F(SavedLevelsTest, UnreadableFileIsMovedAsideToo) {
@@ -245,17 +285,33 @@ TEST_F(SavedLevelsTest, UnreadableFileIsMovedAsideToo) {
   EXPECT_EQ(rows(SavedLevels::load_all()), (std::vector<Row>{{1, 0, 1, now}}));
 }
 
-TEST_F(SavedLevelsTest, DamagedFileThatCannotBeMovedAsideIsNotOverwritten) {
+// A ".bad" name already taken by something that cannot be replaced (a directory) used to stop
+// every later save; now the next free name takes the damaged bytes.
+TEST_F(SavedLevelsTest, DamagedFileGoesToTheNextFreeName) {
   const std::string damage = "not a store\n";
   write_bytes(file(), damage);
-  fs::create_directory(bad_file());  // a non-empty directory cannot be replaced by a file
+  fs::create_directory(bad_file());
   write_bytes(bad_file() / "inside", "x");
 
   SavedLevels::record_play(1);
   SavedLevels::record_score(1, 5);
-  EXPECT_EQ(read_bytes(file()), damage);
+  EXPECT_EQ(read_bytes(dir / "levels.cfg.bad.1"), damage);
   EXPECT_EQ(read_bytes(bad_file() / "inside"), "x");
-  EXPECT_EQ(directory_listing(dir), (std::vector<std::string>{"levels.cfg", "levels.cfg.bad"}));
+  EXPECT_EQ(rows(SavedLevels::load_all()), (std::vector<Row>{{1, 5, 1, now}}));
+  EXPECT_EQ(directory_listing(dir),
+            (std::vector<std::string>{"levels.cfg", "levels.cfg.bad", "levels.cfg.bad.1"}));
+}
+
+TEST_F(SavedLevelsTest, DamagedFileWithNoFreeNameIsNotOverwritten) {
+  const std::string damage = "not a store\n";
+  write_bytes(file(), damage);
+  write_bytes(bad_file(), "first");
+  for (int i = 1; i < SavedLevels::DAMAGED_NAMES; ++i) write_bytes(dir / ("levels.cfg.bad." + std::to_string(i)), "older");
+
+  SavedLevels::record_play(1);
+  EXPECT_EQ(read_bytes(file()), damage);
+  EXPECT_EQ(read_bytes(bad_file()), "first");
+  EXPECT_EQ(directory_listing(dir).size(), static_cast<std::size_t>(SavedLevels::DAMAGED_NAMES) + 1);
 }
 
 TEST_F(SavedLevelsTest, SaveInterruptedBeforeTheRenameLosesNothing) {

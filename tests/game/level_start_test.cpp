@@ -165,6 +165,11 @@ TEST(ShellStartUp, OptionsShapeTheLevelStart) {
       {{"--seed=9", "--speed"}, 6.0, 0.0, false},
       {{"--seed=9", "--auto", "--speed=5"}, 6.0, 5.0, true},
       {{"seed=9", "auto"}, 6.0, 1.0, true},
+      // A time scale past the limit would hand a frame hours of scaled time (a smoking
+      // wreck's particle emitter never caught up with them); negative time stands still.
+      {{"--seed=9", "--speed=99999999999999"}, 6.0, static_cast<double>(Options::SPEED_OVERRIDE_MAX), false},
+      {{"--seed=9", "--speed=-3"}, 6.0, 0.0, false},
+      {{"--seed=9", "--hour=-1"}, 23.0, 1.0, false},
   };
   for (Case c : cases) {
     // The briefing's frame before its pause would move the clock on; this is about the start.
@@ -191,6 +196,13 @@ TEST(ShellStartUp, CamOptionFocusesElsewhereAndAShortOneIsIgnored) {
   Game far({"--seed=9", "--cam=100,40,500", "--skip-briefing"});
   far.start_level();
   EXPECT_DOUBLE_EQ(far.shell->rig->distance, CameraRig::MAX_DISTANCE);
+
+  // Beyond the float range: the view goes to the edge of the ground, not nowhere.
+  Game edge({"--seed=9", "--cam=1e300,-1e300,1e300", "--skip-briefing"});
+  edge.start_level();
+  EXPECT_FLOAT_EQ(edge.shell->rig->pivot.x, static_cast<float>(edge.shell->rig->bounds.max_x));
+  EXPECT_FLOAT_EQ(edge.shell->rig->pivot.z, static_cast<float>(edge.shell->rig->bounds.min_z));
+  EXPECT_DOUBLE_EQ(edge.shell->rig->distance, CameraRig::MAX_DISTANCE);
 
   Game short_cam({"--seed=9", "--cam=100,40", "--skip-briefing"});
   short_cam.start_level();

@@ -1,5 +1,7 @@
 #include "game/options.h"
 
+#include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -108,6 +110,51 @@ TEST(Options, AbsentAndBareDefaults) {
   EXPECT_FALSE(Options::brief_line(none).has_value());
   EXPECT_EQ(Options::brief_line(bare), 0);
   EXPECT_EQ(Options::brief_line(given), 4);
+}
+
+// What the game goes on with, whatever was typed: finite and inside the range it can honour.
+TEST(Options, ValuesStayInRange) {
+  struct Case {
+    std::string value;
+    double simtest, shot_delay, hour;
+    std::int64_t speed;
+  };
+  const Case cases[] = {
+      {"-5", 0.0, 0.0, 19.0, 0},    // no negative time; the clock goes round backwards
+      {"-0", 0.0, 0.0, 0.0, 0},     // "-0" would be printed as a negative zero
+      {"-1e-300", 0.0, 0.0, 0.0, 0},  // wraps to 24 exactly in floating point: midnight
+      {"25", 25.0, 25.0, 1.0, 25},
+      {"48.5", 48.5, 48.5, 0.5, 48},
+      {"1e300", 1e300, 1e300, std::fmod(1e300, 24.0), 1},  // a whole number stops at the "e"
+      {"99999999999999999999999", 1e23, 1e23, std::fmod(1e23, 24.0), Options::SPEED_OVERRIDE_MAX},
+      {"-99999999999999999999999", 0.0, 0.0, 24.0 - std::fmod(1e23, 24.0), 0},
+      {"1000", 1000.0, 1000.0, 16.0, 1000},
+      {"1001", 1001.0, 1001.0, 17.0, Options::SPEED_OVERRIDE_MAX},
+      {"nan", 0.0, 0.0, 0.0, 0},
+      {"inf", 0.0, 0.0, 0.0, 0},
+  };
+  for (const Case& c : cases) {
+    const OptionTable t =
+        parse({"--simtest=" + c.value, "--shot-delay=" + c.value, "--hour=" + c.value, "--speed=" + c.value});
+    EXPECT_DOUBLE_EQ(Options::simtest_seconds(t), c.simtest) << c.value;
+    EXPECT_FALSE(std::signbit(Options::simtest_seconds(t))) << c.value;
+    EXPECT_DOUBLE_EQ(Options::shot_delay(t), c.shot_delay) << c.value;
+    EXPECT_NEAR(Options::start_hour(t), c.hour, 1e-9) << c.value;
+    EXPECT_GE(Options::start_hour(t), 0.0) << c.value;
+    EXPECT_LT(Options::start_hour(t), 24.0) << c.value;
+    EXPECT_EQ(Options::speed_override(t), c.speed) << c.value;
+  }
+}
+
+// A coordinate beyond the float range used to reach the rig as infinity, which it refused,
+// keeping the view where it was instead of at the edge of the ground.
+TEST(Options, CameraFocusCoordinatesFitAFloat) {
+  const auto focus = Options::camera_focus(parse({"--cam=1e300,-1e300,1e300"}));
+  ASSERT_TRUE(focus.has_value());
+  EXPECT_DOUBLE_EQ(focus->x, Options::CAMERA_COORDINATE_LIMIT);
+  EXPECT_DOUBLE_EQ(focus->z, -Options::CAMERA_COORDINATE_LIMIT);
+  EXPECT_TRUE(std::isfinite(static_cast<float>(focus->x)));
+  EXPECT_DOUBLE_EQ(focus->distance, 1e300);  // the rig clamps the distance itself
 }
 
 TEST(Options, CameraFocusNeedsThreeNumbers) {

@@ -1,0 +1,95 @@
+// Any argument vector through the option parser, and every option value as the game reads
+// it. The input is split into arguments at NUL bytes. The table must hold each argument's key
+// with the value of its last occurrence and nothing else; every value the game goes on with
+// must be finite and inside the range it can honour.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/game_config.h"
+#include "game/options.h"
+
+namespace {
+
+void check(bool ok) {
+  if (!ok) std::abort();
+}
+
+// The key and value an argument stands for, as the options are written.
+void split(std::string_view arg, std::string& key, std::string& value) {
+  if (arg.substr(0, 2) == "--") arg.remove_prefix(2);
+  const std::size_t eq = arg.find('=');
+  key = std::string(arg.substr(0, eq));
+  value = eq == std::string_view::npos ? std::string() : std::string(arg.substr(eq + 1));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  std::vector<std::string> args;
+  std::size_t start = 0;
+  while (start <= input.size()) {
+    const std::size_t end = input.find('\0', start);
+    const std::size_t stop = end == std::string_view::npos ? input.size() : end;
+    args.emplace_back(input.substr(start, stop - start));
+    start = stop + 1;
+  }
+
+  const Options::OptionTable table = Options::_parse_args(args);
+  check(table.size() <= args.size());
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string key, value;
+    split(args[i], key, value);
+    const auto it = table.find(key);
+    check(it != table.end());
+    // The last argument with this key decides.
+    bool later = false;
+    for (std::size_t j = i + 1; j < args.size() && !later; ++j) {
+      std::string k, v;
+      split(args[j], k, v);
+      later = k == key;
+    }
+    if (!later) check(it->second == value);
+  }
+  // The same arguments as a C argument vector (after the program's name) give the same table.
+  std::vector<const char*> argv{"hobrane"};
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  // (C strings end at the first NUL, which is where the arguments were split anyway.)
+  check(Options::_parse_args(static_cast<int>(argv.size()), argv.data()) == table);
+
+  const double simtest = Options::simtest_seconds(table);
+  check(std::isfinite(simtest) && simtest >= 0.0 && !std::signbit(simtest));
+  const double delay = Options::shot_delay(table);
+  check(std::isfinite(delay) && delay >= 0.0);
+  const double hour = Options::start_hour(table);
+  check(std::isfinite(hour) && hour >= 0.0 && hour < 24.0);
+  if (!Options::has(table, "hour")) check(hour == GameConfig::START_HOUR);
+  if (const auto speed = Options::speed_override(table)) {
+    check(*speed >= 0 && *speed <= Options::SPEED_OVERRIDE_MAX);
+  } else {
+    check(!Options::has(table, "speed"));
+  }
+  if (const auto line = Options::brief_line(table)) check(Options::has(table, "brief"));
+  if (const auto cam = Options::camera_focus(table)) {
+    check(std::isfinite(cam->x) && std::isfinite(cam->z) && std::isfinite(cam->distance));
+    check(std::fabs(cam->x) <= Options::CAMERA_COORDINATE_LIMIT);
+    check(std::fabs(cam->z) <= Options::CAMERA_COORDINATE_LIMIT);
+  }
+  if (const auto window = Options::window_size(table)) {
+    for (const int side : {window->x, window->y}) {
+      check(side >= Options::WINDOW_SIDE_MIN && side <= Options::WINDOW_SIDE_MAX);
+    }
+  }
+  // The number readers on the raw text: finite, and a whole number saturates instead of
+  // overflowing.
+  check(std::isfinite(Options::read_decimal(input)));
+  (void)Options::read_whole(input);
+  (void)Options::traffic_flags(table);
+  (void)Options::_should_brief(table);
+  return 0;
+}

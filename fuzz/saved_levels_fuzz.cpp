@@ -1,0 +1,136 @@
+// Any file content on disk as the saved-levels file, read through SavedLevels: the levels
+// listed are those the store's salvage keeps; then a play and a score are recorded and every
+// re-read must agree with what was listed plus those records, the file must be well formed
+// again, and a damaged file's bytes must be kept under "levels.cfg.bad" (a healthy file is
+// never set aside). Runs in a private directory on a memory file system where there is one.
+#include <stdlib.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <tuple>
+#include <vector>
+
+#include "core/config_file.h"
+#include "core/saved_levels.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::int64_t CLOCK = 1'700'000'000;
+fs::path g_dir;
+
+void check(bool ok) {
+  if (!ok) std::abort();
+}
+
+std::string read_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+using Row = std::tuple<std::int64_t, std::int64_t, std::int64_t, std::int64_t>;
+
+std::vector<Row> rows(const std::vector<SavedLevels::Entry>& entries) {
+  std::vector<Row> out;
+  for (const auto& e : entries) out.emplace_back(e.seed_value, e.best_score, e.plays, e.last_played_unix);
+  return out;
+}
+
+// The levels a store lists, as SavedLevels lists them (file order, then newest first).
+std::vector<Row> listed(const ConfigFile& store) {
+  std::vector<Row> out;
+  for (const std::string& section : store.sections()) {
+    if (section.rfind("seed_", 0) != 0) continue;
+    out.emplace_back(store.get_int(section, "seed", 0), store.get_int(section, "best_score", 0),
+                     store.get_int(section, "plays", 0), store.get_int(section, "last_played", 0));
+  }
+  std::stable_sort(out.begin(), out.end(), [](const Row& a, const Row& b) { return std::get<3>(a) > std::get<3>(b); });
+  return out;
+}
+
+void remove_dir() {
+  std::error_code ec;
+  if (!g_dir.empty()) fs::remove_all(g_dir, ec);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  std::error_code ec;
+  const fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path(ec);
+  std::string pattern = (base / "hobrane_fuzz_levels_XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+  g_dir = pattern;
+  std::atexit(remove_dir);
+  ::unsetenv(SavedLevels::DATA_DIR_ENV);
+  SavedLevels::set_data_dir(g_dir);
+  SavedLevels::set_clock([] { return CLOCK; });
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(g_dir, ec)) fs::remove_all(entry.path(), ec);
+  const fs::path file = g_dir / SavedLevels::FILE_NAME;
+  {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+
+  // What the store keeps of the file, the model of every answer below.
+  ConfigFile model;
+  const bool damaged = model.salvage(bytes) != 0;
+  check(rows(SavedLevels::load_all()) == listed(model));
+  check(read_bytes(file) == bytes);  // listing never writes
+
+  // A level of the file (or a new one) is played, then scored.
+  const std::vector<std::string> sections = model.sections();
+  std::int64_t seed = static_cast<std::int64_t>(size) - 3;
+  for (const std::string& section : sections) {
+    if (section.rfind("seed_", 0) == 0) seed = model.get_int(section, "seed", seed);
+  }
+  const std::string name = SavedLevels::section_name(seed);
+  model.set_int(name, "seed", seed);
+  const std::int64_t plays = model.get_int(name, "plays", 0);
+  model.set_int(name, "plays", plays < std::numeric_limits<std::int64_t>::max() ? plays + 1 : plays);
+  model.set_int(name, "last_played", CLOCK);
+  SavedLevels::record_play(seed);
+
+  ConfigFile written;
+  check(written.load(file) == ConfigFile::LoadResult::Loaded);
+  check(written.to_text() == model.to_text());
+  check(rows(SavedLevels::load_all()) == listed(model));
+  const fs::path bad = g_dir / (std::string(SavedLevels::FILE_NAME) + SavedLevels::DAMAGED_SUFFIX);
+  if (damaged) {
+    check(read_bytes(bad) == bytes);
+  } else {
+    check(!fs::exists(bad, ec));
+  }
+
+  const std::int64_t score = static_cast<std::int64_t>(size % 7) * 10 - 30;
+  if (!model.has_key(name, "best_score") || score > model.get_int(name, "best_score", 0)) {
+    model.set_int(name, "best_score", score);
+  }
+  SavedLevels::record_score(seed, score);
+  check(written.load(file) == ConfigFile::LoadResult::Loaded);
+  check(written.to_text() == model.to_text());
+  check(rows(SavedLevels::load_all()) == listed(model));
+  // Only the one damaged file was set aside, and no temporary file is left.
+  std::size_t names = 0;
+  for (const auto& entry : fs::directory_iterator(g_dir, ec)) {
+    (void)entry;
+    ++names;
+  }
+  check(names == (damaged ? 2U : 1U));
+  return 0;
+}
