@@ -1,0 +1,42 @@
+// Where a sound sits for the player: loudness falls with distance from the camera's focus
+// (zooming out moves the player away from everything), pan follows the side of the screen,
+// and whatever lies past the edge of the map fades to silence within a few metres.
+#pragma once
+
+#include <glm/vec3.hpp>
+
+namespace audio::spatial {
+
+// Half loudness this far from the focus, m.
+constexpr double REFERENCE_DISTANCE = 25.0;
+// This share of the camera's distance from its focus counts as distance to every sound.
+constexpr double ZOOM_WEIGHT = 0.35;
+// Past the map's edge a sound is silent after this many metres.
+constexpr double EDGE_FADE = 6.0;
+
+// The listener: the camera rig's focus on the ground, the view's right-hand direction on the
+// ground, the camera's distance from the focus and half the view's width at the focus (m).
+struct Listener {
+  glm::vec3 focus{0.0F};
+  glm::vec3 right{1.0F, 0.0F, 0.0F};
+  double camera_distance = 0.0;
+  double half_width = 30.0;
+  double map_length = 160.0;
+  double map_width = 72.0;
+};
+
+struct Placement {
+  float gain = 0.0F;
+  float pan = 0.0F;
+};
+
+// 1 / (1 + (d / REFERENCE_DISTANCE)²): 1 at the focus, 0.5 at 25 m, under 0.03 at 150 m.
+double distance_gain(double distance);
+// −1 at the left edge of the view at the focus (or beyond), 0 in the middle, +1 at the right.
+double pan_for(double across, double half_width);
+// 1 on the map, falling linearly to 0 at EDGE_FADE metres past its edge.
+double edge_gain(double x, double z, double map_length, double map_width);
+// All three for a source at a world position (its height ignored).
+Placement place(const Listener& listener, const glm::vec3& source);
+
+}  // namespace audio::spatial

@@ -1,0 +1,112 @@
+// Voice: one synthesised sound — oscillators, filtered noise and envelopes, no samples from
+// files — rendered as mono blocks for the mixer to place. Every random draw of a voice comes
+// from its own generator seeded by the request, so one request renders the same samples bit
+// for bit every time. Loops follow their pitch and param targets smoothly; one-shots end by
+// themselves; either fades out over a given time once released.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "audio/sound.h"
+
+namespace audio {
+
+// A small, fast generator for noise and the voices' own random choices (xorshift32).
+struct Noise {
+  std::uint32_t state = 1;
+  void seed(std::uint32_t s) { state = s != 0 ? s : 0x9E3779B9U; }
+  std::uint32_t bits() {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state;
+  }
+  // Uniform in [−1, 1).
+  float bipolar() { return static_cast<float>(static_cast<std::int32_t>(bits())) * (1.0F / 2147483648.0F); }
+  // Uniform in [0, 1).
+  float unit() { return static_cast<float>(bits() >> 8) * (1.0F / 16777216.0F); }
+  float range(float from, float to) { return from + (to - from) * unit(); }
+};
+
+// sin(2π phase) for a phase in [0, 1), from a table.
+float sine01(float phase);
+
+class Voice {
+ public:
+  // Samples per block: the voices and the mixer work in blocks of at most this many.
+  static constexpr int BLOCK = 64;
+
+  // Starts the sound from its first sample.
+  void start(const Sound& sound, float sample_rate);
+  // Renders n ≤ BLOCK samples into out. False once the voice has ended (out then holds its
+  // last samples, silence after the end).
+  bool render(float* out, int n);
+  // New targets for a loop's pitch and param (0 keeps the kind's default).
+  void set_pitch_param(float pitch, float param);
+  // Fades out linearly over seconds, then ends (at once for 0).
+  void release(float seconds);
+
+  SoundKind kind() const { return _kind; }
+  bool released() const { return _release_step > 0.0F; }
+  // Samples rendered since the start.
+  std::uint32_t position() const { return _t; }
+
+ private:
+  void _oneshot_length(float seconds);
+  float _smooth(float current, float target, float seconds, int n) const;
+  void _engine(float* out, int n);
+  void _horn(float* out, int n);
+  void _relay(float* out, int n);
+  void _tick(float* out, int n);
+  void _crash(float* out, int n);
+  void _scrape(float* out, int n);
+  void _splash(float* out, int n);
+  void _wheelspin(float* out, int n);
+  void _bang(float* out, int n);
+  void _rumble(float* out, int n);
+  void _diesel(float* out, int n);
+  void _hydraulic(float* out, int n);
+  void _winch(float* out, int n);
+  void _wind(float* out, int n);
+  void _birds(float* out, int n);
+  void _crickets(float* out, int n);
+  void _owl(float* out, int n);
+  void _click(float* out, int n);
+  void _chime(float* out, int n);
+  // A one-pole low-pass coefficient for a cut-off in Hz.
+  float _lp_coef(float hz) const;
+  float _seconds() const { return static_cast<float>(_t) * _inv_sr; }
+
+  SoundKind _kind = SoundKind::CLICK;
+  float _sr = 48000.0F;
+  float _inv_sr = 1.0F / 48000.0F;
+  std::uint32_t _t = 0;
+  std::uint32_t _length = 0;  // one-shots: samples until the end; loops: 0
+  Noise _rng;
+  float _pitch = 0.0F;
+  float _param = 0.0F;
+  float _pitch_target = 0.0F;
+  float _param_target = 0.0F;
+  std::array<float, 4> _ph{};     // oscillator phases in [0, 1)
+  std::array<float, 6> _z{};      // filter states
+  std::array<float, 4> _env{};    // component envelopes
+  std::array<float, 4> _dec{};    // their per-sample decay factors
+  std::array<float, 4> _freq{};   // component frequencies (Hz)
+  // Sparse events inside a voice (glass grains, bird notes, bubbles, ratchet clicks).
+  std::int32_t _gap = 0;       // samples until the next event
+  std::int32_t _ev_left = 0;   // samples left of the current event
+  std::int32_t _ev_len = 1;
+  float _ev_freq = 0.0F;
+  float _ev_sweep = 1.0F;      // frequency factor per sample
+  float _ev_amp = 0.0F;
+  int _ev_count = 0;           // events left in a phrase
+  float _walk = 0.0F;          // a slow random walk (gusts, scrape pressure)
+  float _walk_target = 0.0F;
+  float _walk2 = 0.0F;
+  float _release_gain = 1.0F;
+  float _release_step = 0.0F;
+  bool _ended = false;
+};
+
+}  // namespace audio
