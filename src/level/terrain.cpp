@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 #include "core/det_math.h"
 #include "core/noise.h"
@@ -27,16 +28,17 @@ inline void fill(Block* column, int from, int to, Block block) {
 }
 
 // The road bed under the asphalt: rock, a gravel layer, then the surface.
-void road_column(Block* column, int x, double ad) {
+void road_bed(Block* column, Block surface) {
   fill(column, 0, ROAD_Y - 2, STONE);
   column[ROAD_Y - 1] = GRAVEL;
-  Block surface = KERB;
-  if (ad < GameConfig::ROAD_HALF_WIDTH) {
-    // The centre line is dashed: 3 m of paint, 3 m of gap, starting with paint at x = 0.
-    const bool dash = ad < 0.5 && (x / 3) % 2 == 0;
-    surface = dash ? ASPHALT_LINE : ASPHALT;
-  }
   column[ROAD_Y] = surface;
+}
+
+// Which surface the road shows at x, ad metres from the centre line: 0 the kerb, 1 asphalt,
+// 2 the centre line's paint, which is dashed: 3 m of paint, 3 m of gap, from x = 0.
+int road_surface_index(int x, double ad) {
+  if (ad >= GameConfig::ROAD_HALF_WIDTH) return 0;
+  return ad < 0.5 && (x / 3) % 2 == 0 ? 2 : 1;
 }
 
 // Natural ground of surface height h: rock, three layers of dirt, grass or (at and below the
@@ -46,6 +48,44 @@ void natural_column(Block* column, int h) {
   fill(column, h - 3, h - 1, DIRT);
   column[h] = h <= WATER_LEVEL ? SAND : GRASS;
   fill(column, h + 1, WATER_LEVEL, WATER);
+}
+
+// The terrain writes every column whole over an all-air grid, and every column it writes is
+// one of a few images: the road bed under each of its three surfaces, or natural ground of
+// each height the clamp allows. Copying a ready image is cheaper than filling layer by layer.
+constexpr int LOWEST_GROUND = 3;
+constexpr int HIGHEST_GROUND = MAP_HEIGHT - 14;
+
+class ColumnImages {
+ public:
+  using Image = std::array<Block, MAP_HEIGHT>;
+
+  ColumnImages() {
+    const Block surfaces[3] = {KERB, ASPHALT, ASPHALT_LINE};
+    for (int i = 0; i < 3; ++i) {
+      _road[i].fill(AIR);
+      road_bed(_road[i].data(), surfaces[i]);
+    }
+    for (int h = LOWEST_GROUND; h <= HIGHEST_GROUND; ++h) {
+      Image& image = _natural[h - LOWEST_GROUND];
+      image.fill(AIR);
+      natural_column(image.data(), h);
+    }
+  }
+
+  // The road bed at x, ad metres from the centre line (inside the kerb's half width).
+  const Image& road(int x, double ad) const { return _road[road_surface_index(x, ad)]; }
+  // Natural ground whose surface block is at h (LOWEST_GROUND .. HIGHEST_GROUND).
+  const Image& natural(int h) const { return _natural[h - LOWEST_GROUND]; }
+
+ private:
+  std::array<Image, 3> _road{};
+  std::array<Image, HIGHEST_GROUND - LOWEST_GROUND + 1> _natural{};
+};
+
+const ColumnImages& column_images() {
+  static const ColumnImages images;
+  return images;
 }
 
 // The valley's shape u^1.6 over u in [0, 1], read from a table of detmath::pow by linear
@@ -92,15 +132,15 @@ HeightMap _terrain(LevelData& level, std::int64_t seed) {
 
   VoxelGrid& grid = level.grid;
   const RoadColumns road(level.road);
+  const ColumnImages& images = column_images();
   HeightMap heights(static_cast<std::size_t>(MAP_LENGTH) * MAP_WIDTH, ROAD_Y);
   for (int x = 0; x < MAP_LENGTH; ++x) {
     for (int z = 0; z < MAP_WIDTH; ++z) {
-      // A column's cells are consecutive bytes from y = 0 up, and the grid is all air here,
-      // so each column is written in one pass with no bounds tests.
+      // A column's cells are consecutive bytes from y = 0 up, so each column is one copy.
       Block* column = &grid.data[grid.index_of(x, 0, z)];
       const double ad = std::fabs(road.lateral(x, z));
       if (ad < GameConfig::KERB_HALF_WIDTH) {
-        road_column(column, x, ad);
+        std::memcpy(column, images.road(x, ad).data(), MAP_HEIGHT);
         heights[height_index(x, z)] = ROAD_Y;
         continue;
       }
@@ -122,8 +162,9 @@ HeightMap _terrain(LevelData& level, std::int64_t seed) {
           h_exact = blend(detmath::pow(u, 1.6));  // too near a half to trust the table
         }
       }
-      const int h = std::clamp(static_cast<int>(std::round(h_exact)), 3, MAP_HEIGHT - 14);
-      natural_column(column, h);
+      const int h =
+          std::clamp(static_cast<int>(std::round(h_exact)), LOWEST_GROUND, HIGHEST_GROUND);
+      std::memcpy(column, images.natural(h).data(), MAP_HEIGHT);
       heights[height_index(x, z)] = h;
     }
   }

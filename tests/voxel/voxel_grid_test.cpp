@@ -79,6 +79,13 @@ TEST(VoxelGrid, ColumnSummaries) {
       {"tall grass on ground", {{12, GRASS}, {13, TALL_GRASS}}, 13, 12, 12, 12},
       {"oak on ground", {{12, DIRT}, {17, OAK_LOG}, {18, OAK_LEAVES}}, 18, 18, 18, 12},
       {"only water", {{10, WATER}}, 10, -1, -1, -1},
+      // The top is found eight cells at a time from the sky: cells on and beside the edges
+      // of those words, and a column full to the top.
+      {"one block at the top", {{38, AIR}, {39, OAK_LEAVES}}, 39, -1, 39, -1},
+      {"stone to the top", {{39, STONE}}, 39, 39, 39, 39},
+      {"flower on the word's edge", {{30, DIRT}, {31, FLOWER_RED}}, 31, 30, 30, 30},
+      {"stone just above a word", {{31, AIR}, {32, STONE}}, 32, -1, 32, 32},
+      {"plant at the bottom only", {{0, TALL_GRASS}}, 0, -1, -1, -1},
   };
   for (const ColumnCase& c : cases) {
     VoxelGrid g = level_grid();
