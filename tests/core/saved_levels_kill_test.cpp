@@ -1,0 +1,108 @@
+// Saves that survive a killed process: a child of the test records plays in a loop and is
+// killed with SIGKILL at a random moment, hundreds of times; after every kill the file must
+// still be a complete store (an old or a new one, never a mix, never missing) that lost no
+// play it already held, and the next writer must carry on from it.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "core/config_file.h"
+#include "core/rng.h"
+#include "core/saved_levels.h"
+#include "support/temp_files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int SEEDS = 5;
+
+struct Tally {
+  std::int64_t plays = 0;  // over every level
+  int levels = 0;
+};
+
+// The store as it is on disk: strictly well formed, every level's section named after its
+// seed. Fails the test otherwise.
+Tally check_store(const fs::path& file, const std::string& when) {
+  ConfigFile store;
+  const ConfigFile::LoadResult result = store.load(file);
+  EXPECT_EQ(result, ConfigFile::LoadResult::Loaded) << when << ": levels.cfg is missing or damaged";
+  Tally tally;
+  for (const std::string& section : store.sections()) {
+    const std::int64_t seed = store.get_int(section, "seed", -1);
+    EXPECT_EQ(section, SavedLevels::section_name(seed)) << when;
+    const std::int64_t plays = store.get_int(section, "plays", -1);
+    EXPECT_GE(plays, 1) << when << ": " << section << " has no whole play count";
+    EXPECT_TRUE(store.has_key(section, "last_played")) << when << ": " << section << " is cut short";
+    tally.plays += plays;
+    ++tally.levels;
+  }
+  return tally;
+}
+
+// Records plays of the levels 0..SEEDS-1 in turn until killed.
+[[noreturn]] void writer(std::uint64_t first) {
+  for (std::uint64_t i = first;; ++i) SavedLevels::record_play(static_cast<std::int64_t>(i % SEEDS));
+}
+
+TEST(SavedLevelsKilled, AKillAtAnyMomentLeavesTheOldOrTheNewFile) {
+  test_support::TempDir dir("hobrane_kill");
+  ASSERT_FALSE(dir.path().empty());
+  ::unsetenv(SavedLevels::DATA_DIR_ENV);
+  SavedLevels::set_data_dir(dir.path());
+  const fs::path file = dir.path() / SavedLevels::FILE_NAME;
+  for (int seed = 0; seed < SEEDS; ++seed) SavedLevels::record_play(seed);
+  Tally before = check_store(file, "at the start");
+  ASSERT_EQ(before.plays, SEEDS);
+
+  constexpr int KILLS = 300;
+  Rng rng(20261230);
+  int kills_with_progress = 0;
+  int kills_mid_save = 0;  // a temporary file was left behind: the kill came inside a save
+  for (int kill = 0; kill < KILLS; ++kill) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) writer(static_cast<std::uint64_t>(kill));
+    // Anywhere from before the first save has begun to a few saves in.
+    std::this_thread::sleep_for(std::chrono::microseconds(rng.randi_range(0, 4000)));
+    ASSERT_EQ(::kill(child, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the writer ended by itself";
+
+    const std::string when = "after kill " + std::to_string(kill + 1);
+    std::error_code ec;
+    if (fs::exists(dir.path() / "levels.cfg.tmp", ec)) ++kills_mid_save;
+    const Tally after = check_store(file, when);
+    ASSERT_FALSE(::testing::Test::HasFailure()) << when;
+    // Plays are only ever added, one save at a time: nothing already saved is lost.
+    ASSERT_GE(after.plays, before.plays) << when << ": saved plays were lost";
+    ASSERT_EQ(after.levels, SEEDS) << when;
+    EXPECT_FALSE(fs::exists(dir.path() / "levels.cfg.bad", ec)) << when << ": a healthy file was set aside";
+    if (after.plays > before.plays) ++kills_with_progress;
+    before = after;
+  }
+  // The writer really ran, and the kills really came in the middle of saves.
+  EXPECT_GT(kills_with_progress, KILLS / 4);
+  EXPECT_GT(kills_mid_save, 0);
+  std::printf("%d kills: %d after new saves, %d inside a save (a temporary file left); %lld plays kept\n", KILLS,
+              kills_with_progress, kills_mid_save, static_cast<long long>(before.plays));
+
+  // A writer that is left alone carries on from the last complete file.
+  SavedLevels::record_play(0);
+  EXPECT_EQ(check_store(file, "after a last save").plays, before.plays + 1);
+  EXPECT_FALSE(fs::exists(dir.path() / "levels.cfg.tmp"));
+  SavedLevels::set_data_dir({});
+}
+
+}  // namespace
