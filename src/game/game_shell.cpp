@@ -11,6 +11,7 @@
 #include "core/saved_levels.h"
 #include "core/seed_util.h"
 #include "game/level_framing.h"
+#include "game/released_cars.h"
 #include "gui/router.h"
 #include "level/level_data.h"
 #include "level/level_generator.h"
@@ -551,7 +552,9 @@ void Main::_run_simtest() {
     if (director) director->update(SIMTEST_DT);
     traffic->step(SIMTEST_DT);
     max_cars = std::max(max_cars, traffic->all_car_count());
-    // No frame ends here to free the cars that left: a long run would grow by every car.
+    // No frame ends here to free the cars that left, nor to end the lifts of towed cars: a
+    // long run would grow by every car.
+    ReleasedCars::free_all(*traffic);
     tree()->free_queued();
   }
   const std::uint64_t t3 = WallClock::ticks_ms();
