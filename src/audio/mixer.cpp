@@ -18,6 +18,7 @@ Mixer::Mixer(int sample_rate)
   _bus_level.fill(1.0F);
   for (int b = 0; b < BUS_COUNT; ++b) _bus_now[static_cast<std::size_t>(b)] = _bus_target(b);
   for (auto& id : _slot_ids) id.store(0, std::memory_order_relaxed);
+  for (auto& n : _sounding) n.store(0, std::memory_order_relaxed);
 }
 
 void Mixer::pan_gains(float pan, float& left, float& right) {
@@ -205,7 +206,16 @@ void Mixer::render(int frames, float* out) {
     _render_block(n, out + 2 * done);
     done += n;
   }
-  for (std::size_t i = 0; i < _slots.size(); ++i) _slot_ids[i].store(_slots[i].id, std::memory_order_relaxed);
+  std::array<int, BUS_COUNT> count{};
+  for (std::size_t i = 0; i < _slots.size(); ++i) {
+    _slot_ids[i].store(_slots[i].id, std::memory_order_relaxed);
+    if (_slots[i].id != 0) ++count[static_cast<std::size_t>(_slots[i].bus)];
+  }
+  for (std::size_t b = 0; b < count.size(); ++b) _sounding[b].store(count[b], std::memory_order_relaxed);
+}
+
+int Mixer::sounding(Bus bus) const {
+  return bus < Bus::COUNT ? _sounding[static_cast<std::size_t>(bus)].load(std::memory_order_relaxed) : 0;
 }
 
 void Mixer::_render_block(int n, float* out) {
@@ -242,15 +252,22 @@ void Mixer::_render_block(int n, float* out) {
     // Gains and pan move linearly across the block from where the last one ended.
     l0 *= g0, r0 *= g0, l1 *= g1, r1 *= g1;
     const float dl = (l1 - l0) * inv_n, dr = (r1 - r0) * inv_n;
-    float peak = 0.0F;
+    const float* __restrict mono = _mono.data();
+    float* __restrict dst = out;
+    float gl = l0, gr = r0;
     for (int i = 0; i < n; ++i) {
-      const float x = _mono[static_cast<std::size_t>(i)];
-      const float fi = static_cast<float>(i);
-      out[2 * i] += x * (l0 + dl * fi);
-      out[2 * i + 1] += x * (r0 + dr * fi);
-      peak = std::max(peak, std::fabs(x));
+      const float x = mono[i];
+      dst[2 * i] += x * gl;
+      dst[2 * i + 1] += x * gr;
+      gl += dl;
+      gr += dr;
     }
-    s.hold = std::max(peak, s.hold * hold_decay);
+    if (!is_loop(s.voice.kind())) {
+      // One-shots give way by how loud their envelope is now.
+      float peak = 0.0F;
+      for (int i = 0; i < n; ++i) peak = std::max(peak, std::fabs(mono[i]));
+      s.hold = std::max(peak, s.hold * hold_decay);
+    }
     if (!alive) s.id = 0;
   }
   _limiter.process(out, n);
@@ -260,7 +277,7 @@ std::vector<Mixer::VoiceInfo> Mixer::voices() const {
   std::vector<VoiceInfo> out;
   for (const Slot& s : _slots) {
     if (s.id == 0) continue;
-    out.push_back({s.id, s.voice.kind(), s.gain_target, s.pan_target, _loudness(s)});
+    out.push_back({s.id, s.voice.kind(), s.gain_target, s.pan_target, _loudness(s), s.voice.pitch()});
   }
   return out;
 }

@@ -50,6 +50,8 @@ class Mixer {
   // Whether the voice is still to start or still sounding (as of the latest render): false
   // once it ended, was stopped or gave way to a louder one.
   bool playing(VoiceId id) const;
+  // How many voices of the bus sounded in the latest render (safe from any thread).
+  int sounding(Bus bus) const;
 
   // --- the audio side: one thread (or the same one, offline) -------------------------------
   // Applies the requests so far, then writes frames stereo frames (2 × frames floats).
@@ -63,6 +65,7 @@ class Mixer {
     float gain = 0.0F;
     float pan = 0.0F;
     float loudness = 0.0F;
+    float pitch = 0.0F;
   };
   std::vector<VoiceInfo> voices() const;
   int active_count() const;
@@ -105,6 +108,7 @@ class Mixer {
   VoiceId _next_id = 1;                       // game side
   std::atomic<VoiceId> _applied_id{0};        // the newest id the audio side has seen
   std::array<std::atomic<VoiceId>, MAX_VOICES> _slot_ids{};  // published after each render
+  std::array<std::atomic<int>, BUS_COUNT> _sounding{};          // likewise
 
   // Audio side.
   std::array<Slot, MAX_VOICES> _slots{};

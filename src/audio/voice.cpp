@@ -5,24 +5,20 @@
 
 namespace audio {
 
+alignas(64) float SINE_TABLE[SINE_TABLE_SIZE + 1];
+
 namespace {
 
 constexpr float TWO_PI = 6.28318530718F;
-constexpr int SINE_TABLE = 2048;
 
-struct SineTable {
-  std::array<float, SINE_TABLE + 1> values{};
-  SineTable() {
-    for (int i = 0; i <= SINE_TABLE; ++i) {
-      values[static_cast<std::size_t>(i)] = static_cast<float>(std::sin(6.283185307179586 * i / SINE_TABLE));
+struct SineTableFill {
+  SineTableFill() {
+    for (int i = 0; i <= SINE_TABLE_SIZE; ++i) {
+      SINE_TABLE[i] = static_cast<float>(std::sin(6.283185307179586 * i / SINE_TABLE_SIZE));
     }
   }
 };
-
-const SineTable& sine_table() {
-  static const SineTable table;
-  return table;
-}
+const SineTableFill SINE_TABLE_FILL;
 
 inline float wrap01(float p) { return p - std::floor(p); }
 inline float advance(float p, float inc) {
@@ -32,16 +28,6 @@ inline float advance(float p, float inc) {
 inline float decay_for(float seconds, float sample_rate) { return std::exp(-1.0F / (seconds * sample_rate)); }
 
 }  // namespace
-
-float sine01(float phase) {
-  const SineTable& table = sine_table();
-  const float x = phase * static_cast<float>(SINE_TABLE);
-  const int i = static_cast<int>(x) & (SINE_TABLE - 1);
-  const float f = x - std::floor(x);
-  const float a = table.values[static_cast<std::size_t>(i)];
-  const float b = table.values[static_cast<std::size_t>(i + 1)];
-  return a + (b - a) * f;
-}
 
 const char* kind_name(SoundKind kind) {
   static constexpr const char* NAMES[SOUND_KIND_COUNT] = {
@@ -61,12 +47,43 @@ float Voice::_smooth(float current, float target, float seconds, int n) const {
   return current + (target - current) * k;
 }
 
-void Voice::_oneshot_length(float seconds) { _length = static_cast<std::uint32_t>(seconds * _sr); }
+void Voice::_oneshot_length(float seconds) { _length = static_cast<std::uint32_t>(seconds * _out_sr); }
+
+namespace {
+
+constexpr int inner_step(SoundKind kind) {
+  switch (kind) {
+    case SoundKind::ENGINE:
+    case SoundKind::DIESEL:
+    case SoundKind::WIND:
+    case SoundKind::RUMBLE:
+    case SoundKind::OWL:
+      return 4;
+    case SoundKind::CRASH:
+    case SoundKind::SCRAPE:
+    case SoundKind::SPLASH:
+    case SoundKind::WHEELSPIN:
+    case SoundKind::BANG:
+    case SoundKind::HYDRAULIC:
+    case SoundKind::WINCH:
+    case SoundKind::BIRDS:
+    case SoundKind::CRICKETS:
+    case SoundKind::CHIME:
+      return 2;
+    default:
+      return 1;
+  }
+}
+
+}  // namespace
 
 void Voice::start(const Sound& sound, float sample_rate) {
   *this = Voice();
   _kind = sound.kind;
-  _sr = sample_rate > 1000.0F ? sample_rate : 48000.0F;
+  _out_sr = sample_rate > 1000.0F ? sample_rate : 48000.0F;
+  _out_inv_sr = 1.0F / _out_sr;
+  _sub = inner_step(_kind);
+  _sr = _out_sr / static_cast<float>(_sub);
   _inv_sr = 1.0F / _sr;
   _rng.seed(sound.seed * 2654435761U + static_cast<std::uint32_t>(sound.kind) * 97U + 1U);
   _pitch = _pitch_target = sound.pitch;
@@ -166,17 +183,13 @@ void Voice::set_pitch_param(float pitch, float param) {
 
 void Voice::release(float seconds) {
   if (_ended) return;
-  const float samples = std::max(1.0F, seconds * _sr);
+  const float samples = std::max(1.0F, seconds * _out_sr);
   const float step = 1.0F / samples;
   if (_release_step <= 0.0F || step > _release_step) _release_step = step;
 }
 
-bool Voice::render(float* out, int n) {
-  n = std::clamp(n, 0, BLOCK);
-  if (_ended) {
-    std::fill(out, out + n, 0.0F);
-    return false;
-  }
+void Voice::_generate(float* __restrict out, int n) {
+  const std::uint32_t start = _ti;
   switch (_kind) {
     case SoundKind::ENGINE: _engine(out, n); break;
     case SoundKind::HORN: _horn(out, n); break;
@@ -198,6 +211,34 @@ bool Voice::render(float* out, int n) {
     case SoundKind::CLICK: _click(out, n); break;
     case SoundKind::CHIME: _chime(out, n); break;
     default: std::fill(out, out + n, 0.0F); break;
+  }
+  _ti = start + static_cast<std::uint32_t>(n);
+}
+
+bool Voice::render(float* out, int n) {
+  n = std::clamp(n, 0, BLOCK);
+  if (_ended) {
+    std::fill(out, out + n, 0.0F);
+    return false;
+  }
+  if (_sub == 1) {
+    _generate(out, n);
+  } else {
+    // The inner samples this block needs, then straight lines between them.
+    const int first = (_sub - _sub_phase) % _sub;
+    const int needed = first < n ? 1 + (n - 1 - first) / _sub : 0;
+    float inner[BLOCK];
+    _generate(inner, needed);
+    int k = 0;
+    const float step = 1.0F / static_cast<float>(_sub);
+    for (int i = 0; i < n; ++i) {
+      if (_sub_phase == 0) {
+        _sub_prev = _sub_cur;
+        _sub_cur = inner[k++];
+      }
+      out[i] = _sub_prev + (_sub_cur - _sub_prev) * (static_cast<float>(_sub_phase) * step);
+      _sub_phase = _sub_phase + 1 == _sub ? 0 : _sub_phase + 1;
+    }
   }
   // The end of a one-shot, and the release fade.
   int live = n;
@@ -227,7 +268,7 @@ bool Voice::render(float* out, int n) {
 
 // --- traffic ---------------------------------------------------------------------------------
 
-void Voice::_engine(float* out, int n) {
+void Voice::_engine(float* __restrict out, int n) {
   // Sawtooth firing through two low-pass poles; more cars add two detuned partners, so a
   // queue beats like many engines in one voice.
   _pitch = _smooth(_pitch, _pitch_target, 0.15F, n);
@@ -249,7 +290,7 @@ void Voice::_engine(float* out, int n) {
   _ph[0] = p0, _ph[1] = p1, _ph[2] = p2, _z[0] = z0, _z[1] = z1;
 }
 
-void Voice::_horn(float* out, int n) {
+void Voice::_horn(float* __restrict out, int n) {
   // Two square waves a major third apart, softened by two poles; a short attack with a
   // little upward bend and a release at the end of the blast.
   const float attack = 0.008F * _sr;
@@ -276,7 +317,7 @@ void Voice::_horn(float* out, int n) {
 
 // --- the site --------------------------------------------------------------------------------
 
-void Voice::_relay(float* out, int n) {
+void Voice::_relay(float* __restrict out, int n) {
   // A falling thump and a bright click, and the armature's softer second click.
   const std::uint32_t second = static_cast<std::uint32_t>(0.035F * _sr);
   const float hp = _lp_coef(1500.0F);
@@ -295,7 +336,7 @@ void Voice::_relay(float* out, int n) {
   }
 }
 
-void Voice::_tick(float* out, int n) {
+void Voice::_tick(float* __restrict out, int n) {
   const float hp = _lp_coef(3000.0F);
   const float inc = _freq[0] * _inv_sr;
   for (int i = 0; i < n; ++i) {
@@ -308,7 +349,7 @@ void Voice::_tick(float* out, int n) {
   }
 }
 
-void Voice::_diesel(float* out, int n) {
+void Voice::_diesel(float* __restrict out, int n) {
   // A pulse train at the firing rate with a burst of hiss on each stroke, through two poles
   // that open as it revs.
   _param = _smooth(_param, std::clamp(_param_target, 0.0F, 1.0F), 0.3F, n);
@@ -328,7 +369,7 @@ void Voice::_diesel(float* out, int n) {
   _ph[0] = p0, _z[0] = z0, _z[1] = z1;
 }
 
-void Voice::_hydraulic(float* out, int n) {
+void Voice::_hydraulic(float* __restrict out, int n) {
   // A triangle whine with a slow vibrato and a hiss of oil, rising with the strain.
   _param = _smooth(_param, std::clamp(_param_target, 0.0F, 1.0F), 0.2F, n);
   _ph[1] = wrap01(_ph[1] + 5.5F * static_cast<float>(n) * _inv_sr);
@@ -349,7 +390,7 @@ void Voice::_hydraulic(float* out, int n) {
   _ph[0] = p0, _z[0] = z0, _z[1] = z1;
 }
 
-void Voice::_winch(float* out, int n) {
+void Voice::_winch(float* __restrict out, int n) {
   // The motor's whine and the ratchet's clicks, about sixteen a second.
   const float inc = 150.0F * _inv_sr;
   const float a = _lp_coef(900.0F);
@@ -375,7 +416,7 @@ void Voice::_winch(float* out, int n) {
 
 // --- events ----------------------------------------------------------------------------------
 
-void Voice::_crash(float* out, int n) {
+void Voice::_crash(float* __restrict out, int n) {
   // A falling thump, a crunch of noise whose brightness closes down, three bar modes of bent
   // metal ringing, and breaking glass: grains of high tinkle and hiss that thin out.
   const float t = _seconds();
@@ -405,7 +446,7 @@ void Voice::_crash(float* out, int n) {
       _ev_amp = 0.5F * glass_env * _rng.range(0.4F, 1.0F);
       _gap = static_cast<std::int32_t>(_rng.range(0.002F, 0.04F) * (1.0F + 4.0F * t) * _sr);
     }
-    out[i] = 0.7F * sine01(_ph[0]) * _env[0] + 0.75F * grit * _z[0] * _env[1] + metal + glass;
+    out[i] = 0.7F * sine01(_ph[0]) * _env[0] + 0.6F * grit * _z[0] * _env[1] + metal + glass;
     _env[0] *= _dec[0];
     _env[1] *= _dec[1];
     _env[2] *= _dec[2];
@@ -413,7 +454,7 @@ void Voice::_crash(float* out, int n) {
   }
 }
 
-void Voice::_scrape(float* out, int n) {
+void Voice::_scrape(float* __restrict out, int n) {
   // Band-passed noise under a jittering pressure, over a low drag of the underbody.
   const float t = _seconds();
   if (_rng.unit() < 0.08F) _walk_target = _rng.range(0.2F, 1.0F);
@@ -437,7 +478,7 @@ void Voice::_scrape(float* out, int n) {
   }
 }
 
-void Voice::_splash(float* out, int n) {
+void Voice::_splash(float* __restrict out, int n) {
   // A burst of noise closing down from bright to dull, then bubbles rising in pitch.
   const float t = _seconds();
   const float a = _lp_coef(300.0F + 5700.0F * std::exp(-t / 0.3F));
@@ -459,12 +500,12 @@ void Voice::_splash(float* out, int n) {
       _ev_amp = 0.3F * _env[0] + 0.05F;
       _gap = static_cast<std::int32_t>(_rng.range(0.02F, 0.08F) * _sr);
     }
-    out[i] = 2.2F * _z[1] * _env[0] * attack + bubble;
+    out[i] = 1.5F * _z[1] * _env[0] * attack + bubble;
     _env[0] *= _dec[0];
   }
 }
 
-void Voice::_wheelspin(float* out, int n) {
+void Voice::_wheelspin(float* __restrict out, int n) {
   // An engine revving up against nothing while the lugs fling mud.
   const float t = _seconds();
   const float f = 70.0F + 80.0F * std::min(1.0F, t / 1.0F);
@@ -485,7 +526,7 @@ void Voice::_wheelspin(float* out, int n) {
   }
 }
 
-void Voice::_bang(float* out, int n) {
+void Voice::_bang(float* __restrict out, int n) {
   const float a = _lp_coef(4000.0F);
   for (int i = 0; i < n; ++i) {
     _freq[0] = 50.0F + (_freq[0] - 50.0F) * 0.9997F;
@@ -503,7 +544,7 @@ void Voice::_bang(float* out, int n) {
   }
 }
 
-void Voice::_rumble(float* out, int n) {
+void Voice::_rumble(float* __restrict out, int n) {
   // Brown noise under a slowly heaving level, with rocks knocking in it.
   const float t = _seconds();
   const float env = std::min(1.0F, t / 0.25F) * (t < 2.0F ? 1.0F : std::max(0.0F, (4.0F - t) / 2.0F));
@@ -528,7 +569,7 @@ void Voice::_rumble(float* out, int n) {
 
 // --- ambience --------------------------------------------------------------------------------
 
-void Voice::_wind(float* out, int n) {
+void Voice::_wind(float* __restrict out, int n) {
   // Noise through a wide band-pass whose centre and level wander with the gusts.
   if (_rng.unit() < 0.001F * static_cast<float>(n)) _walk_target = _rng.unit();
   _walk = _smooth(_walk, _walk_target, 1.2F, n);
@@ -548,7 +589,7 @@ void Voice::_wind(float* out, int n) {
   }
 }
 
-void Voice::_birds(float* out, int n) {
+void Voice::_birds(float* __restrict out, int n) {
   // Phrases of two to six chirps, each a short sine sweep, with pauses between phrases.
   for (int i = 0; i < n; ++i) {
     float s = 0.0F;
@@ -576,7 +617,7 @@ void Voice::_birds(float* out, int n) {
   }
 }
 
-void Voice::_crickets(float* out, int n) {
+void Voice::_crickets(float* __restrict out, int n) {
   // A carrier near 4.6 kHz pulsed three or four times per chirp, a chirp every half second.
   const float inc = _freq[0] * _inv_sr;
   const std::int32_t pulse = static_cast<std::int32_t>(0.018F * _sr);
@@ -598,13 +639,13 @@ void Voice::_crickets(float* out, int n) {
   }
 }
 
-void Voice::_owl(float* out, int n) {
+void Voice::_owl(float* __restrict out, int n) {
   // "Hoo … hoo-hoo": three soft notes falling a little, with breath.
   static constexpr float STARTS[3] = {0.0F, 0.75F, 1.05F};
   static constexpr float LENGTHS[3] = {0.35F, 0.2F, 0.5F};
   const float breath_a = _lp_coef(800.0F);
   for (int i = 0; i < n; ++i) {
-    const float t = static_cast<float>(_t + static_cast<std::uint32_t>(i)) * _inv_sr;
+    const float t = static_cast<float>(_ti + static_cast<std::uint32_t>(i)) * _inv_sr;
     float env = 0.0F;
     float x = 0.0F;
     for (int k = 0; k < 3; ++k) {
@@ -623,7 +664,7 @@ void Voice::_owl(float* out, int n) {
 
 // --- interface -------------------------------------------------------------------------------
 
-void Voice::_click(float* out, int n) {
+void Voice::_click(float* __restrict out, int n) {
   const float hp = _lp_coef(4000.0F);
   const float inc = _freq[0] * _inv_sr;
   for (int i = 0; i < n; ++i) {
@@ -636,10 +677,10 @@ void Voice::_click(float* out, int n) {
   }
 }
 
-void Voice::_chime(float* out, int n) {
+void Voice::_chime(float* __restrict out, int n) {
   const float attack = 0.004F * _sr;
   for (int i = 0; i < n; ++i) {
-    const float t = static_cast<float>(_t + static_cast<std::uint32_t>(i));
+    const float t = static_cast<float>(_ti + static_cast<std::uint32_t>(i));
     const float rise = std::min(1.0F, t / attack);
     _ph[0] = advance(_ph[0], _freq[0] * _inv_sr);
     _ph[1] = advance(_ph[1], _freq[1] * _inv_sr);

@@ -29,8 +29,18 @@ struct Noise {
   float range(float from, float to) { return from + (to - from) * unit(); }
 };
 
-// sin(2π phase) for a phase in [0, 1), from a table.
-float sine01(float phase);
+constexpr int SINE_TABLE_SIZE = 2048;
+// One period of the sine in SINE_TABLE_SIZE steps, and the first value again at the end;
+// filled before main runs.
+extern float SINE_TABLE[SINE_TABLE_SIZE + 1];
+
+// sin(2π phase) for a phase in [0, 1], from the table.
+inline float sine01(float phase) {
+  const float x = phase * static_cast<float>(SINE_TABLE_SIZE);
+  const int i = static_cast<int>(x) & (SINE_TABLE_SIZE - 1);
+  const float f = x - static_cast<float>(static_cast<int>(x));
+  return SINE_TABLE[i] + (SINE_TABLE[i + 1] - SINE_TABLE[i]) * f;
+}
 
 class Voice {
  public:
@@ -48,40 +58,53 @@ class Voice {
   void release(float seconds);
 
   SoundKind kind() const { return _kind; }
+  // The pitch asked for last (0: the kind's default).
+  float pitch() const { return _pitch_target; }
   bool released() const { return _release_step > 0.0F; }
   // Samples rendered since the start.
   std::uint32_t position() const { return _t; }
 
  private:
   void _oneshot_length(float seconds);
+  // The kind's own synthesis: n samples at the voice's inner rate.
+  void _generate(float* __restrict out, int n);
   float _smooth(float current, float target, float seconds, int n) const;
-  void _engine(float* out, int n);
-  void _horn(float* out, int n);
-  void _relay(float* out, int n);
-  void _tick(float* out, int n);
-  void _crash(float* out, int n);
-  void _scrape(float* out, int n);
-  void _splash(float* out, int n);
-  void _wheelspin(float* out, int n);
-  void _bang(float* out, int n);
-  void _rumble(float* out, int n);
-  void _diesel(float* out, int n);
-  void _hydraulic(float* out, int n);
-  void _winch(float* out, int n);
-  void _wind(float* out, int n);
-  void _birds(float* out, int n);
-  void _crickets(float* out, int n);
-  void _owl(float* out, int n);
-  void _click(float* out, int n);
-  void _chime(float* out, int n);
+  void _engine(float* __restrict out, int n);
+  void _horn(float* __restrict out, int n);
+  void _relay(float* __restrict out, int n);
+  void _tick(float* __restrict out, int n);
+  void _crash(float* __restrict out, int n);
+  void _scrape(float* __restrict out, int n);
+  void _splash(float* __restrict out, int n);
+  void _wheelspin(float* __restrict out, int n);
+  void _bang(float* __restrict out, int n);
+  void _rumble(float* __restrict out, int n);
+  void _diesel(float* __restrict out, int n);
+  void _hydraulic(float* __restrict out, int n);
+  void _winch(float* __restrict out, int n);
+  void _wind(float* __restrict out, int n);
+  void _birds(float* __restrict out, int n);
+  void _crickets(float* __restrict out, int n);
+  void _owl(float* __restrict out, int n);
+  void _click(float* __restrict out, int n);
+  void _chime(float* __restrict out, int n);
   // A one-pole low-pass coefficient for a cut-off in Hz.
   float _lp_coef(float hz) const;
-  float _seconds() const { return static_cast<float>(_t) * _inv_sr; }
+  float _seconds() const { return static_cast<float>(_t) * _out_inv_sr; }
 
   SoundKind _kind = SoundKind::CLICK;
+  // Sounds with nothing above a few kHz (engines, wind, rumble) are made at a quarter of the
+  // output rate and drawn out to it by linear steps: _sr is the inner rate.
   float _sr = 48000.0F;
   float _inv_sr = 1.0F / 48000.0F;
-  std::uint32_t _t = 0;
+  float _out_sr = 48000.0F;
+  float _out_inv_sr = 1.0F / 48000.0F;
+  int _sub = 1;        // output samples per inner sample
+  int _sub_phase = 0;  // output samples since the latest inner one
+  float _sub_prev = 0.0F;
+  float _sub_cur = 0.0F;
+  std::uint32_t _t = 0;   // output samples rendered
+  std::uint32_t _ti = 0;  // inner samples made
   std::uint32_t _length = 0;  // one-shots: samples until the end; loops: 0
   Noise _rng;
   float _pitch = 0.0F;

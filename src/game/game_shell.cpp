@@ -1,17 +1,22 @@
 #include "game/game_shell.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <thread>
 #include <utility>
 
+#include "audio/mixer.h"
 #include "camera/camera_rig.h"
 #include "core/rng.h"
 #include "core/saved_levels.h"
 #include "core/seed_util.h"
 #include "game/level_framing.h"
 #include "game/released_cars.h"
+#include "game/sound_director.h"
+#include "game/sound_settings.h"
 #include "gui/router.h"
 #include "level/level_data.h"
 #include "level/level_generator.h"
@@ -53,7 +58,19 @@ Main::Main(Options::OptionTable args)
   process_mode = ProcessMode::ALWAYS;
 }
 
-Main::~Main() = default;
+Main::~Main() {
+  if (!_audio_open || _platform == nullptr) return;
+  // An event still sounding rings out first (the unattended checks end just after their
+  // crash), for at most CLOSE_RING_SECONDS; then a short fade instead of a click.
+  using namespace std::chrono_literals;
+  for (int waited = 0; waited < static_cast<int>(CLOSE_RING_SECONDS * 100) && _mixer->sounding(audio::Bus::EVENTS) > 0; ++waited) {
+    std::this_thread::sleep_for(10ms);
+  }
+  _mixer->set_muted(true);
+  std::this_thread::sleep_for(80ms);
+  // The audio thread stops pulling from the mixer before the mixer goes.
+  _platform->close_audio();
+}
 
 void Main::start() {
   if (_started || tree() == nullptr) return;
@@ -68,6 +85,9 @@ void Main::start() {
     _run_simtest();
     return;
   }
+  _muted = Options::has(_args, "mute") || SoundSettings::load_muted();
+  _open_audio();
+  if (sound != nullptr) sound->set_muted(_muted);
   tree()->start(_start_first_level(), this);
 }
 
@@ -111,6 +131,33 @@ void Main::_create_presentation() {
   });
   // While the seed field has the keyboard, keys type instead of moving the view.
   rig->text_focus = [this] { return gui->has_text_focus(); };
+}
+
+void Main::_open_audio() {
+  if (_platform == nullptr || !_platform->has_window() || sound != nullptr) return;
+  auto mixer = std::make_unique<audio::Mixer>(audio::Mixer::DEFAULT_SAMPLE_RATE);
+  audio::Mixer* pulled = mixer.get();
+  AudioFormat wanted;
+  wanted.sample_rate = pulled->sample_rate();
+  // Without a device the platform says so itself, and the game plays silently.
+  if (!_platform->open_audio(wanted, [pulled](float* out, int frames) { pulled->render(frames, out); }, nullptr)) return;
+  _mixer = std::move(mixer);
+  _audio_open = true;
+  set_audio(_mixer.get());
+}
+
+void Main::set_audio(audio::Mixer* mixer) {
+  if (sound != nullptr) sound->queue_free();
+  sound = nullptr;
+  if (mixer == nullptr) return;
+  sound = make_child<SoundDirector>(*this, *mixer);
+  sound->set_muted(_muted);
+}
+
+void Main::_toggle_mute() {
+  _muted = !_muted;
+  SoundSettings::save_muted(_muted);
+  if (sound != nullptr) sound->set_muted(_muted);
 }
 
 void Main::_request_level(std::int64_t new_seed) {
@@ -410,8 +457,10 @@ void Main::handle_app_notification(AppNotification note) {
       break;
     case AppNotification::BACKGROUND:
       _save_score();
+      if (_audio_open) _platform->pause_audio(true);
       break;
     case AppNotification::FOREGROUND:
+      if (_audio_open) _platform->pause_audio(false);
       break;
     case AppNotification::BACK:
       // While a level is being built there is nothing to pause yet, and no menu to leave.
@@ -428,6 +477,10 @@ void Main::handle_app_notification(AppNotification note) {
 void Main::handle_input(const InputEvent& event) {
   if (briefing != nullptr && briefing->handle_input(event)) return;
   if (gui != nullptr && gui->handle_input(event)) return;
+  if (event.type == InputEvent::Type::KEY && event.key == Key::M && event.pressed && !event.echo) {
+    _toggle_mute();
+    return;
+  }
   // Desktops have no back button: Escape, when no widget wanted it, is the back request.
   if (event.type == InputEvent::Type::KEY && event.key == Key::ESCAPE && event.pressed && !event.echo) {
     handle_app_notification(AppNotification::BACK);
@@ -471,6 +524,7 @@ void Main::_on_crash(const glm::vec3& place) {
   (void)place;
   if (!playing) return;
   hud->toast(format("CRASH!  -%d", TrafficManager::POINTS_PER_CRASH));
+  if (sound != nullptr) sound->chime();
   _shake_camera(CRASH_SHAKE, CRASH_VIBRATION_MS);
 }
 
@@ -478,18 +532,21 @@ void Main::_on_rogue(Car* car) {
   (void)car;
   if (!playing) return;
   hud->toast("QUEUE JUMPER!", UiKit::ACCENT);
+  if (sound != nullptr) sound->chime();
 }
 
 void Main::_on_stuck(Car* car, std::string_view reason) {
   (void)car;
   if (!playing) return;
   hud->toast(std::string(reason) + "  Tap it to tow", STUCK_TOAST_COLOR);
+  if (sound != nullptr) sound->chime();
 }
 
 void Main::_on_landslide(const glm::vec3& place) {
   (void)place;
   if (!playing) return;
   hud->toast("LANDSLIDE!", LANDSLIDE_TOAST_COLOR);
+  if (sound != nullptr) sound->chime();
   _shake_camera(LANDSLIDE_SHAKE, LANDSLIDE_VIBRATION_MS);
 }
 

@@ -54,6 +54,10 @@ class MainMenu;
 class SiteBriefing;
 class TrafficManager;
 class WorldBuilder;
+class SoundDirector;
+namespace audio {
+class Mixer;
+}
 
 class Main : public Node {
  public:
@@ -84,6 +88,9 @@ class Main : public Node {
   static constexpr int CHECK_MAX_FRAMES = 3600;
   // Injected press and release lie this far apart on the event clock, one frame at 60 Hz.
   static constexpr std::uint64_t INJECTED_TAP_MS = 17;
+  // At the end of the program a crash or other event still sounding rings out this long at
+  // most before the sound output closes.
+  static constexpr double CLOSE_RING_SECONDS = 0.8;
 
   explicit Main(Options::OptionTable args);
   ~Main() override;
@@ -156,6 +163,16 @@ class Main : public Node {
   bool playing = false;
   std::int64_t seed_value = 0;
 
+  // The game's sound: the director feeding a mixer, or none (silent: the headless run, the
+  // tests, a machine without a sound device). A window's platform gets its own mixer at
+  // start; set_audio plays through another one (an offline recording), which must outlive
+  // the shell's use of it.
+  SoundDirector* sound = nullptr;
+  void set_audio(audio::Mixer* mixer);
+  // Whether the sound is off (--mute, or M pressed; remembered beside the saved levels).
+  bool muted() const { return _muted; }
+  void _toggle_mute();
+
   Node* level_root() const { return _level_root; }
   int speed_index() const { return _speed_index; }
   double shake() const { return _shake; }
@@ -200,6 +217,8 @@ class Main : public Node {
   bool _on_view(const glm::vec3& world, glm::vec2* screen) const;
 
  private:
+  // Opens the platform's sound output (a window's platform only) and starts the director.
+  void _open_audio();
   void _print(const std::string& line);
   void _report(const std::string& line);
 
@@ -216,4 +235,7 @@ class Main : public Node {
   bool _starting = false;
   bool _quit_requested = false;
   int _exit_code = 0;
+  std::unique_ptr<audio::Mixer> _mixer;
+  bool _audio_open = false;
+  bool _muted = false;
 };

@@ -30,6 +30,7 @@ constexpr OptionInfo OPTIONS[] = {
     {"no-rogues", "", "switch queue jumping off"},
     {"impatient", "", "queued drivers jump the queue sooner and more often"},
     {"window", "=WxH", "open the window at this logical size, e.g. 390x844 for a phone upright"},
+    {"mute", "", "start with the sound off (M switches it off and on; the choice is remembered)"},
 };
 
 constexpr std::string_view trim_left(std::string_view s) {

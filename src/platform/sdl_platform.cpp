@@ -1,5 +1,7 @@
 #include "platform/sdl_platform.h"
 
+#include <cstdio>
+
 #include <SDL2/SDL.h>
 #include <epoxy/gl.h>
 
@@ -96,6 +98,7 @@ std::unique_ptr<SdlPlatform> SdlPlatform::create(const Options& options, std::st
 }
 
 SdlPlatform::~SdlPlatform() {
+  _audio.reset();
   if (_haptic != nullptr) SDL_HapticClose(_haptic);
   if (_context != nullptr) SDL_GL_DeleteContext(_context);
   if (_window != nullptr) SDL_DestroyWindow(_window);
@@ -228,3 +231,17 @@ void SdlPlatform::set_window_size(const glm::ivec2& size) {
 void SdlPlatform::minimize() { SDL_MinimizeWindow(_window); }
 
 void SdlPlatform::restore() { SDL_RestoreWindow(_window); }
+
+bool SdlPlatform::open_audio(const AudioFormat& wanted, AudioPull pull, AudioFormat* got) {
+  _audio.reset();
+  _audio = SdlAudio::open(wanted, std::move(pull), got, &_audio_error);
+  // One line, and the game goes on without sound.
+  if (!_audio) std::fprintf(stderr, "hobrane: no sound (%s); the game plays silently\n", _audio_error.c_str());
+  return _audio != nullptr;
+}
+
+void SdlPlatform::pause_audio(bool paused) {
+  if (_audio) _audio->pause(paused);
+}
+
+void SdlPlatform::close_audio() { _audio.reset(); }

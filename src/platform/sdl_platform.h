@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/sdl_audio.h"
 #include "platform/sdl_events.h"
 
 struct SDL_Window;
@@ -58,6 +59,13 @@ class SdlPlatform final : public Platform {
   void minimize() override;
   void restore() override;
 
+  // SDL's default audio device (see sdl_audio.h); the error of a failed open in
+  // audio_error().
+  bool open_audio(const AudioFormat& wanted, AudioPull pull, AudioFormat* got) override;
+  void pause_audio(bool paused) override;
+  void close_audio() override;
+  const std::string& audio_error() const { return _audio_error; }
+
   // The GL context's version as the driver reports it ("4.5 (Core Profile) Mesa ...").
   const std::string& gl_version() const { return _gl_version; }
   const std::string& gl_renderer() const { return _gl_renderer; }
@@ -82,4 +90,6 @@ class SdlPlatform final : public Platform {
   std::string _gl_version;
   std::string _gl_renderer;
   std::function<void(const void*)> _event_hook;
+  std::unique_ptr<SdlAudio> _audio;
+  std::string _audio_error;
 };
