@@ -5,8 +5,34 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__linux__)
+#include <dlfcn.h>
+#endif
+
+namespace {
+
+#if defined(__linux__)
+extern "C" void ignore_alsa_error(const char*, int, const char*, int, const char*, ...) {}
+#endif
+
+// ALSA, which SDL loads on Linux, writes every missing card and device to standard error
+// itself (eight lines on a machine without sound); the game says it in one line of its own.
+void quiet_alsa() {
+#if defined(__linux__)
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+  if (alsa == nullptr) return;
+  // The library stays loaded: SDL opens the same one.
+  auto set_handler = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
+  if (set_handler != nullptr) set_handler(&ignore_alsa_error);
+#endif
+}
+
+}  // namespace
+
 std::unique_ptr<SdlAudio> SdlAudio::open(const AudioFormat& wanted, AudioPull pull, AudioFormat* got,
                                          std::string* error) {
+  quiet_alsa();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     if (error != nullptr) *error = SDL_GetError();
     return nullptr;
