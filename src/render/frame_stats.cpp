@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "render/quality.h"
+
 double median_of(std::vector<double> values) {
   if (values.empty()) return 0.0;
   const std::size_t mid = values.size() / 2;
@@ -24,6 +26,7 @@ std::optional<std::string> StatsReporter::add(const FrameStats& frame, double no
   _last_time = now_seconds;
   _cpu.push_back(frame.cpu_ms);
   _prepare.push_back(frame.prepare_ms);
+  if (frame.gpu_ms >= 0.0) _gpu.push_back(frame.gpu_ms);
   _last = frame;
   if (_all_cpu.size() < 100000) _all_cpu.push_back(frame.cpu_ms);
   _sum_draws += frame.draw_calls;
@@ -32,15 +35,22 @@ std::optional<std::string> StatsReporter::add(const FrameStats& frame, double no
   const double span = now_seconds - _window_start;
   if (span < 1.0) return std::nullopt;
   const double fps = static_cast<double>(_window_frames) / span;
-  char line[256];
+  const auto levels = Quality::levels();
+  const int level = std::clamp(_last.quality_level, 0, static_cast<int>(levels.size()) - 1);
+  char gpu[32] = "unmeasured";
+  if (!_gpu.empty()) std::snprintf(gpu, sizeof gpu, "%.2f ms median", median_of(_gpu));
+  char line[512];
   std::snprintf(line, sizeof line,
                 "render: %d draw calls (%d shadow, %d ui, %d multi-drawn meshes), %lld triangles (%lld shadow), "
-                "cpu %.2f ms median (prepare %.2f ms), %.2f ms max, %.1f fps",
+                "cpu %.2f ms median (prepare %.2f ms), %.2f ms max, gpu %s, %.1f fps; quality %s level %d/%d (%s)",
                 _last.draw_calls, _last.shadow_draw_calls, _last.ui_draw_calls, _last.multi_draw_parts,
                 static_cast<long long>(_last.triangles), static_cast<long long>(_last.shadow_triangles),
-                median_of(_cpu), median_of(_prepare), *std::max_element(_cpu.begin(), _cpu.end()), fps);
+                median_of(_cpu), median_of(_prepare), *std::max_element(_cpu.begin(), _cpu.end()), gpu, fps,
+                _last.quality_auto ? "auto" : "fixed", level, static_cast<int>(levels.size()) - 1,
+                Quality::describe(levels[static_cast<std::size_t>(level)]).c_str());
   _cpu.clear();
   _prepare.clear();
+  _gpu.clear();
   _window_start = now_seconds;
   _window_frames = 0;
   return std::string(line);

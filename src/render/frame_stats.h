@@ -16,6 +16,11 @@ struct FrameStats {
   std::int64_t shadow_triangles = 0;  // of which in the shadow cascades
   double prepare_ms = 0.0;  // the renderer's own work before issuing GL (walk, cull, batch)
   double cpu_ms = 0.0;      // from the frame's start to the end of issuing GL commands
+  double frame_ms = 0.0;    // wall time since the previous frame was drawn (0 for the first)
+  double gpu_ms = -1.0;     // the GPU's time for a recent frame (timer query); -1 unmeasured
+  int quality_level = 4;    // on the quality ladder (render/quality.h)
+  bool quality_auto = false;  // chosen by the governor rather than pinned
+  float render_scale = 1.0F;  // of the 3D view's pixels along each side
 };
 
 // Median of the values (the mean of the middle two for an even count); 0 for none.
@@ -35,6 +40,7 @@ class StatsReporter {
   int _window_frames = 0;
   std::vector<double> _cpu;
   std::vector<double> _prepare;
+  std::vector<double> _gpu;
   FrameStats _last;
   std::vector<double> _all_cpu;
   double _sum_draws = 0.0;

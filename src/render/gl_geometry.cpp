@@ -7,6 +7,8 @@
 #include <optional>
 
 #include "render/clusters.h"
+#include "render/shadow_caster.h"
+#include "render/surface_runs.h"
 
 namespace {
 
@@ -16,6 +18,8 @@ constexpr std::size_t SHARE_LIMIT = 4096;
 constexpr std::uint64_t UNIQUE = 1ULL << 63;
 // Ground columns of big meshes are clustered this many metres square.
 constexpr float CLUSTER_CELL = 8.0F;
+// Surfaces from this many vertices on may get a cheaper shadow caster.
+constexpr std::size_t CASTER_MIN_VERTICES = 64;
 
 
 std::uint32_t pack_normal(const glm::vec3& n) {
@@ -209,12 +213,21 @@ int GlGeometry::prepare(const std::shared_ptr<Mesh>& mesh, MaterialSlots& slots,
           }
           continue;
         }
-        // Consecutive surfaces lie one after the other in the index buffer: one range.
+        // Consecutive surfaces lie one after the other in the index buffer: one range (a
+        // surface drawn through its caster starts a range of its own).
         const Piece& first = e.surfaces[r.first_surface].front();
         IndexRange range{first.range.first, 0};
         Aabb bounds = first.bounds;
         for (std::uint32_t k = 0; k < r.surface_count; ++k) {
           for (const Piece& p : e.surfaces[r.first_surface + k]) {
+            if (p.range.first != range.first + range.count) {
+              out_runs.push_back(r);
+              out_ranges.push_back(range);
+              out_bounds.push_back(bounds);
+              range = p.range;
+              bounds = p.bounds;
+              continue;
+            }
             range.count += p.range.count;
             bounds.expand(p.bounds);
           }
@@ -225,7 +238,10 @@ int GlGeometry::prepare(const std::shared_ptr<Mesh>& mesh, MaterialSlots& slots,
       }
     };
     split(surface_runs(*mesh), e.runs, e.run_ranges, e.run_bounds);
+    // The shadow runs over the casters' pieces.
+    std::swap(e.surfaces, e.caster_surfaces);
     split(shadow_runs(*mesh), e.shadow_runs, e.shadow_ranges, e.shadow_bounds);
+    std::swap(e.surfaces, e.caster_surfaces);
   }
   return record.geometry;
 }
@@ -240,6 +256,27 @@ int GlGeometry::_upload(const Mesh& mesh, const std::vector<int>& slots, std::ui
     index_count += a.indices.size();
   }
   if (vertex_count == 0 || index_count == 0) return -1;
+  const bool clustered = vertex_count > SHARE_LIMIT;
+  // Big meshes' opaque cube faces throw their shadows through a cheaper caster.
+  std::vector<MeshArrays> casters(mesh.surface_count());
+  std::size_t caster_vertices = 0;
+  std::size_t caster_indices = 0;
+  for (std::size_t i = 0; i < mesh.surface_count(); ++i) {
+    const Mesh::Surface& surface = mesh.surface(i);
+    if (surface.arrays.vertex_count() < CASTER_MIN_VERTICES || !surface.material ||
+        !casts_shadow(*surface.material) || surface.material->alpha_scissor) {
+      continue;
+    }
+    // Only big meshes (the terrain's chunks) are known to be drawn in world space, where down
+    // is down; a small one may be turned over by its node.
+    MeshArrays caster = build_terrain_caster(surface.arrays, CLUSTER_CELL, clustered);
+    if (caster.indices.size() * 10 > surface.arrays.indices.size() * 7) continue;  // not worth a copy
+    caster_vertices += caster.positions.size();
+    caster_indices += caster.indices.size();
+    casters[i] = std::move(caster);
+  }
+  vertex_count += caster_vertices;
+  index_count += caster_indices;
 
   std::optional<std::size_t> vertex_offset = _vertices.allocate(vertex_count);
   std::optional<std::size_t> index_offset = _indices.allocate(index_count);
@@ -259,7 +296,7 @@ int GlGeometry::_upload(const Mesh& mesh, const std::vector<int>& slots, std::ui
   e.index_offset = *index_offset;
   e.index_count = index_count;
   e.users = 1;
-  e.clustered = vertex_count > SHARE_LIMIT;
+  e.clustered = clustered;
   _scratch_vertices.resize(vertex_count);
   _scratch_indices.resize(index_count);
   std::size_t v = 0;
@@ -312,6 +349,44 @@ int GlGeometry::_upload(const Mesh& mesh, const std::vector<int>& slots, std::ui
     // A surface without triangles still gets its (empty) piece, so runs always find one.
     if (pieces.empty()) pieces.push_back({{static_cast<std::uint32_t>(*index_offset + k), 0}, {}});
     e.surfaces.push_back(std::move(pieces));
+  }
+  // The casters after everything else: their vertices carry positions only (an opaque caster
+  // reads nothing more).
+  for (std::size_t s = 0; s < mesh.surface_count(); ++s) {
+    const MeshArrays& c = casters[s];
+    if (c.indices.empty() && c.positions.empty()) {
+      e.caster_surfaces.push_back(e.surfaces[s]);
+      continue;
+    }
+    const auto base = static_cast<std::uint32_t>(*vertex_offset + v);
+    for (const glm::vec3& p : c.positions) {
+      GpuVertex& g = _scratch_vertices[v++];
+      g = GpuVertex{};
+      g.position[0] = p.x;
+      g.position[1] = p.y;
+      g.position[2] = p.z;
+    }
+    std::vector<Piece> pieces;
+    const ClusteredTriangles clusters = clustered ? cluster_triangles(c, CLUSTER_CELL) : ClusteredTriangles{};
+    if (!clustered) {
+      Piece piece{{static_cast<std::uint32_t>(*index_offset + k), static_cast<std::uint32_t>(c.indices.size())}, {}};
+      piece.bounds = {c.positions.front(), c.positions.front()};
+      for (const glm::vec3& p : c.positions) piece.bounds.expand({p, p});
+      for (const std::int32_t index : c.indices) _scratch_indices[k++] = base + static_cast<std::uint32_t>(index);
+      pieces.push_back(piece);
+    }
+    for (const TriangleCluster& cl : clusters.clusters) {
+      Piece piece{{static_cast<std::uint32_t>(*index_offset + k), cl.triangle_count * 3U}, cl.bounds};
+      for (std::uint32_t i = cl.first_triangle; i < cl.first_triangle + cl.triangle_count; ++i) {
+        const std::uint32_t t = clusters.order[i];
+        for (std::uint32_t corner = 0; corner < 3; ++corner) {
+          _scratch_indices[k++] = base + static_cast<std::uint32_t>(c.indices[t * 3U + corner]);
+        }
+      }
+      pieces.push_back(piece);
+    }
+    if (pieces.empty()) pieces.push_back({{static_cast<std::uint32_t>(*index_offset + k), 0}, {}});
+    e.caster_surfaces.push_back(std::move(pieces));
   }
 
   glBindBuffer(GL_ARRAY_BUFFER, _vertex_buffer);

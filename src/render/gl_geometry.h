@@ -57,6 +57,10 @@ class GlGeometry {
     // Big meshes are uploaded in ground-column clusters that are culled one by one.
     bool clustered = false;
     std::vector<std::vector<Piece>> surfaces;  // the pieces of each surface
+    // What each surface throws into the shadow maps: its own pieces, or for the opaque cube
+    // faces of a big mesh the pieces of its cheaper caster (render/shadow_caster.h), stored
+    // after the mesh's own vertices and indices.
+    std::vector<std::vector<Piece>> caster_surfaces;
     // What one draw can cover, for the main view and for the shadow passes, refreshed once per
     // frame: a run of surfaces with one state, split into its clusters for big meshes.
     std::vector<SurfaceRun> runs;

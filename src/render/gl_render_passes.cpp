@@ -108,6 +108,7 @@ void GlRenderer::_use_mist(const Material& m) {
   glUniform1f(_mist_uniforms.base_height, number(GroundMistParams::BASE_HEIGHT, 11.8));
   glUniform1f(_mist_uniforms.span, number(GroundMistParams::SPAN, 4.8));
   glUniform2f(_mist_uniforms.wind, wind_v.x, wind_v.y);
+  glUniform1f(_mist_uniforms.sheet_weight, _mist_weight);
 }
 
 void GlRenderer::_draw_pass(const View& v, RenderPass pass) {
@@ -244,12 +245,17 @@ void GlRenderer::_draw_glow(const Environment& env) {
   glDisable(GL_BLEND);
 }
 
-void GlRenderer::_draw_tonemap(const Environment& env, const glm::ivec2& size) {
-  // With smoothing, tone mapping goes into the picture the edge pass then reads.
-  const bool smooth = _settings.antialias;
+void GlRenderer::_draw_tonemap(const Environment& env, const glm::ivec2& scene_size, const glm::ivec2& size) {
+  // With smoothing, tone mapping goes into the picture the edge pass then reads (at the 3D
+  // view's scale; the edge pass scales it up to the window).
+  const bool smooth = _settings.antialias && _level.antialias;
   const GLuint program = smooth ? _tonemap : _tonemap_dither;
   glBindFramebuffer(GL_FRAMEBUFFER, smooth ? _targets.ldr().framebuffer : 0);
-  glViewport(0, 0, size.x, size.y);
+  if (smooth) {
+    glViewport(0, 0, scene_size.x, scene_size.y);
+  } else {
+    glViewport(0, 0, size.x, size.y);
+  }
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glDisable(GL_BLEND);
@@ -258,12 +264,13 @@ void GlRenderer::_draw_tonemap(const Environment& env, const glm::ivec2& size) {
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, _targets.hdr().color);
   glActiveTexture(GL_TEXTURE1);
-  glBindTexture(GL_TEXTURE_2D, env.glow_enabled ? _targets.glow(0).color : _textures.black());
+  const bool glow = _glow_on;
+  glBindTexture(GL_TEXTURE_2D, glow ? _targets.glow(0).color : _textures.black());
   // The chain adds up all its levels, each holding the whole excess light once; twice their
   // mean gives a halo that reads at a glance round lamps and headlights at night.
   constexpr float LEVEL_WEIGHT = 2.0F / static_cast<float>(GlTargets::GLOW_LEVELS);
   glUniform1f(glGetUniformLocation(program, "u_glow_intensity"),
-              env.glow_enabled ? static_cast<float>(env.glow_intensity) * LEVEL_WEIGHT : 0.0F);
+              glow ? static_cast<float>(env.glow_intensity) * LEVEL_WEIGHT : 0.0F);
   glUniform1f(glGetUniformLocation(program, "u_exposure"), static_cast<float>(env.exposure));
   glUniform1f(glGetUniformLocation(program, "u_white"), static_cast<float>(std::max(env.tonemap_white, 0.01)));
   glUniform1i(glGetUniformLocation(program, "u_filmic"), env.tonemapper == Environment::ToneMapper::FILMIC ? 1 : 0);
@@ -273,11 +280,12 @@ void GlRenderer::_draw_tonemap(const Environment& env, const glm::ivec2& size) {
   if (!smooth) return;
 
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, size.x, size.y);
   glUseProgram(_fxaa);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, _targets.ldr().color);
-  glUniform2f(glGetUniformLocation(_fxaa, "u_texel"), 1.0F / static_cast<float>(size.x),
-              1.0F / static_cast<float>(size.y));
+  glUniform2f(glGetUniformLocation(_fxaa, "u_texel"), 1.0F / static_cast<float>(scene_size.x),
+              1.0F / static_cast<float>(scene_size.y));
   glDrawArrays(GL_TRIANGLES, 0, 3);
   ++_stats.draw_calls;
   ++_stats.triangles;

@@ -67,6 +67,25 @@ void GlRenderer::_prepare_views(const glm::mat4& view, const glm::mat4& proj) {
       }
     }
   }
+  _mist_weight = 1.0F;
+  const auto sheets = static_cast<std::size_t>(std::max(1, _level.mist_sheets));
+  if (mist.size() > sheets) {
+    // Fewer sheets, spread evenly from the lowest to the highest, each as opaque as the ones
+    // it stands for together.
+    std::vector<std::pair<float, std::size_t>> by_height;
+    for (std::size_t i = 0; i < mist.size(); ++i) {
+      by_height.emplace_back(_cpu_instances[mist[i].instance].rows[7], i);
+    }
+    std::stable_sort(by_height.begin(), by_height.end());
+    std::vector<DrawRequest> kept;
+    const std::size_t n = by_height.size();
+    for (std::size_t j = 0; j < sheets; ++j) {
+      const std::size_t pick = sheets == 1 ? n / 2 : (j * (n - 1) + (sheets - 1) / 2) / (sheets - 1);
+      kept.push_back(mist[by_height[pick].second]);
+    }
+    _mist_weight = static_cast<float>(n) / static_cast<float>(sheets);
+    mist = std::move(kept);
+  }
   _main_unordered.list = build_batches(std::move(unordered), false);
   _main_alpha.list = build_batches(std::move(alpha), true);
   _main_mist.list = build_batches(std::move(mist), true);
@@ -75,13 +94,13 @@ void GlRenderer::_prepare_views(const glm::mat4& view, const glm::mat4& proj) {
 void GlRenderer::_prepare_shadows(const glm::mat4& view, const glm::mat4& proj, const Camera& camera) {
   _cascade_count = 0;
   for (View& v : _cascade_views) v.list = BatchList{};
-  if (_suns.empty() || !_suns[0].shadow || _receiver_far <= _receiver_near) return;
+  if (_suns.empty() || !_suns[0].shadow || _level.cascades <= 0 || _receiver_far <= _receiver_near) return;
   const SunLight& sun = _suns[0];
   const float max_distance = std::min(sun.shadow_max_distance, static_cast<float>(camera.far_clip));
   const float z0 = std::max(static_cast<float>(camera.near_clip), _receiver_near);
   const float z1 = std::min(max_distance, _receiver_far);
   if (!(z1 > z0)) return;
-  const int count = sun.shadow_splits <= 1 ? 1 : 2;
+  const int count = sun.shadow_splits <= 1 || _level.cascades <= 1 ? 1 : 2;
   const std::vector<float> splits = Cascades::splits(z0, z1, count, _settings.cascade_split_mix);
   const int map_size = _targets.shadow_map_size();
   _cascade_count = count;
@@ -92,8 +111,12 @@ void GlRenderer::_prepare_shadows(const glm::mat4& view, const glm::mat4& proj, 
         view, proj, splits[static_cast<std::size_t>(c)], splits[static_cast<std::size_t>(c) + 1]);
     const std::vector<glm::vec3> hull = Cascades::clip_to_heights(corners, _receiver_low, _receiver_high);
     _fits[static_cast<std::size_t>(c)] = Cascades::fit(hull, sun.direction, map_size);
-    Frustum f = Frustum::from_matrix(_fits[static_cast<std::size_t>(c)].view_projection);
+    const Cascades::Fit& fit = _fits[static_cast<std::size_t>(c)];
+    Frustum f = Frustum::from_matrix(fit.view_projection);
     f.drop(Frustum::SIDE_NEAR);
+    // Beyond the first cascade, a caster under two texels across throws no shadow worth its
+    // draw: at most a speck that the filter smears away.
+    const float speck = c == 0 ? 0.0F : 2.0F * std::max(fit.texel.x, fit.texel.y);
     std::vector<DrawRequest> requests;
     for (std::size_t i = 0; i < _snapshot.meshes.size(); ++i) {
       const MeshInstance& m = _snapshot.meshes[i];
@@ -101,6 +124,10 @@ void GlRenderer::_prepare_shadows(const glm::mat4& view, const glm::mat4& proj, 
       if (g < 0 || !m.cast_shadow) continue;
       const GlGeometry::Entry& e = _geometry.entry(g);
       if (e.shadow_runs.empty() || !f.intersects(m.bounds)) continue;
+      if (!m.identity && speck > 0.0F) {
+        const glm::vec3 ext = m.bounds.extent();
+        if (2.0F * std::max({ext.x, ext.y, ext.z}) < speck) continue;
+      }
       const std::uint32_t instance = _instance_of(i);
       for (std::uint32_t r = 0; r < e.shadow_runs.size(); ++r) {
         if (e.clustered &&
@@ -175,6 +202,7 @@ void GlRenderer::_fill_frame_block(const Environment& env, const Camera& camera,
   // The sky takes its share of the fog as the fog would stand at the far plane.
   const double far_fog = 1.0 - std::exp(-std::max(env.fog_density, 0.0) * camera.far_clip);
   f.fog_sky = glm::vec4(static_cast<float>(std::clamp(env.fog_sky_affect, 0.0, 1.0) * far_fog), 0.0F, 0.0F, 0.0F);
+  f.quality = glm::vec4(static_cast<float>(_level.shadow_taps), 0.0F, 0.0F, 0.0F);
 }
 
 void GlRenderer::_fill_material_block() {

@@ -23,6 +23,7 @@
 #include "render/gl_shaders.h"
 #include "scene/camera.h"
 #include "scene/scene_tree.h"
+#include "text/sdf_font.h"
 
 using namespace GlRender;
 
@@ -36,7 +37,10 @@ bool env_flag(const char* name) {
 }  // namespace
 
 GlRenderer::GlRenderer(const RenderSettings& settings)
-    : _settings(settings), _stats_on(settings.stats_to_stderr || env_flag("HOBRANE_STATS")) {}
+    : _settings(settings),
+      _stats_on(settings.stats_to_stderr || env_flag("HOBRANE_STATS")),
+      _quality_choice(settings.quality),
+      _governor(Quality::start_level(settings.quality), settings.quality == Quality::Choice::AUTO) {}
 
 GlRenderer::~GlRenderer() {
   const GLuint programs[] = {_surface.id, _surface_scissor.id, _surface_additive.id, _mist.id, _shadow.id,
@@ -50,9 +54,16 @@ GlRenderer::~GlRenderer() {
     if (b != 0) glDeleteBuffers(1, &b);
   }
   if (_empty_vao != 0) glDeleteVertexArrays(1, &_empty_vao);
+  if (_timers[0] != 0) glDeleteQueries(TIMER_QUERIES, _timers.data());
 }
 
 bool GlRenderer::init(std::string* error) {
+  Clock::time_point mark = Clock::now();
+  const auto step = [this, &mark](const char* name) {
+    const Clock::time_point now = Clock::now();
+    _startup.push_back({name, std::chrono::duration<double, std::milli>(now - mark).count()});
+    mark = now;
+  };
   const std::string prefix = GlProgram::version_prefix(false);
   using namespace GlShaders;
   const auto surface = [&](const char* defines, Program& out) {
@@ -91,7 +102,8 @@ bool GlRenderer::init(std::string* error) {
   _shadow_scissor.light_view_proj = glGetUniformLocation(_shadow_scissor.id, "u_light_view_proj");
   _mist_uniforms = {glGetUniformLocation(_mist.id, "u_map_size"),    glGetUniformLocation(_mist.id, "u_mist_color"),
                     glGetUniformLocation(_mist.id, "u_density"),     glGetUniformLocation(_mist.id, "u_base_height"),
-                    glGetUniformLocation(_mist.id, "u_span"),        glGetUniformLocation(_mist.id, "u_wind")};
+                    glGetUniformLocation(_mist.id, "u_span"),        glGetUniformLocation(_mist.id, "u_wind"),
+                    glGetUniformLocation(_mist.id, "u_sheet_weight")};
   for (const GLuint p : {_glow_first, _glow_down, _glow_up}) GlProgram::bind_sampler(p, "u_source", 0);
   for (const GLuint p : {_tonemap, _tonemap_dither}) {
     GlProgram::bind_sampler(p, "u_hdr", 0);
@@ -108,12 +120,22 @@ bool GlRenderer::init(std::string* error) {
   glBindBuffer(GL_UNIFORM_BUFFER, 0);
   glGenBuffers(1, &_instance_buffer);
   glGenVertexArrays(1, &_empty_vao);
+  // Timer queries measure what a frame costs the GPU; the quality governor falls back on the
+  // frame's wall time where they are missing.
+  glGenQueries(TIMER_QUERIES, _timers.data());
+  if (glGetError() != GL_NO_ERROR) _timers.fill(0);
 
+  step("scene shaders");
   _textures.init();
   if (!_geometry.init(static_cast<std::size_t>(std::max(0, _settings.initial_vertex_capacity)), error)) return false;
+  // The overlays need the label font: this waits for its bake where a worker runs it.
+  builtin_font();
+  step("label font (wait)");
   if (!_overlay.init(prefix, _font, error)) return false;
   if (!_ui.init(prefix, _font, error)) return false;
+  step("overlay shaders");
   if (!_targets.ensure_shadow_atlas(_settings.shadow_map_size, error)) return false;
+  step("buffers and targets");
   glUseProgram(0);
   if (const GLenum e = glGetError(); e != GL_NO_ERROR) {
     if (error != nullptr) *error = "OpenGL error " + std::to_string(e) + " while setting up the renderer";
@@ -171,6 +193,55 @@ void GlRenderer::_place_instances(View& v) {
   }
 }
 
+void GlRenderer::_begin_gpu_timer() {
+  _timer_running = false;
+  if (_timers[0] == 0) return;
+  // The oldest query has had a few frames to finish; read it without waiting for it.
+  for (int k = 0; k < TIMER_QUERIES; ++k) {
+    if (!_timer_pending[static_cast<std::size_t>(k)]) continue;
+    GLint available = 0;
+    glGetQueryObjectiv(_timers[static_cast<std::size_t>(k)], GL_QUERY_RESULT_AVAILABLE, &available);
+    if (available == 0) continue;
+    GLuint64 ns = 0;
+    glGetQueryObjectui64v(_timers[static_cast<std::size_t>(k)], GL_QUERY_RESULT, &ns);
+    _timer_pending[static_cast<std::size_t>(k)] = false;
+    _gpu_ms = static_cast<double>(ns) / 1.0e6;
+  }
+  const auto slot = static_cast<std::size_t>(_timer_next);
+  if (_timer_pending[slot]) return;  // the driver is far behind: skip this frame's measurement
+  glBeginQuery(GL_TIME_ELAPSED, _timers[slot]);
+  _timer_running = true;
+}
+
+void GlRenderer::_end_gpu_timer() {
+  if (!_timer_running) return;
+  glEndQuery(GL_TIME_ELAPSED);
+  _timer_pending[static_cast<std::size_t>(_timer_next)] = true;
+  _timer_next = (_timer_next + 1) % TIMER_QUERIES;
+  _timer_running = false;
+}
+
+const Quality::Level& GlRenderer::_choose_quality() {
+  const Clock::time_point now = Clock::now();
+  if (_drawn_before) {
+    // What the last frame cost: the GPU's own time where it is measured (a frame rate capped by
+    // the display must not hide room to spare), never less than the renderer's CPU work; the
+    // wall time between frames otherwise.
+    const double wall = std::chrono::duration<double, std::milli>(now - _last_draw).count();
+    const double cost = _gpu_ms >= 0.0 ? std::max(_gpu_ms, _reporter_last_cpu) : wall;
+    _governor.add_frame(cost);
+    _stats.frame_ms = wall;
+  }
+  _last_draw = now;
+  _drawn_before = true;
+  const std::span<const Quality::Level> ladder = Quality::levels();
+  _level = ladder[static_cast<std::size_t>(_governor.level())];
+  // The full picture's shadow map is the one the settings ask for.
+  _level.shadow_map_size = std::min(_level.shadow_map_size, std::max(16, _settings.shadow_map_size));
+  if (_governor.level() == Quality::HIGH) _level.shadow_map_size = _settings.shadow_map_size;
+  return _level;
+}
+
 bool GlRenderer::draw(SceneTree& tree, const Environment& environment, const RenderView& view) {
   const Clock::time_point start = _frame_started ? _frame_start : Clock::now();
   _frame_started = false;
@@ -179,11 +250,22 @@ bool GlRenderer::draw(SceneTree& tree, const Environment& environment, const Ren
   const glm::ivec2 size = view.drawable_size;
   if (size.x <= 0 || size.y <= 0) return false;
 
+  const Quality::Level& level = _choose_quality();
+  // The 3D view draws at the level's scale; labels and overlays go on top at full size.
+  const glm::ivec2 scene_size =
+      glm::max(glm::ivec2(1), glm::ivec2(glm::round(glm::vec2(size) * std::clamp(level.render_scale, 0.25F, 1.0F))));
   std::string error;
-  if (!_targets.resize(size, &error)) {
+  // Without shadows the atlas keeps whatever size it has (nothing draws into it).
+  if (!_targets.resize(scene_size, &error) ||
+      (level.cascades > 0 && !_targets.ensure_shadow_atlas(level.shadow_map_size, &error))) {
     _fail_once(error);
     return false;
   }
+  _glow_on = environment.glow_enabled && level.glow;
+  _stats.quality_level = _governor.level();
+  _stats.quality_auto = _governor.adaptive();
+  _stats.render_scale = static_cast<float>(scene_size.x) / static_cast<float>(size.x);
+  _stats.gpu_ms = _gpu_ms;
   _snapshot.collect(tree);
   const Camera* camera = _snapshot.camera;
   if (camera == nullptr) {
@@ -210,6 +292,12 @@ bool GlRenderer::draw(SceneTree& tree, const Environment& environment, const Ren
   _cpu_instances.clear();
   _gpu_instances.clear();
   _frame_textures.clear();
+  // The first frame that shows a level: terrain (meshes already in world space) in the view.
+  bool first_view = false;
+  if (!_view_drawn) {
+    for (const MeshInstance& m : _snapshot.meshes) first_view = first_view || m.identity;
+  }
+  const Clock::time_point upload_start = Clock::now();
   glBindVertexArray(_geometry.vertex_array());
   for (std::size_t i = 0; i < _snapshot.meshes.size(); ++i) {
     const std::shared_ptr<Mesh>& mesh = *_snapshot.meshes[i].mesh;
@@ -223,6 +311,7 @@ bool GlRenderer::draw(SceneTree& tree, const Environment& environment, const Ren
     }
   }
 
+  const Clock::time_point upload_end = Clock::now();
   // Suns: the brightest shadow caster first (it alone gets the cascades), then the others.
   _suns = _snapshot.suns;
   std::stable_sort(_suns.begin(), _suns.end(), [](const SunLight& a, const SunLight& b) {
@@ -262,21 +351,32 @@ bool GlRenderer::draw(SceneTree& tree, const Environment& environment, const Ren
                     _gpu_instances.data());
   }
 
+  _begin_gpu_timer();
   glFrontFace(GL_CW);  // every mesh of the game is wound clockwise seen from its front
   glBindVertexArray(_geometry.vertex_array());
   _draw_shadows();
-  _draw_scene(environment, size);
-  if (environment.glow_enabled) _draw_glow(environment);
-  _draw_tonemap(environment, size);
+  _draw_scene(environment, scene_size);
+  if (_glow_on) _draw_glow(environment);
+  _draw_tonemap(environment, scene_size, size);
   int overlay_triangles = 0;
   _stats.draw_calls += _overlay.draw(_snapshot, *camera, view.view_size, size, _targets.hdr().depth, _textures,
                                      view.time, &overlay_triangles);
   _stats.triangles += overlay_triangles;
   _draw_ui(view);
+  _end_gpu_timer();
   glBindVertexArray(0);
   glUseProgram(0);
   _report_gl_errors();
   _stats.cpu_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  _reporter_last_cpu = _stats.cpu_ms;
+  if (first_view) {
+    // The first view's frame: its uploads (meshes with their shadow casters, textures), then
+    // the rest of it up to the last GL command, until the driver has done it all.
+    _view_drawn = true;
+    _startup.push_back({"first view: uploads", std::chrono::duration<double, std::milli>(upload_end - upload_start).count()});
+    glFinish();
+    _startup.push_back({"first view: drawing", std::chrono::duration<double, std::milli>(Clock::now() - upload_end).count()});
+  }
 
   // Dead meshes and textures give their GPU copies back now and then.
   if (_frame % 120 == 0) {

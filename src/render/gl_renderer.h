@@ -28,6 +28,7 @@
 #include "render/gl_textures.h"
 #include "render/gl_ui.h"
 #include "render/material_slots.h"
+#include "render/quality.h"
 #include "render/renderer.h"
 #include "render/scene_snapshot.h"
 
@@ -71,6 +72,7 @@ struct FrameBlock {
   glm::vec4 fog_color;
   glm::vec4 fog;
   glm::vec4 fog_sky;
+  glm::vec4 quality;  // x: shadow filter taps (12 or 4)
 };
 
 struct MaterialBlock {
@@ -99,6 +101,7 @@ struct MistUniforms {
   GLint base_height = -1;
   GLint span = -1;
   GLint wind = -1;
+  GLint sheet_weight = -1;
 };
 
 }  // namespace GlRender
@@ -118,6 +121,8 @@ class GlRenderer final : public Renderer {
   bool draw(SceneTree& tree, const Environment& environment, const RenderView& view) override;
   const FrameStats& last_stats() const override { return _stats; }
   std::string stats_summary() const override { return _reporter.summary(); }
+  const std::vector<StartupStep>& startup_steps() const override { return _startup; }
+  bool has_drawn_view() const override { return _view_drawn; }
 
  private:
   // One batched view: the batches and where their instances start in the instance buffer.
@@ -139,7 +144,11 @@ class GlRenderer final : public Renderer {
   void _draw_shadows();
   void _draw_scene(const Environment& env, const glm::ivec2& size);
   void _draw_glow(const Environment& env);
-  void _draw_tonemap(const Environment& env, const glm::ivec2& size);
+  void _draw_tonemap(const Environment& env, const glm::ivec2& scene_size, const glm::ivec2& window_size);
+  // The quality level for this frame: the governor fed with the last frames' costs.
+  const Quality::Level& _choose_quality();
+  void _begin_gpu_timer();
+  void _end_gpu_timer();
   void _draw_ui(const RenderView& view);
   void _use_mist(const Material& m);
   void _report_gl_errors();
@@ -202,6 +211,24 @@ class GlRenderer final : public Renderer {
   GlRender::FrameBlock _frame_block{};
   std::array<GlRender::MaterialBlock, MaterialSlots::CAPACITY> _material_block{};
 
+  // Quality: the level in force and what its frames cost.
+  Quality::Choice _quality_choice;
+  Quality::Governor _governor;
+  Quality::Level _level;
+  bool _glow_on = true;
+  float _mist_weight = 1.0F;  // opacity exponent of each mist sheet drawn
+  static constexpr int TIMER_QUERIES = 4;
+  std::array<GLuint, TIMER_QUERIES> _timers{};
+  std::array<bool, TIMER_QUERIES> _timer_pending{};
+  int _timer_next = 0;
+  bool _timer_running = false;
+  double _reporter_last_cpu = 0.0;  // the last frame's cpu_ms
+  double _gpu_ms = -1.0;  // the latest measured GPU time of a frame; -1 without timer queries
+  Clock::time_point _last_draw{};
+  bool _drawn_before = false;
+
+  std::vector<StartupStep> _startup;  // set-up, then the first view's frame
+  bool _view_drawn = false;
   FrameStats _stats;
   StatsReporter _reporter;
   Clock::time_point _frame_start;

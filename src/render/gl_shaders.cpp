@@ -26,6 +26,7 @@ layout(std140) uniform Frame {
   vec4 u_fog_color;         // rgb; w: 1 when fog is on
   vec4 u_fog;               // density, height, height density, sun scatter
   vec4 u_fog_sky;           // x: how much of the fog the sky takes
+  vec4 u_quality;           // x: shadow filter taps, 12 or 4
 };
 )";
 
@@ -177,11 +178,21 @@ float shadow_factor(vec3 world, vec3 n, float view_depth) {
   vec2 hi = vec2(float(c) * 0.5 + 0.5, 1.0) - u_shadow_texel.xy;
   vec2 radius = u_cascade.w * u_shadow_texel.xy;
   float sum = 0.0;
-  for (int i = 0; i < 12; ++i) {
-    sum += texture(u_shadow_map, vec3(clamp(s.xy + POISSON[i] * radius, lo, hi), s.z));
+  float taps = 12.0;
+  if (u_quality.x < 11.5) {
+    // The cheap filter: four taps on a square, each a 2 x 2 compare of its own.
+    taps = 4.0;
+    for (int i = 0; i < 4; ++i) {
+      vec2 k = vec2(i == 1 || i == 3 ? 0.5 : -0.5, i >= 2 ? 0.5 : -0.5);
+      sum += texture(u_shadow_map, vec3(clamp(s.xy + k * radius, lo, hi), s.z));
+    }
+  } else {
+    for (int i = 0; i < 12; ++i) {
+      sum += texture(u_shadow_map, vec3(clamp(s.xy + POISSON[i] * radius, lo, hi), s.z));
+    }
   }
   float fade = clamp((view_depth - u_cascade.z) / max(u_cascade.y - u_cascade.z, 1e-3), 0.0, 1.0);
-  return mix(sum / 12.0, 1.0, fade);
+  return mix(sum / taps, 1.0, fade);
 }
 
 vec3 specular(vec3 n, vec3 v, vec3 l, float rough, vec3 f0) {
@@ -298,6 +309,7 @@ uniform float u_density;
 uniform float u_base_height;
 uniform float u_span;
 uniform vec2 u_wind;
+uniform float u_sheet_weight;  // with fewer sheets drawn, each stands for this many
 
 layout(location = 0) out vec4 o_color;
 
@@ -315,6 +327,7 @@ void main() {
   float edge_fade = smoothstep(0.0, 8.0, e);
   float height_fade = 1.0 - 0.6 * clamp((y - u_base_height) / max(u_span, 1e-4), 0.0, 1.0);
   float a = clamp(u_density * (0.1 + 0.9 * n) * near_ground * edge_fade * height_fade, 0.0, 1.0);
+  if (u_sheet_weight != 1.0) a = 1.0 - pow(1.0 - a, u_sheet_weight);
   o_color = vec4(u_mist_color, a);
 }
 )";

@@ -10,18 +10,26 @@
 //   platform.swap_buffers();
 //
 // With the environment variable HOBRANE_STATS set, the renderer prints once a second to
-// standard error the draw calls, triangles and CPU time of its frames.
+// standard error the draw calls, triangles, CPU and GPU time of its frames, the frame rate and
+// the quality level in force.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <glm/vec2.hpp>
 
 #include "render/frame_stats.h"
+#include "render/quality.h"
 #include "scene/environment.h"
 
 class SceneTree;
+
+struct StartupStep {
+  std::string name;
+  double ms = 0.0;
+};
 
 struct RenderView {
   glm::ivec2 drawable_size{0};  // pixels of the window's drawable
@@ -30,7 +38,10 @@ struct RenderView {
 };
 
 struct RenderSettings {
-  int shadow_map_size = 2048;  // texels along each side of each of the two cascades
+  // The quality level (render/quality.h): AUTO follows the frame time; the tools keep the
+  // full picture.
+  Quality::Choice quality = Quality::Choice::HIGH;
+  int shadow_map_size = 2048;  // texels along each side of each of the two cascades at the full picture
   float cascade_split_mix = 0.5F;  // 0 even, 1 logarithmic
   bool stats_to_stderr = false;    // also switched on by HOBRANE_STATS
   bool antialias = true;           // smooth the edges of the finished picture (FXAA)
@@ -52,6 +63,14 @@ class Renderer {
   virtual const FrameStats& last_stats() const = 0;
   // A line on the frames drawn so far (frame count, median CPU time, fps) for tools.
   virtual std::string stats_summary() const = 0;
+  // What the renderer's start cost: its set-up (shaders, font, targets), then the first frame
+  // that showed a level (its uploads and the frame itself), in the order they ran.
+  virtual const std::vector<StartupStep>& startup_steps() const {
+    static const std::vector<StartupStep> none;
+    return none;
+  }
+  // Whether a frame showing a level (its terrain in the 3D view) has been drawn.
+  virtual bool has_drawn_view() const { return false; }
 };
 
 // Needs the platform's GL context to be current. On failure answers nullptr and says why.

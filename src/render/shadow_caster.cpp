@@ -1,0 +1,217 @@
+#include "render/shadow_caster.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include <glm/geometric.hpp>
+
+namespace {
+
+constexpr float EPSILON = 1e-4F;
+
+bool whole(float v, int* out) {
+  const float r = std::round(v);
+  if (std::fabs(v - r) > EPSILON || std::fabs(r) > 1.0e6F) return false;
+  *out = static_cast<int>(r);
+  return true;
+}
+
+// A unit face: the axis it faces along (0 x, 1 y, 2 z), which way, the plane's coordinate and
+// the lower corner in the two other axes (u the lower-numbered one).
+struct Face {
+  int axis = 0;
+  int sign = 1;
+  int plane = 0;
+  int u = 0;
+  int v = 0;
+  auto key() const { return std::tie(axis, sign, plane, u, v); }
+  bool operator<(const Face& o) const { return key() < o.key(); }
+};
+
+constexpr std::array<std::array<int, 2>, 3> OTHER = {{{1, 2}, {0, 2}, {0, 1}}};
+
+// The unit face a triangle is half of, if it is one.
+bool face_of(const std::array<glm::vec3, 3>& p, Face* out) {
+  const glm::vec3 n = glm::cross(p[1] - p[0], p[2] - p[0]);
+  int axis = 0;
+  for (int a = 1; a < 3; ++a) {
+    if (std::fabs(n[a]) > std::fabs(n[axis])) axis = a;
+  }
+  // Half a unit square has a cross product of length 1 along its axis and nothing across.
+  if (std::fabs(std::fabs(n[axis]) - 1.0F) > EPSILON) return false;
+  for (int a = 0; a < 3; ++a) {
+    if (a != axis && std::fabs(n[a]) > EPSILON) return false;
+  }
+  int plane = 0;
+  if (!whole(p[0][axis], &plane)) return false;
+  const int ua = OTHER[static_cast<std::size_t>(axis)][0];
+  const int va = OTHER[static_cast<std::size_t>(axis)][1];
+  int lo[2] = {0, 0};
+  int hi[2] = {0, 0};
+  for (int k = 0; k < 3; ++k) {
+    int q = 0;
+    if (!whole(p[static_cast<std::size_t>(k)][axis], &q) || q != plane) return false;
+    int c[2] = {0, 0};
+    if (!whole(p[static_cast<std::size_t>(k)][ua], &c[0]) || !whole(p[static_cast<std::size_t>(k)][va], &c[1])) {
+      return false;
+    }
+    for (int j = 0; j < 2; ++j) {
+      lo[j] = k == 0 ? c[j] : std::min(lo[j], c[j]);
+      hi[j] = k == 0 ? c[j] : std::max(hi[j], c[j]);
+    }
+  }
+  if (hi[0] - lo[0] != 1 || hi[1] - lo[1] != 1) return false;
+  // Which way it faces: the mesh's triangles are clockwise seen from the front, so their
+  // counter-clockwise cross product points behind them.
+  out->axis = axis;
+  out->sign = n[axis] > 0.0F ? -1 : 1;
+  out->plane = plane;
+  out->u = lo[0];
+  out->v = lo[1];
+  return true;
+}
+
+std::int64_t column_of(float coordinate, float cell) {
+  return static_cast<std::int64_t>(std::floor(coordinate / cell));
+}
+
+glm::vec3 corner(int axis, int plane, int u, int v) {
+  glm::vec3 p(0.0F);
+  p[axis] = static_cast<float>(plane);
+  p[OTHER[static_cast<std::size_t>(axis)][0]] = static_cast<float>(u);
+  p[OTHER[static_cast<std::size_t>(axis)][1]] = static_cast<float>(v);
+  return p;
+}
+
+}  // namespace
+
+namespace {
+
+// The block grid of the faces: the edge of one block and a corner of it. The terrain's grid is
+// whole metres from the origin; a voxel model's is its cell edge from its own corner. Taken
+// from the first triangle that is half of an axis-aligned square.
+struct Grid {
+  float edge = 1.0F;
+  glm::vec3 origin{0.0F};
+};
+
+Grid grid_of(const MeshArrays& faces) {
+  Grid g;
+  for (std::size_t t = 0; t + 2 < faces.indices.size(); t += 3) {
+    const auto at = [&](std::size_t k) {
+      const auto i = static_cast<std::size_t>(faces.indices[t + k]);
+      return i < faces.positions.size() ? faces.positions[i] : glm::vec3(0.0F);
+    };
+    const glm::vec3 a = at(0);
+    const glm::vec3 b = at(1);
+    const glm::vec3 c = at(2);
+    const float ab = glm::length(b - a);
+    const float ac = glm::length(c - a);
+    const float bc = glm::length(c - b);
+    const float edge = std::min({ab, ac, bc});
+    if (!(edge > 1e-6F)) continue;
+    // An axis-aligned right triangle with two equal legs.
+    int along = 0;
+    for (const glm::vec3& d : {b - a, c - a, c - b}) {
+      int axes = 0;
+      for (int k = 0; k < 3; ++k) axes += std::fabs(d[k]) > edge * 1e-3F ? 1 : 0;
+      along += axes == 1 ? 1 : 0;
+    }
+    if (along != 2) continue;
+    g.edge = edge;
+    for (int k = 0; k < 3; ++k) g.origin[k] = a[k] - std::floor(a[k] / edge + 0.5F) * edge;
+    return g;
+  }
+  return g;
+}
+
+}  // namespace
+
+MeshArrays build_terrain_caster(const MeshArrays& faces, float cell, bool drop_down_faces) {
+  const Grid grid = grid_of(faces);
+  const float size = (cell > 0.0F ? cell : 1.0F) / grid.edge;
+  MeshArrays out;
+  const std::size_t triangles = faces.indices.size() / 3;
+  // Positions in blocks of the grid.
+  const auto vertex = [&](std::size_t t, int k) {
+    const auto i = static_cast<std::size_t>(faces.indices[t * 3 + static_cast<std::size_t>(k)]);
+    return i < faces.positions.size() ? (faces.positions[i] - grid.origin) / grid.edge : glm::vec3(0.0F);
+  };
+  const auto keep_triangle = [&](std::size_t t) {
+    for (int k = 0; k < 3; ++k) {
+      out.indices.push_back(static_cast<std::int32_t>(out.positions.size()));
+      const auto i = static_cast<std::size_t>(faces.indices[t * 3 + static_cast<std::size_t>(k)]);
+      out.positions.push_back(i < faces.positions.size() ? faces.positions[i] : glm::vec3(0.0F));
+    }
+  };
+
+  // Unit faces with both their halves present; anything else stays as it is.
+  std::map<Face, std::vector<std::size_t>> halves;
+  std::vector<std::size_t> loose;
+  for (std::size_t t = 0; t < triangles; ++t) {
+    Face f;
+    if (face_of({vertex(t, 0), vertex(t, 1), vertex(t, 2)}, &f)) {
+      halves[f].push_back(t);
+    } else {
+      loose.push_back(t);
+    }
+  }
+  // Per column and plane, the whole faces to merge.
+  using Group = std::tuple<std::int64_t, std::int64_t, int, int, int>;  // column z, column x, axis, sign, plane
+  std::map<Group, std::set<std::pair<int, int>>> groups;                // (v, u): row by row
+  for (const auto& [f, ts] : halves) {
+    if (ts.size() != 2) {
+      for (const std::size_t t : ts) loose.push_back(t);
+      continue;
+    }
+    // Looks down: never the surface nearest a light above.
+    if (drop_down_faces && f.axis == 1 && f.sign < 0) continue;
+    const glm::vec3 centre =
+        corner(f.axis, f.plane, f.u, f.v) + 0.5F * (corner(f.axis, 0, f.u + 1, f.v + 1) - corner(f.axis, 0, f.u, f.v));
+    groups[{column_of(centre.z, size), column_of(centre.x, size), f.axis, f.sign, f.plane}].insert({f.v, f.u});
+  }
+  std::sort(loose.begin(), loose.end());
+  for (const std::size_t t : loose) keep_triangle(t);
+
+  for (auto& [group, cells] : groups) {
+    const int axis = std::get<2>(group);
+    const int sign = std::get<3>(group);
+    const int plane = std::get<4>(group);
+    // Greedy rectangles: from the first free cell, as far along u as the row goes, then as
+    // many rows up as hold that whole run.
+    while (!cells.empty()) {
+      const auto [v0, u0] = *cells.begin();
+      int u1 = u0 + 1;
+      while (cells.count({v0, u1}) != 0) ++u1;
+      int v1 = v0 + 1;
+      for (;; ++v1) {
+        bool full = true;
+        for (int u = u0; u < u1 && full; ++u) full = cells.count({v1, u}) != 0;
+        if (!full) break;
+      }
+      for (int v = v0; v < v1; ++v) {
+        for (int u = u0; u < u1; ++u) cells.erase({v, u});
+      }
+      const auto base = static_cast<std::int32_t>(out.positions.size());
+      const glm::vec3 corners[4] = {corner(axis, plane, u0, v0), corner(axis, plane, u1, v0),
+                                    corner(axis, plane, u1, v1), corner(axis, plane, u0, v1)};
+      for (const glm::vec3& c : corners) out.positions.push_back(c * grid.edge + grid.origin);
+      // Clockwise seen from the side the face looks to, as every triangle of the game.
+      const glm::vec3 n = glm::cross(corners[1] - corners[0], corners[2] - corners[0]);
+      const bool ccw_from_front = (n[axis] > 0.0F) == (sign > 0);
+      if (ccw_from_front) {
+        out.indices.insert(out.indices.end(), {base, base + 2, base + 1, base, base + 3, base + 2});
+      } else {
+        out.indices.insert(out.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+      }
+    }
+  }
+  return out;
+}
