@@ -10,6 +10,7 @@ packages=(
   libsdl2-dev libepoxy-dev
   fonts-dejavu-core   # the label font, built into the program
   xvfb xauth libgl1-mesa-dri   # software OpenGL for the on-screen tests and screenshots
+  sox   # reads the game's recorded sound in the sound test
   unicode-data   # only to check the committed lower-case table against its source
   clang libclang-rt-14-dev   # the fuzz targets (libFuzzer with the sanitizers)
 )
