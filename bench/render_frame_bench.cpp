@@ -1,5 +1,5 @@
-// The renderer's CPU work for one frame of a busy level, without a GPU: seed 12345 with both
-// queues full (80 cars and more), at night with the street lamps lit, the camera zoomed out
+// The renderer's CPU work for one frame of a busy level, without a GPU: seed 12345 with full
+// queues (80 cars and more), at night with the street lamps lit, the camera zoomed out
 // over the whole map. What is timed is what the renderer does before its first GL command:
 // the scene walk (SceneSnapshot), the surface and shadow runs of every mesh, culling the main
 // view and each shadow cascade against its own light-space box, batching every view, fitting
@@ -32,6 +32,7 @@ namespace {
 
 constexpr double DT = 1.0 / 30.0;
 constexpr int SHADOW_MAP = 2048;
+constexpr std::size_t CARS = 80;
 
 struct BusyLevel {
   std::shared_ptr<LevelData> level;
@@ -39,7 +40,7 @@ struct BusyLevel {
   WorldBuilder builder;
   DayNightCycle* day_night = nullptr;
   CameraRig* rig = nullptr;
-  TrafficManager* traffic = nullptr;
+  std::vector<TrafficManager*> traffic;  // more than one: one road's queues hold fewer than 80 cars
 
   BusyLevel() {
     if (!SharedMaterials::is_initialised()) SharedMaterials::init(TextureAtlas::build());
@@ -51,17 +52,27 @@ struct BusyLevel {
     builder.build(level, *root);
     day_night->set_lamp_lights(builder.lamp_lights);
     day_night->set_hour(22.0);
-    traffic = root->make_child<TrafficManager>("Traffic");
-    traffic->setup(level, builder);
-    traffic->running = false;
-    // Both lights red until the queues reach back to the lane mouths, then one minute of
-    // both lights green: cars queued, moving and arriving at once.
-    for (int i = 0; i < 30 * 240; ++i) traffic->step(DT);
-    for (TrafficLight* light : traffic->lights) light->state = TrafficLight::GREEN;
-    for (int i = 0; i < 30 * 20; ++i) traffic->step(DT);
+    // Both lights red until the queues reach back to the lane mouths, then twenty seconds of
+    // both lights green: cars queued, moving and arriving at once. Traffic managers side by
+    // side on the one road until there are 80 cars.
+    while (car_count() < CARS) {
+      TrafficManager* t = root->make_child<TrafficManager>("Traffic");
+      t->setup(level, builder);
+      t->running = false;
+      for (int i = 0; i < 30 * 240; ++i) t->step(DT);
+      for (TrafficLight* light : t->lights) light->state = TrafficLight::GREEN;
+      for (int i = 0; i < 30 * 20; ++i) t->step(DT);
+      traffic.push_back(t);
+    }
     rig->focus({80.0F, 13.0F, 36.0F}, 140.0);
     day_night->set_shadow_distance(DayNightCycle::shadow_distance_for(140.0));
     tree.frame(0.0);
+  }
+
+  std::size_t car_count() const {
+    std::size_t n = 0;
+    for (const TrafficManager* t : traffic) n += t->all_car_count();
+    return n;
   }
 };
 
@@ -168,7 +179,7 @@ void BM_RenderPrepareBusyNight(benchmark::State& state) {
     prepare(b.tree, w);
     benchmark::DoNotOptimize(w.batches);
   }
-  state.counters["cars"] = static_cast<double>(b.traffic->all_car_count());
+  state.counters["cars"] = static_cast<double>(b.car_count());
   state.counters["meshes"] = static_cast<double>(w.snapshot.meshes.size());
   state.counters["lamps"] = static_cast<double>(w.snapshot.omnis.size());
   state.counters["lights_used"] = static_cast<double>(w.lights);

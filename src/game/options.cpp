@@ -31,6 +31,7 @@ constexpr OptionInfo OPTIONS[] = {
     {"impatient", "", "queued drivers jump the queue sooner and more often"},
     {"window", "=WxH", "open the window at this logical size, e.g. 390x844 for a phone upright"},
     {"mute", "", "start with the sound off (M switches it off and on; the choice is remembered)"},
+    {"quality", "=auto|low|medium|high", "how much the 3D view spends a frame (default auto: the renderer follows its frame time)"},
 };
 
 constexpr std::string_view trim_left(std::string_view s) {
