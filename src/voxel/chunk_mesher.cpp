@@ -28,6 +28,22 @@ MeshArrays Surface::to_arrays() const& {
   return a;
 }
 
+namespace {
+
+// The hundred brightness steps of the jitter, each worked out as written once.
+const std::array<float, 100>& shade_steps() {
+  static const std::array<float, 100> steps = [] {
+    std::array<float, 100> out{};
+    for (std::uint32_t k = 0; k < 100U; ++k) {
+      out[k] = static_cast<float>(0.93 + static_cast<double>(k) / 100.0 * 0.07);
+    }
+    return out;
+  }();
+  return steps;
+}
+
+}  // namespace
+
 float _shade(int x, int y, int z, Blocks::Block block) {
   if (block == Blocks::ASPHALT || block == Blocks::ASPHALT_LINE || block == Blocks::KERB) {
     return 1.0F;  // the road surface stays even
@@ -37,7 +53,7 @@ float _shade(int x, int y, int z, Blocks::Block block) {
                            (static_cast<std::uint32_t>(y) * 19349663U) ^
                            (static_cast<std::uint32_t>(z) * 83492791U)) &
                           0x7FFFFFFFU;
-  return static_cast<float>(0.93 + static_cast<double>(h % 100U) / 100.0 * 0.07);
+  return shade_steps()[h % 100U];  // 0.93 + (h % 100) / 100 * 0.07
 }
 
 namespace {
@@ -192,13 +208,13 @@ struct VisibleCell {
   std::uint8_t faces;
 };
 
-// Writes the faces of the visible cells into the surface, whose arrays were sized for exactly
-// those faces.
+// Appends the faces of the visible cells to the surface, whose arrays have room reserved for
+// exactly those faces (appending into reserved room writes each vertex once, where sizing the
+// arrays first would write them all twice).
 void emit_opaque(const OpaqueBox& box, const std::vector<VisibleCell>& visible, Surface& s) {
   const std::array<FaceProbe, FACE_COUNT> probes = face_probes(box);
   const std::uint8_t* opaque = box.cells.data();
-  std::size_t v = 0;
-  std::size_t i = 0;
+  auto v = static_cast<std::int32_t>(s.vertices.size());
   for (const VisibleCell& cell : visible) {
     const int at = box.index(cell.x, cell.y, cell.z);
     const float shade = _shade(cell.x, cell.y, cell.z, cell.block);
@@ -215,25 +231,17 @@ void emit_opaque(const OpaqueBox& box, const std::vector<VisibleCell>& visible, 
       }
       const auto& uv = FACE_UV[static_cast<int>(Blocks::tile_for(cell.block, f))][f];
       const glm::vec3 normal(NORMAL[f]);
-      const auto first = static_cast<std::int32_t>(v);
-      for (int c = 0; c < 4; ++c, ++v) {
+      for (int c = 0; c < 4; ++c) {
         const float l = AO_LEVELS[occ[c]] * shade;
         const auto& k = FACE_CORNERS[f][c];
-        s.vertices[v] = origin + glm::vec3(k[0], k[1], k[2]);
-        s.normals[v] = normal;
-        s.uvs[v] = glm::vec2(uv[c].u, uv[c].v);
-        s.colors[v] = glm::vec4(l, l, l, 1.0F);
+        s.vertices.emplace_back(origin + glm::vec3(k[0], k[1], k[2]));
+        s.normals.emplace_back(normal);
+        s.uvs.emplace_back(uv[c].u, uv[c].v);
+        s.colors.emplace_back(l, l, l, 1.0F);
       }
       // Split along the brighter diagonal so occlusion does not smear across the quad.
-      std::int32_t* idx = &s.indices[i];
-      if (occ[0] + occ[2] < occ[1] + occ[3]) {
-        idx[0] = first + 1, idx[1] = first, idx[2] = first + 3;
-        idx[3] = first + 1, idx[4] = first + 3, idx[5] = first + 2;
-      } else {
-        idx[0] = first, idx[1] = first + 2, idx[2] = first + 1;
-        idx[3] = first, idx[4] = first + 3, idx[5] = first + 2;
-      }
-      i += 6;
+      s.add_quad_indices(v, occ[0] + occ[2] < occ[1] + occ[3]);
+      v += 4;
     }
   }
 }
@@ -327,7 +335,10 @@ ChunkData build(const VoxelGrid& grid, int chunk_x, int chunk_z, int chunk_size)
   for (int f = 0; f < FACE_COUNT; ++f) front[f] = box.offset(NORMAL[f]);
 
   // First pass: which opaque cells show which faces, so the arrays are sized exactly once.
+  // Every opaque cell is written to the next slot and kept only if it shows a face: whether
+  // a cell is buried is too irregular to branch on.
   std::vector<VisibleCell> visible;
+  std::size_t visible_count = 0;
   std::size_t opaque_faces = 0;
   for (int x = x0; x < x1; ++x) {
     for (int z = z0; z < z1; ++z) {
@@ -338,6 +349,8 @@ ChunkData build(const VoxelGrid& grid, int chunk_x, int chunk_z, int chunk_size)
                                   grid.floor_of(x - 1, z), grid.floor_of(x, z + 1),
                                   grid.floor_of(x, z - 1)});
       const std::uint8_t* column = &grid.data[grid.index_of(x, 0, z)];
+      const std::size_t room = visible_count + static_cast<std::size_t>(std::max(top - start + 1, 0));
+      if (visible.size() < room) visible.resize(std::max(room, visible.size() * 2));
       for (int y = std::max(start, 0); y <= top; ++y) {
         const Blocks::Block b = column[y];
         if (b == Blocks::AIR) continue;
@@ -353,8 +366,8 @@ ChunkData build(const VoxelGrid& grid, int chunk_x, int chunk_z, int chunk_size)
           for (int f = 0; f < FACE_COUNT; ++f) {
             if (opaque[at + front[f]] == 0) faces |= 1U << f;
           }
-          if (faces == 0) continue;
-          visible.push_back({x, y, z, b, static_cast<std::uint8_t>(faces)});
+          visible[visible_count] = {x, y, z, b, static_cast<std::uint8_t>(faces)};
+          visible_count += faces != 0 ? 1 : 0;
           opaque_faces += FACE_BITS[faces];
         }
       }
@@ -362,11 +375,12 @@ ChunkData build(const VoxelGrid& grid, int chunk_x, int chunk_z, int chunk_size)
   }
 
   Surface& s = out.opaque;
-  s.vertices.resize(opaque_faces * 4);
-  s.normals.resize(opaque_faces * 4);
-  s.uvs.resize(opaque_faces * 4);
-  s.colors.resize(opaque_faces * 4);
-  s.indices.resize(opaque_faces * 6);
+  s.vertices.reserve(opaque_faces * 4);
+  s.normals.reserve(opaque_faces * 4);
+  s.uvs.reserve(opaque_faces * 4);
+  s.colors.reserve(opaque_faces * 4);
+  s.indices.reserve(opaque_faces * 6);
+  visible.resize(visible_count);
   emit_opaque(box, visible, s);
   return out;
 }

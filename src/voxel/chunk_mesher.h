@@ -73,11 +73,12 @@ struct Surface {
   // normal points to. Split along corner 0-2 (0-2-1, 0-3-2), or with flip along corner 1-3
   // (1-0-3, 1-3-2).
   void add_quad_indices(std::int32_t start, bool flip) {
-    if (flip) {
-      indices.insert(indices.end(), {start + 1, start, start + 3, start + 1, start + 3, start + 2});
-    } else {
-      indices.insert(indices.end(), {start, start + 2, start + 1, start, start + 3, start + 2});
-    }
+    // One append at a time: a range insert of six costs a call to memmove for each quad.
+    const std::int32_t a = flip ? start + 1 : start;
+    const std::int32_t b = flip ? start : start + 2;
+    const std::int32_t c = flip ? start + 3 : start + 1;
+    const std::int32_t d = flip ? start + 1 : start;
+    for (const std::int32_t i : {a, b, c, d, start + 3, start + 2}) indices.push_back(i);
   }
 
   // The arrays in the form a Mesh surface takes: moved out of an rvalue Surface, copied from

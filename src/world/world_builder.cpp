@@ -44,7 +44,9 @@ MeshNode* WorldBuilder::chunk_node(int index) const {
 
 void WorldBuilder::build(std::shared_ptr<LevelData> level, Node& root) {
   _level = std::move(level);
-  _results.assign(CHUNK_COUNT, {});
+  _results.clear();
+  _results.reserve(CHUNK_COUNT);
+  for (int i = 0; i < CHUNK_COUNT; ++i) _results.push_back(std::make_shared<Mesh>());
   _mesh_all_chunks();
 
   _terrain = root.make_child<Node>("Terrain");
@@ -64,10 +66,9 @@ void WorldBuilder::_mesh_all_chunks() {
 }
 
 void WorldBuilder::_mesh_chunk(int index) {
-  ChunkMesher::ChunkData data = ChunkMesher::build(_level->grid, index % CHUNKS_X,
-                                                   index / CHUNKS_X, GameConfig::CHUNK_SIZE);
-  const std::lock_guard<std::mutex> lock(_mutex);
-  _results[static_cast<std::size_t>(index)] = std::move(data);
+  _fill_chunk_mesh(*_results[static_cast<std::size_t>(index)],
+                   ChunkMesher::build(_level->grid, index % CHUNKS_X, index / CHUNKS_X,
+                                      GameConfig::CHUNK_SIZE));
 }
 
 void WorldBuilder::_add_surface(Mesh& mesh, ChunkMesher::Surface&& surface,
@@ -75,12 +76,13 @@ void WorldBuilder::_add_surface(Mesh& mesh, ChunkMesher::Surface&& surface,
   mesh.add_surface(std::move(surface).to_arrays(), std::move(material));
 }
 
-void WorldBuilder::_set_chunk_mesh(int index, ChunkMesher::ChunkData data) {
-  auto mesh = std::make_shared<Mesh>();
-  if (!data.opaque.is_empty()) _add_surface(*mesh, std::move(data.opaque), SharedMaterials::terrain());
-  if (!data.plants.is_empty()) _add_surface(*mesh, std::move(data.plants), SharedMaterials::plants());
-  if (!data.water.is_empty()) _add_surface(*mesh, std::move(data.water), SharedMaterials::water());
+void WorldBuilder::_fill_chunk_mesh(Mesh& mesh, ChunkMesher::ChunkData data) {
+  if (!data.opaque.is_empty()) _add_surface(mesh, std::move(data.opaque), SharedMaterials::terrain());
+  if (!data.plants.is_empty()) _add_surface(mesh, std::move(data.plants), SharedMaterials::plants());
+  if (!data.water.is_empty()) _add_surface(mesh, std::move(data.water), SharedMaterials::water());
+}
 
+void WorldBuilder::_set_chunk_mesh(int index, std::shared_ptr<Mesh> mesh) {
   MeshNode*& node = _chunks[static_cast<std::size_t>(index)];
   if (node == nullptr) {
     if (mesh->surface_count() == 0) return;  // an empty chunk gets no object
@@ -100,7 +102,9 @@ void WorldBuilder::remesh(const BlockRect& area) {
   const int cz1 = std::clamp((area.z + area.size_z - 1) / cs, 0, CHUNKS_Z - 1);
   for (int cz = cz0; cz <= cz1; ++cz) {
     for (int cx = cx0; cx <= cx1; ++cx) {
-      _set_chunk_mesh(cz * CHUNKS_X + cx, ChunkMesher::build(_level->grid, cx, cz, cs));
+      auto mesh = std::make_shared<Mesh>();
+      _fill_chunk_mesh(*mesh, ChunkMesher::build(_level->grid, cx, cz, cs));
+      _set_chunk_mesh(cz * CHUNKS_X + cx, std::move(mesh));
     }
   }
 }

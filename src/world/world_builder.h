@@ -5,12 +5,12 @@
 // remesh after a landslide.
 //
 // Threads: the initial chunk meshing is the only work of the game that runs off the main
-// thread. Workers only read the finished grid and store their chunk's arrays in its own
-// slot; the calling thread waits for all of them before it makes any mesh or node.
+// thread. The calling thread makes the 50 empty meshes first (only it hands out resource
+// ids); each worker then reads the finished grid and fills its chunk's own mesh, measuring
+// its bounds, and the calling thread waits for all of them before it makes any node.
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "core/game_config.h"
@@ -63,11 +63,16 @@ class WorldBuilder {
   const std::shared_ptr<LevelData>& level() const { return _level; }
 
   // ---- internals -----------------------------------------------------------------------
-  // The task body of the parallel meshing: meshes one chunk into its result slot.
+  // The task body of the parallel meshing: meshes one chunk into the chunk's own mesh (its
+  // bounds are measured there too). The meshes are made beforehand on the calling thread,
+  // which alone may hand out resource ids.
   void _mesh_chunk(int index);
-  // A new mesh from the chunk's non-empty surfaces, given to the chunk's object (made now
-  // if the chunk has none yet and the mesh has a surface).
-  void _set_chunk_mesh(int index, ChunkMesher::ChunkData data);
+  // Moves the chunk's non-empty surfaces into the mesh, in the order opaque, plants, water.
+  // Touches nothing but the mesh, so several threads may fill meshes of their own at once.
+  static void _fill_chunk_mesh(Mesh& mesh, ChunkMesher::ChunkData data);
+  // Gives the mesh to the chunk's object (made now if the chunk has none yet and the mesh
+  // has a surface).
+  void _set_chunk_mesh(int index, std::shared_ptr<Mesh> mesh);
   // Moves the surface's arrays into the mesh as one surface with the material.
   static void _add_surface(Mesh& mesh, ChunkMesher::Surface&& surface,
                            std::shared_ptr<Material> material);
@@ -78,8 +83,7 @@ class WorldBuilder {
 
   std::shared_ptr<LevelData> _level;
   int _threads = 1;
-  std::vector<ChunkMesher::ChunkData> _results;  // one slot per chunk while building
-  std::mutex _mutex;                              // guards the stores into _results
+  std::vector<std::shared_ptr<Mesh>> _results;  // one mesh per chunk while building
   Node* _terrain = nullptr;
   std::vector<MeshNode*> _chunks;  // one slot per chunk index
 };
