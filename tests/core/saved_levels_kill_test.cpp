@@ -1,7 +1,8 @@
 // Saves that survive a killed process: a child of the test records plays in a loop and is
-// killed with SIGKILL at a random moment, hundreds of times; after every kill the file must
+// killed with SIGKILL at a random moment of a save (after up to three saves it reports done),
+// hundreds of times; after every kill the file must
 // still be a complete store (an old or a new one, never a mix, never missing) that lost no
-// play it already held, and the next writer must carry on from it.
+// play it already held or was told was saved, and the next writer must carry on from it.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,9 +51,13 @@ Tally check_store(const fs::path& file, const std::string& when) {
   return tally;
 }
 
-// Records plays of the levels 0..SEEDS-1 in turn until killed.
-[[noreturn]] void writer(std::uint64_t first) {
-  for (std::uint64_t i = first;; ++i) SavedLevels::record_play(static_cast<std::int64_t>(i % SEEDS));
+// Records plays of the levels 0..SEEDS-1 in turn until killed, writing a byte to `done` after
+// each completed save.
+[[noreturn]] void writer(std::uint64_t first, int done) {
+  for (std::uint64_t i = first;; ++i) {
+    SavedLevels::record_play(static_cast<std::int64_t>(i % SEEDS));
+    if (::write(done, "s", 1) != 1) ::_exit(2);
+  }
 }
 
 TEST(SavedLevelsKilled, AKillAtAnyMomentLeavesTheOldOrTheNewFile) {
@@ -67,17 +72,34 @@ TEST(SavedLevelsKilled, AKillAtAnyMomentLeavesTheOldOrTheNewFile) {
 
   constexpr int KILLS = 300;
   Rng rng(20261230);
-  int kills_with_progress = 0;
   int kills_mid_save = 0;  // a temporary file was left behind: the kill came inside a save
+  double save_us = 2000.0;  // how long the writer's last save took, measured below
   for (int kill = 0; kill < KILLS; ++kill) {
+    int done[2];
+    ASSERT_EQ(::pipe(done), 0);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
-    if (child == 0) writer(static_cast<std::uint64_t>(kill));
-    // Anywhere from before the first save has begun to a few saves in.
-    std::this_thread::sleep_for(std::chrono::microseconds(rng.randi_range(0, 4000)));
+    if (child == 0) {
+      ::close(done[0]);
+      writer(static_cast<std::uint64_t>(kill), done[1]);
+    }
+    ::close(done[1]);
+    // Wait for up to three completed saves (none: the kill may come before the first), then
+    // kill anywhere in the save that follows.
+    const int saves = static_cast<int>(rng.randi_range(0, 3));
+    auto last = std::chrono::steady_clock::now();
+    for (int i = 0; i < saves; ++i) {
+      char byte = 0;
+      ASSERT_EQ(::read(done[0], &byte, 1), 1) << "the writer died by itself";
+      const auto now = std::chrono::steady_clock::now();
+      if (i > 0) save_us = std::chrono::duration<double, std::micro>(now - last).count();
+      last = now;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(rng.randi_range(0, static_cast<std::int64_t>(save_us * 1.2))));
     ASSERT_EQ(::kill(child, SIGKILL), 0);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::close(done[0]);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the writer ended by itself";
 
     const std::string when = "after kill " + std::to_string(kill + 1);
@@ -85,18 +107,17 @@ TEST(SavedLevelsKilled, AKillAtAnyMomentLeavesTheOldOrTheNewFile) {
     if (fs::exists(dir.path() / "levels.cfg.tmp", ec)) ++kills_mid_save;
     const Tally after = check_store(file, when);
     ASSERT_FALSE(::testing::Test::HasFailure()) << when;
-    // Plays are only ever added, one save at a time: nothing already saved is lost.
-    ASSERT_GE(after.plays, before.plays) << when << ": saved plays were lost";
+    // Plays are only ever added, one save at a time: nothing saved is lost, and every save the
+    // writer finished is there.
+    ASSERT_GE(after.plays, before.plays + saves) << when << ": saved plays were lost";
     ASSERT_EQ(after.levels, SEEDS) << when;
     EXPECT_FALSE(fs::exists(dir.path() / "levels.cfg.bad", ec)) << when << ": a healthy file was set aside";
-    if (after.plays > before.plays) ++kills_with_progress;
     before = after;
   }
-  // The writer really ran, and the kills really came in the middle of saves.
-  EXPECT_GT(kills_with_progress, KILLS / 4);
+  // The kills really came in the middle of saves.
   EXPECT_GT(kills_mid_save, 0);
-  std::printf("%d kills: %d after new saves, %d inside a save (a temporary file left); %lld plays kept\n", KILLS,
-              kills_with_progress, kills_mid_save, static_cast<long long>(before.plays));
+  std::printf("%d kills: %d inside a save (a temporary file left); a save took %.0f us; %lld plays kept\n", KILLS,
+              kills_mid_save, save_us, static_cast<long long>(before.plays));
 
   // A writer that is left alone carries on from the last complete file.
   SavedLevels::record_play(0);
