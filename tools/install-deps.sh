@@ -13,6 +13,7 @@ packages=(
   sox   # reads the game's recorded sound in the sound test
   unicode-data   # only to check the committed lower-case table against its source
   clang libclang-rt-14-dev   # the fuzz targets (libFuzzer with the sanitizers)
+  strace   # checks the order of the saved-levels file's writes, syncs and renames
 )
 
 missing=()
