@@ -4,6 +4,10 @@
 #include <system_error>
 
 WorkerPool::WorkerPool(int threads) {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+  // A web build without shared memory has no threads to start: the caller does all the work.
+  threads = 1;
+#endif
   for (int w = 1; w < threads; ++w) {
     try {
       _threads.emplace_back([this](compat::stop_token stop) { _work(stop); });

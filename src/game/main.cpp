@@ -1,6 +1,7 @@
 // HOBRANE entry point: reads the command-line options, creates the game shell and runs it —
 // headless for --simtest (no window, no display needed), otherwise in the SDL window with the
-// OpenGL renderer. This is the one place that picks the platform and the renderer.
+// OpenGL renderer, or in the browser page (the web build) with WebGL 2. This is the one place
+// that picks the platform and the renderer.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -14,10 +15,26 @@
 #include "game/game_shell.h"
 #include "game/options.h"
 #include "game/startup_report.h"
-#include "platform/sdl_platform.h"
 #include "render/renderer.h"
 #include "scene/scene_tree.h"
 #include "text/sdf_font.h"
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+#include <cmath>
+#include <vector>
+
+#include "gui/widgets.h"
+#include "platform/url_query.h"
+#include "platform/web_platform.h"
+#include "traffic/traffic_light.h"
+#include "traffic/traffic_manager.h"
+#include "ui/main_menu.h"
+#include "ui/site_briefing.h"
+#else
+#include "platform/sdl_platform.h"
+#endif
 
 namespace {
 
@@ -29,6 +46,150 @@ int run_headless(Options::OptionTable args) {
 }
 
 }  // namespace
+
+#ifdef __EMSCRIPTEN__
+
+namespace {
+
+// clang-format off
+EM_JS(char*, page_query, (), {
+  var text = window.location.search || "";
+  var size = lengthBytesUTF8(text) + 1;
+  var copy = _malloc(size);
+  stringToUTF8(text, copy, size);
+  return copy;
+});
+// clang-format on
+
+// The page's options come from its address: index.html?seed=12345&auto.
+Options::OptionTable page_args() {
+  char* query = page_query();
+  const std::vector<std::string> args = UrlQuery::to_args(query != nullptr ? query : "");
+  std::free(query);
+  return Options::_parse_args(args);
+}
+
+// The last line of a run, which the page's log and the browser test wait for.
+void print_exit(int status) {
+  std::printf("EXIT %d\n", status);
+  std::fflush(stdout);
+}
+
+// Everything the page's frames use. The browser calls the frames after main has returned, so
+// it lives as long as the page.
+struct PageGame {
+  std::unique_ptr<WebPlatform> platform;
+  std::unique_ptr<Renderer> renderer;
+  SceneTree tree;
+  Main* shell = nullptr;
+  std::unique_ptr<FrameLoop> loop;
+};
+
+PageGame* g_game = nullptr;
+
+}  // namespace
+
+// What the page shows, for the browser test to aim its touches with: the overlay up, the PLAY
+// button's centre while the title menu shows, each light's tap point and state, in CSS pixels.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* hobrane_probe() {
+  static std::string json;
+  json = "{";
+  const Main* shell = g_game != nullptr ? g_game->shell : nullptr;
+  if (shell == nullptr || !g_game->loop) {
+    json += "\"ready\":false}";
+    return json.c_str();
+  }
+  const auto number = [](double v) { return std::to_string(static_cast<long long>(std::lround(v))); };
+  const char* overlay = "play";
+  if (shell->level_starting() || !shell->first_level_started()) overlay = "starting";
+  else if (shell->briefing != nullptr && shell->briefing->is_open()) overlay = "briefing";
+  else if (!shell->playing) overlay = "title";
+  json += "\"ready\":true,\"overlay\":\"" + std::string(overlay) + "\"";
+  json += ",\"frames_drawn\":" + std::to_string(g_game->loop->frames_drawn());
+  if (shell->menu != nullptr && shell->menu->play_button() != nullptr &&
+      shell->menu->play_button()->is_visible_in_tree()) {
+    const UiRect r = shell->menu->play_button()->screen_rect();
+    json += ",\"play\":[" + number(r.pos.x + r.size.x * 0.5F) + "," + number(r.pos.y + r.size.y * 0.5F) + "]";
+  }
+  json += ",\"lights\":[";
+  if (shell->traffic != nullptr) {
+    bool first = true;
+    for (const TrafficLight* light : shell->traffic->lights) {
+      if (light == nullptr) continue;
+      glm::vec2 at(0.0F);
+      const bool seen = shell->_on_view(light->tap_point(), &at);
+      json += std::string(first ? "" : ",") + "{\"x\":" + number(at.x) + ",\"y\":" + number(at.y) +
+              ",\"on_view\":" + (seen ? "true" : "false") + ",\"state\":\"" +
+              TrafficLight::state_name(light->state) + "\"}";
+      first = false;
+    }
+  }
+  json += "]}";
+  return json.c_str();
+}
+
+int main() {
+  Options::OptionTable args = page_args();
+  if (Options::has(args, "help")) {
+    std::fputs(Options::help_text().c_str(), stdout);
+    print_exit(0);
+    return 0;
+  }
+  if (Options::has(args, "simtest")) {
+    const int status = run_headless(std::move(args));
+    print_exit(status);
+    return status;
+  }
+
+  auto* game = new PageGame();
+  g_game = game;
+  std::string error;
+  WebPlatform::Options page;
+  // ?webgl-extensions=0: only the extensions the renderer asks for (its fallbacks' test).
+  page.extensions_by_default = Options::value_or(args, "webgl-extensions", "1") != "0";
+  game->platform = WebPlatform::create(page, &error);
+  if (!game->platform) {
+    std::fprintf(stderr, "hobrane: %s\n", error.c_str());
+    print_exit(1);
+    return 1;
+  }
+  RenderSettings render_settings;
+  render_settings.quality = Quality::parse_choice(Options::value_or(args, "quality", "auto"));
+  game->renderer = create_gl_renderer(render_settings, &error);
+  if (!game->renderer) {
+    std::fprintf(stderr, "hobrane: cannot start the WebGL renderer: %s\n", error.c_str());
+    print_exit(1);
+    return 1;
+  }
+  SavedLevels::set_data_dir(game->platform->user_data_dir());
+  game->shell = game->tree.root().make_child<Main>(std::move(args));
+  game->shell->set_platform(game->platform.get());
+  game->loop = std::make_unique<FrameLoop>(game->tree, *game->shell, *game->platform, *game->renderer);
+  game->shell->start();
+  game->platform->run([game] {
+    if (game->platform->take_context_restored()) {
+      // Every GL object died with the lost context: a new renderer builds its own again.
+      game->loop.reset();
+      game->renderer.reset();
+      std::string why;
+      RenderSettings render_settings;
+      render_settings.quality = Quality::parse_choice(Options::value_or(game->shell->args(), "quality", "auto"));
+      game->renderer = create_gl_renderer(render_settings, &why);
+      if (!game->renderer) {
+        std::fprintf(stderr, "hobrane: cannot restart the WebGL renderer: %s\n", why.c_str());
+        print_exit(1);
+        return false;
+      }
+      game->loop = std::make_unique<FrameLoop>(game->tree, *game->shell, *game->platform, *game->renderer);
+    }
+    const bool go_on = game->loop->run_frame();
+    if (!go_on) print_exit(game->shell->exit_code());
+    return go_on;
+  });
+  return 0;
+}
+
+#else
 
 int main(int argc, char** argv) {
   Options::OptionTable args = Main::_parse_args(argc, argv);
@@ -104,3 +265,5 @@ int main(int argc, char** argv) {
   if (stats) std::fprintf(stderr, "hobrane: %s\n", renderer->stats_summary().c_str());
   return status;
 }
+
+#endif

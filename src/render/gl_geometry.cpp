@@ -119,6 +119,9 @@ bool GlGeometry::_reserve(std::size_t vertices, std::size_t indices) {
     const std::size_t capacity = std::max(ranges.capacity() * 2, ranges.capacity() + need);
     GLuint bigger = 0;
     glGenBuffers(1, &bigger);
+    // First bound to its real target: WebGL fixes a buffer's kind at its first binding, and an
+    // index buffer first bound as a copy target would refuse to take the old indices.
+    glBindBuffer(target, bigger);
     glBindBuffer(GL_COPY_WRITE_BUFFER, bigger);
     glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(capacity * unit), nullptr, GL_STATIC_DRAW);
     glBindBuffer(GL_COPY_READ_BUFFER, buffer);
@@ -131,7 +134,6 @@ bool GlGeometry::_reserve(std::size_t vertices, std::size_t indices) {
     glDeleteBuffers(1, &buffer);
     buffer = bigger;
     ranges.grow(capacity);
-    (void)target;
     return true;
   };
   glBindVertexArray(_vao);

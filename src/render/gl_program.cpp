@@ -35,8 +35,11 @@ std::string join(const std::string& prefix, const std::string& defines, std::ini
 }  // namespace
 
 std::string version_prefix(bool es) {
-  if (es) {
-    return "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp sampler2DShadow;\n";
+  if (es || GlContext::is_es()) {
+    // Samplers default to lowp in ES: on phone GPUs that costs the labels' depth test its
+    // precision.
+    return "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp sampler2D;\n"
+           "precision highp sampler2DShadow;\n";
   }
   return "#version 330 core\n";
 }

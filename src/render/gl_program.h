@@ -10,7 +10,8 @@
 
 namespace GlProgram {
 
-// "#version 330 core" on desktop; the ES 3.0 / WebGL 2 prefix when es is true.
+// "#version 330 core" on desktop; the ES 3.0 / WebGL 2 prefix when es is true or the context
+// is ES (the web build).
 std::string version_prefix(bool es);
 
 // Compiles and links vertex and fragment sources (each a list of chunks, joined after the

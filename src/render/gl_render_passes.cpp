@@ -71,8 +71,15 @@ void GlRenderer::_draw_batch(const View& v, std::size_t index, bool shadow_range
       offsets.push_back(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(r.first) * sizeof(std::uint32_t)));
       triangles += r.count / 3;
     }
-    glMultiDrawElements(GL_TRIANGLES, counts.data(), GL_UNSIGNED_INT, offsets.data(),
-                        static_cast<GLsizei>(b.part_count));
+    if (GlContext::has_multi_draw()) {
+      glMultiDrawElements(GL_TRIANGLES, counts.data(), GL_UNSIGNED_INT, offsets.data(),
+                          static_cast<GLsizei>(b.part_count));
+    } else {
+      // WebGL 2 without WEBGL_multi_draw: the same parts one call each.
+      for (std::size_t k = 0; k < counts.size(); ++k) {
+        glDrawElements(GL_TRIANGLES, counts[k], GL_UNSIGNED_INT, offsets[k]);
+      }
+    }
     _stats.multi_draw_parts += static_cast<int>(b.part_count);
   }
   ++_stats.draw_calls;
@@ -215,6 +222,7 @@ void GlRenderer::_draw_scene(const Environment& env, const glm::ivec2& size) {
 }
 
 void GlRenderer::_draw_glow(const Environment& env) {
+  if (!_targets.float_color()) return;  // an 8-bit scene holds no light above 1 to glow with
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glDisable(GL_BLEND);
@@ -249,9 +257,13 @@ void GlRenderer::_draw_tonemap(const Environment& env, const glm::ivec2& scene_s
   // With smoothing, tone mapping goes into the picture the edge pass then reads (at the 3D
   // view's scale; the edge pass scales it up to the window).
   const bool smooth = _settings.antialias && _level.antialias;
+  // A scaled view without smoothing is tone-mapped at its own size and then stretched over
+  // the window by a plain linear blit, which costs a software rasteriser far less per window
+  // pixel than tone mapping there.
+  const bool stretch = !smooth && scene_size != size;
   const GLuint program = smooth ? _tonemap : _tonemap_dither;
-  glBindFramebuffer(GL_FRAMEBUFFER, smooth ? _targets.ldr().framebuffer : 0);
-  if (smooth) {
+  glBindFramebuffer(GL_FRAMEBUFFER, smooth || stretch ? _targets.ldr().framebuffer : 0);
+  if (smooth || stretch) {
     glViewport(0, 0, scene_size.x, scene_size.y);
   } else {
     glViewport(0, 0, size.x, size.y);
@@ -264,7 +276,7 @@ void GlRenderer::_draw_tonemap(const Environment& env, const glm::ivec2& scene_s
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, _targets.hdr().color);
   glActiveTexture(GL_TEXTURE1);
-  const bool glow = _glow_on;
+  const bool glow = _glow_on && _targets.float_color();
   glBindTexture(GL_TEXTURE_2D, glow ? _targets.glow(0).color : _textures.black());
   // The chain adds up all its levels, each holding the whole excess light once; twice their
   // mean gives a halo that reads at a glance round lamps and headlights at night.
@@ -277,6 +289,15 @@ void GlRenderer::_draw_tonemap(const Environment& env, const glm::ivec2& scene_s
   glDrawArrays(GL_TRIANGLES, 0, 3);
   ++_stats.draw_calls;
   ++_stats.triangles;
+  if (stretch) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, _targets.ldr().framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, scene_size.x, scene_size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, size.x, size.y);
+    ++_stats.draw_calls;
+    return;
+  }
   if (!smooth) return;
 
   glBindFramebuffer(GL_FRAMEBUFFER, 0);

@@ -49,10 +49,13 @@ bool GlTargets::resize(const glm::ivec2& requested, std::string* error) {
   _destroy(_ldr);
   for (GlTarget& g : _glow) _destroy(g);
 
+  _float_color = GlContext::has_half_float_targets();
+  const GLenum color_format = _float_color ? GL_RGBA16F : GL_RGBA8;
+  const GLenum color_type = _float_color ? GL_HALF_FLOAT : GL_UNSIGNED_BYTE;
   _hdr.size = size;
   glGenFramebuffers(1, &_hdr.framebuffer);
   glBindFramebuffer(GL_FRAMEBUFFER, _hdr.framebuffer);
-  _hdr.color = texture(GL_RGBA16F, size, GL_RGBA, GL_HALF_FLOAT, GL_LINEAR);
+  _hdr.color = texture(color_format, size, GL_RGBA, color_type, GL_LINEAR);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, _hdr.color, 0);
   _hdr.depth = texture(GL_DEPTH_COMPONENT24, size, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, GL_NEAREST);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, _hdr.depth, 0);
@@ -71,7 +74,7 @@ bool GlTargets::resize(const glm::ivec2& requested, std::string* error) {
     g.size = level;
     glGenFramebuffers(1, &g.framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, g.framebuffer);
-    g.color = texture(GL_RGBA16F, level, GL_RGBA, GL_HALF_FLOAT, GL_LINEAR);
+    g.color = texture(color_format, level, GL_RGBA, color_type, GL_LINEAR);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, g.color, 0);
     if (!complete("glow", error)) return false;
   }

@@ -34,6 +34,10 @@ class GlTargets {
   bool ensure_shadow_atlas(int map_size, std::string* error);
 
   const GlTarget& hdr() const { return _hdr; }
+  // Whether the scene and the glow chain are RGBA16F. Where the context cannot render into
+  // half floats (WebGL 2 without EXT_color_buffer_half_float or EXT_color_buffer_float) they
+  // are RGBA8 instead: light above 1 clips, and there is no glow.
+  bool float_color() const { return _float_color; }
   const GlTarget& glow(int level) const { return _glow[static_cast<std::size_t>(level)]; }
   const GlTarget& ldr() const { return _ldr; }
   const GlTarget& shadow() const { return _shadow; }
@@ -46,4 +50,5 @@ class GlTargets {
   GlTarget _ldr;
   std::array<GlTarget, GLOW_LEVELS> _glow{};
   GlTarget _shadow;
+  bool _float_color = true;
 };

@@ -33,7 +33,7 @@ void GlTextures::init() {
   const float zero = 0.0F;
   _white = solid(GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, white);
   _black = solid(GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, black);
-  _zero_float = solid(GL_R32F, GL_RED, GL_FLOAT, &zero);
+  _zero_float = solid(GL_R16F, GL_RED, GL_FLOAT, &zero);
 }
 
 GLuint GlTextures::get(const std::shared_ptr<Texture>& texture, bool srgb, GLuint fallback) {
@@ -49,7 +49,7 @@ GLuint GlTextures::get(const std::shared_ptr<Texture>& texture, bool srgb, GLuin
     r.filter = texture->filter;
     r.mipmaps = texture->mipmaps;
     r.repeat = texture->repeat;
-    if (r.mipmaps && !r.has_mips) {
+    if (r.mipmaps && !r.has_mips && !r.floats) {
       glBindTexture(GL_TEXTURE_2D, r.name);
       glGenerateMipmap(GL_TEXTURE_2D);
       r.has_mips = true;
@@ -64,13 +64,17 @@ void GlTextures::_upload(Record& r, const Texture& t, bool srgb) {
   if (r.name == 0) glGenTextures(1, &r.name);
   glBindTexture(GL_TEXTURE_2D, r.name);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  // Float images (the mist's height map) are R16F: WebGL filters R32F only with
+  // OES_texture_float_linear (without it a linear sample reads 0), R16F always. They get no
+  // mipmaps, which float formats need not support.
   const bool floats = image.format() == Image::Format::R_FLOAT;
-  const GLenum internal = floats ? GL_R32F : (srgb ? GL_SRGB8_ALPHA8 : GL_RGBA8);
+  r.floats = floats;
+  const GLenum internal = floats ? GL_R16F : (srgb ? GL_SRGB8_ALPHA8 : GL_RGBA8);
   const GLenum format = floats ? GL_RED : GL_RGBA;
   const GLenum type = floats ? GL_FLOAT : GL_UNSIGNED_BYTE;
   // Row 0 of the image goes first, so texture coordinate v = 0 is the picture's top row, as
   // every texture of the game is laid out.
-  const int levels = t.mipmaps && image.has_mipmaps() ? image.level_count() : 1;
+  const int levels = t.mipmaps && !floats && image.has_mipmaps() ? image.level_count() : 1;
   for (int level = 0; level < levels; ++level) {
     const void* data = floats ? static_cast<const void*>(image.floats(level).data())
                               : static_cast<const void*>(image.bytes(level).data());
@@ -79,7 +83,7 @@ void GlTextures::_upload(Record& r, const Texture& t, bool srgb) {
   }
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
   r.has_mips = levels > 1;
-  if (t.mipmaps && levels == 1) {
+  if (t.mipmaps && levels == 1 && !floats) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 1000);
     glGenerateMipmap(GL_TEXTURE_2D);
     r.has_mips = true;

@@ -36,6 +36,7 @@ class GlTextures {
     bool mipmaps = false;
     bool repeat = false;
     bool has_mips = false;
+    bool floats = false;  // an R16F image, never mipmapped
   };
   void _upload(Record& r, const Texture& t, bool srgb);
   static void _sample(const Record& r);

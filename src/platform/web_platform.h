@@ -1,0 +1,114 @@
+// WebPlatform: the browser page (Emscripten, html5.h) — a WebGL 2 context on the page's canvas,
+// which fills the page; the browser's main loop; touches with their finger ids, the mouse as
+// finger 0 plus hover, the wheel, keys, typed text through a hidden text field (so a handheld
+// opens its on-screen keyboard), the clipboard, vibration, page visibility as background and
+// foreground, WebGL context loss and restore, and the data directory on IndexedDB.
+//
+// Logical pixels are CSS pixels. The drawable is the CSS size times the device pixel ratio,
+// capped at about two megapixels (PageInput::drawable_size), and follows resizes and
+// orientation changes at every frame.
+//
+// The data directory is an IDBFS folder the page mounted and read before the program started
+// (web/pre.js); after any frame that changed a file in it the page writes it back to
+// IndexedDB, so every save is kept across a reload.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/platform.h"
+#include "platform/pointer_slots.h"
+
+class WebPlatform final : public Platform {
+ public:
+  struct Options {
+    std::string canvas = "#canvas";  // CSS selector of the canvas
+    // Every WebGL extension the browser offers switched on at creation; off, the renderer
+    // switches on only those it asks for (its fallbacks are tested so).
+    bool extensions_by_default = true;
+    std::string data_dir = "/hobrane/";  // the IDBFS mount of web/pre.js
+  };
+
+  static std::unique_ptr<WebPlatform> create(const Options& options, std::string* error);
+  ~WebPlatform() override;
+
+  bool has_window() const override { return true; }
+  glm::ivec2 window_size() const override { return _css; }
+  glm::ivec2 drawable_size() const override { return _drawable; }
+  float display_scale() const override;
+  // While the page is hidden or the GL context is lost there is nothing to draw into.
+  bool is_minimized() const override { return _hidden || _context_lost || _css.x <= 0 || _css.y <= 0; }
+  std::uint64_t ticks_ms() const override;
+  // Hands frame to the browser's main loop and returns at once; the loop stops after the
+  // frame that answers false.
+  void run(std::function<bool()> frame) override;
+
+  void poll_events(PlatformEvents& out) override;
+  bool is_key_down(Key key) const override;
+  void set_text_input(bool on) override;
+
+  void set_clipboard_text(const std::string& text) override;
+  std::string clipboard_text() const override;
+  void vibrate(int milliseconds) override;
+  std::string user_data_dir() const override { return _options.data_dir; }
+
+  void swap_buffers() override;
+  bool save_frame_png(const std::string& path) override;
+
+  void set_fullscreen(bool on) override;
+  bool is_fullscreen() const override;
+  void set_window_size(const glm::ivec2&) override {}  // the page decides
+  void minimize() override {}
+  void restore() override {}
+
+  // True once after the GL context came back from a loss: every GL object is gone, so the
+  // renderer must be made anew.
+  bool take_context_restored();
+
+  // --- from the page's event handlers (html5.h callbacks and web/pre.js) ---
+  void _on_mouse(int type, float x, float y, float dx, float dy, int button, int buttons);
+  void _on_touch(int type, std::int64_t id, float x, float y);
+  void _on_wheel(float x, float y, float dx, float dy, int mode, bool ctrl);
+  // True when the page should not act on the key itself.
+  bool _on_key(bool down, bool repeat, const char* key, const char* code, bool ctrl, bool meta);
+  void _on_text(const std::string& text);
+  void _on_paste(const std::string& text) { _clipboard = text; }
+  void _on_visibility(bool hidden);
+  void _on_context(bool lost);
+  void _on_blur();
+  void _frame();
+
+ private:
+  WebPlatform() = default;
+  void _update_size();
+  void _push(InputEvent e);
+  // Runs one frame now, outside the browser's frame callback: the page is being hidden and
+  // may never draw again, so the game must hear it before the page goes.
+  void _run_frame_now();
+  std::string _data_dir_signature() const;
+  void _sync_data_if_changed();
+
+  Options _options;
+  std::intptr_t _context = 0;
+  glm::ivec2 _css{0};
+  glm::ivec2 _drawable{0};
+  double _start_ms = 0.0;
+  std::function<bool()> _frame_fn;
+  bool _running = false;
+  bool _in_frame = false;
+  bool _hidden = false;
+  bool _context_lost = false;
+  bool _context_restored = false;
+  bool _text_input = false;
+  bool _mouse_down = false;
+  PlatformEvents _pending;
+  PointerSlots _slots;
+  std::map<std::int64_t, glm::vec2> _finger_at;
+  std::array<bool, static_cast<std::size_t>(Key::COUNT)> _keys{};
+  std::string _clipboard;
+  std::string _data_signature;
+};

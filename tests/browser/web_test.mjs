@@ -1,0 +1,371 @@
+// The web build in a real browser: Debian's chromium, headless, with WebGL 2 on SwiftShader,
+// driven by puppeteer-core. Serves the build folder on 127.0.0.1 and checks, each as its own
+// case, that the page plays the same game as the desktop:
+//   - the tap check (?seed=12345&taptest) prints the desktop's golden lines and EXIT 0, on a
+//     WebGL 2 context;
+//   - the headless run (?simtest=600&seed=12345) prints the desktop's golden lines, the timing
+//     line aside: one seed gives the same level and traffic on every platform;
+//   - the renderer's fallbacks: with no optional extension switched on, and then each one
+//     alone, the page draws a level with thousands of colours and no GL error;
+//   - a phone (390 x 844 at pixel ratio 3, touch) opens on the title menu; a touch on PLAY
+//     starts a level, six touches pass the briefing, a touch on a light switches it;
+//   - a score saved when the page is hidden survives a reload, and two levels played survive
+//     two reloads in the recent list;
+//   - the service worker serves the page with the server stopped (an offline reload);
+//   - screenshots at 1280 x 720 and 390 x 844 are not blank (thousands of colours).
+// Usage: node tests/browser/web_test.mjs BUILD_DIR [--shots=DIR] [--only=NAME,...]
+// Prints one line per case and a closing "N passed, N failed".
+import http from 'node:http';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { execFileSync } from 'node:child_process';
+
+import puppeteer from 'puppeteer-core';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const source = path.resolve(here, '..', '..');
+const args = process.argv.slice(2);
+const buildDir = path.resolve(args.find((a) => !a.startsWith('--')) ?? path.join(source, 'build', 'web'));
+const option = (name) => args.find((a) => a.startsWith(`--${name}=`))?.slice(name.length + 3);
+const shotsDir = option('shots') ?? path.join(buildDir, 'browser-shots');
+const only = option('only')?.split(',');
+
+// --- the golden lines of the desktop ---------------------------------------------------------
+function golden(name) {
+  return fs.readFileSync(path.join(source, 'tests', 'integration', name), 'utf8')
+    .split('\n').filter((l) => l.length > 0 && !l.startsWith('#'));
+}
+
+// --- a static server for the build folder, which can be stopped and started again -----------
+const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
+                '.png': 'image/png', '.webmanifest': 'application/manifest+json' };
+function makeServer() {
+  return http.createServer((req, res) => {
+    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    const file = path.join(buildDir, name === '/' ? 'index.html' : name);
+    if (!file.startsWith(buildDir) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
+      res.writeHead(404);
+      res.end();
+      return;
+    }
+    res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] ?? 'application/octet-stream',
+                         'Cache-Control': 'no-cache' });
+    fs.createReadStream(file).pipe(res);
+  });
+}
+let server = makeServer();
+const sockets = new Set();
+function track(s) {
+  s.on('connection', (c) => { sockets.add(c); c.on('close', () => sockets.delete(c)); });
+}
+track(server);
+await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
+const port = server.address().port;
+const base = `http://127.0.0.1:${port}/`;
+async function stopServer() {
+  await new Promise((ok) => { server.close(ok); for (const c of sockets) c.destroy(); });
+}
+async function startServer() {
+  server = makeServer();
+  track(server);
+  await new Promise((ok) => server.listen(port, '127.0.0.1', ok));
+}
+
+// --- the browser -----------------------------------------------------------------------------
+function findChromium() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
+    try {
+      return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();
+    } catch { /* next */ }
+  }
+  throw new Error('no chromium on PATH (tools/install-deps.sh installs Debian\'s); or set CHROMIUM');
+}
+const chromeArgs = [
+  '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist',
+  // This machine has no network but the loopback: nothing in the background reaches out.
+  '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run',
+  '--disable-quic', '--disable-features=Translate,MediaRouter',
+  // Frames keep coming in a page the test does not look at.
+  '--disable-background-timer-throttling', '--disable-renderer-backgrounding',
+  '--disable-backgrounding-occluded-windows',
+];
+// Chromium refuses to start as root with its sandbox on; a normal user keeps it.
+if (process.getuid?.() === 0) chromeArgs.push('--no-sandbox');
+
+const profileDir = fs.mkdtempSync(path.join(os.tmpdir(), 'hobrane-browser-'));
+const browser = await puppeteer.launch({
+  executablePath: findChromium(),
+  headless: 'new',
+  args: chromeArgs,
+  userDataDir: profileDir,
+  protocolTimeout: 300000,
+});
+
+// A page with its printed lines collected (the page's log element holds them too).
+async function openPage(viewport) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.setViewport(viewport ?? { width: 1280, height: 720 });
+  page.lines = [];
+  page.errors = [];
+  page.on('console', (m) => page.lines.push(m.text()));
+  page.on('pageerror', (e) => page.errors.push(String(e.message ?? e)));
+  page.context = context;
+  return page;
+}
+async function waitForLine(page, test, timeoutMs, what) {
+  const started = Date.now();
+  for (;;) {
+    const found = page.lines.find(test);
+    if (found !== undefined) return found;
+    if (page.lines.some((l) => l.startsWith('EXIT ') || l.startsWith('ABORT '))) {
+      if (!test('EXIT ')) throw new Error(`${what}: the page ended first:\n${page.lines.join('\n')}`);
+    }
+    if (page.errors.length > 0) throw new Error(`${what}: page error: ${page.errors.join('; ')}`);
+    if (Date.now() - started > timeoutMs) {
+      throw new Error(`${what}: not seen in ${timeoutMs / 1000} s; the page printed:\n${page.lines.join('\n')}`);
+    }
+    await new Promise((ok) => setTimeout(ok, 100));
+  }
+}
+const probe = (page) => page.evaluate(() => JSON.parse(Module.ccall('hobrane_probe', 'string', [], [])));
+async function waitForProbe(page, test, timeoutMs, what) {
+  const started = Date.now();
+  for (;;) {
+    let state = null;
+    try { state = await probe(page); } catch { /* not loaded yet */ }
+    if (state && state.ready && test(state)) return state;
+    if (page.errors.length > 0) throw new Error(`${what}: page error: ${page.errors.join('; ')}`);
+    if (Date.now() - started > timeoutMs) {
+      throw new Error(`${what}: not reached in ${timeoutMs / 1000} s; last state ${JSON.stringify(state)}\n` +
+                      page.lines.join('\n'));
+    }
+    await new Promise((ok) => setTimeout(ok, 100));
+  }
+}
+// Distinct colours of a screenshot, counted by the browser's own PNG decoder.
+async function colours(page, png) {
+  const data = Buffer.from(png).toString('base64');
+  return page.evaluate(async (b64) => {
+    const image = new Image();
+    image.src = 'data:image/png;base64,' + b64;
+    await image.decode();
+    const c = document.createElement('canvas');
+    c.width = image.width;
+    c.height = image.height;
+    const g = c.getContext('2d');
+    g.drawImage(image, 0, 0);
+    const px = g.getImageData(0, 0, c.width, c.height).data;
+    const seen = new Set();
+    for (let i = 0; i < px.length; i += 4) seen.add((px[i] << 16) | (px[i + 1] << 8) | px[i + 2]);
+    return { count: seen.size, width: c.width, height: c.height };
+  }, data);
+}
+async function touch(page, x, y) {
+  await page.touchscreen.tap(x, y);
+  await new Promise((ok) => setTimeout(ok, 250));  // a few frames for the game to take it
+}
+// The renderer's own reports and WebGL's console warnings (INVALID_ENUM, INVALID_OPERATION...).
+const glErrors = (page) => page.lines.filter((l) => /hobrane: renderer:|WebGL: |GL_INVALID|incomplete/.test(l));
+
+// --- the cases -------------------------------------------------------------------------------
+const cases = [];
+const test = (name, fn) => cases.push({ name, fn });
+const assert = (ok, message) => { if (!ok) throw new Error(message); };
+fs.mkdirSync(shotsDir, { recursive: true });
+
+test('taptest_prints_the_desktops_lines', async () => {
+  const page = await openPage();
+  await page.goto(base + 'index.html?seed=12345&taptest');
+  await waitForLine(page, (l) => l.startsWith('EXIT '), 240000, 'EXIT');
+  const webgl2 = await page.evaluate(() => !!document.getElementById('canvas').getContext('webgl2'));
+  assert(webgl2, 'the canvas holds no WebGL 2 context');
+  const lines = page.lines.filter((l) => l.startsWith('TAPTEST '));
+  assert(JSON.stringify(lines) === JSON.stringify(golden('taptest_12345.txt')),
+         `tap check lines differ:\n${lines.join('\n')}`);
+  assert(page.lines.includes('EXIT 0'), `exit line: ${page.lines.filter((l) => l.startsWith('EXIT'))}`);
+  assert(glErrors(page).length === 0, `GL errors: ${glErrors(page).join('; ')}`);
+  await page.context.close();
+});
+
+test('simtest_prints_the_desktops_lines', async () => {
+  const page = await openPage();
+  await page.goto(base + 'index.html?simtest=600&seed=12345');
+  await waitForLine(page, (l) => l.startsWith('EXIT '), 240000, 'EXIT');
+  const lines = page.lines.filter((l) => l.startsWith('SIMTEST ') && !l.startsWith('SIMTEST timings:'));
+  assert(JSON.stringify(lines) === JSON.stringify(golden('simtest_12345_600.txt')),
+         `headless run lines differ:\n${lines.join('\n')}`);
+  assert(page.lines.some((l) => /^SIMTEST timings: generate=\d+ms mesh=\d+ms sim=\d+ms$/.test(l)), 'no timing line');
+  assert(page.lines.includes('EXIT 0'), 'no EXIT 0');
+  await page.context.close();
+});
+
+// Without WEBGL_multi_draw the batches draw part by part; without a half-float colour buffer
+// the scene is RGBA8 with no glow. Each way the level must still be drawn.
+for (const [name, enable] of [['none', []], ['multi_draw', ['WEBGL_multi_draw']],
+                              ['half_float', ['EXT_color_buffer_half_float']],
+                              ['float', ['EXT_color_buffer_float']]]) {
+  test(`renderer_without_optional_extensions_${name}`, async () => {
+    const page = await openPage();
+    // The renderer asks for what it uses; an extension left out here is refused to it.
+    await page.evaluateOnNewDocument((allowed) => {
+      const all = ['WEBGL_multi_draw', 'EXT_color_buffer_half_float', 'EXT_color_buffer_float'];
+      const original = WebGL2RenderingContext.prototype.getExtension;
+      WebGL2RenderingContext.prototype.getExtension = function (n) {
+        return all.includes(n) && !allowed.includes(n) ? null : original.call(this, n);
+      };
+      const supported = WebGL2RenderingContext.prototype.getSupportedExtensions;
+      WebGL2RenderingContext.prototype.getSupportedExtensions = function () {
+        return (supported.call(this) || []).filter((n) => !all.includes(n) || allowed.includes(n));
+      };
+    }, enable);
+    await page.goto(base + 'index.html?seed=12345&auto&skip-briefing&hour=21&webgl-extensions=0');
+    await waitForProbe(page, (s) => s.overlay === 'play' && s.frames_drawn > 30, 120000, 'a level in play');
+    const shot = await page.screenshot({ type: 'png' });
+    fs.writeFileSync(path.join(shotsDir, `extensions-${name}.png`), shot);
+    const c = await colours(page, shot);
+    assert(c.count > 2000, `only ${c.count} colours drawn`);
+    assert(glErrors(page).length === 0, `GL errors: ${glErrors(page).join('; ')}`);
+    assert(page.errors.length === 0, `page errors: ${page.errors.join('; ')}`);
+    await page.context.close();
+  });
+}
+
+test('desktop_page_draws_a_level', async () => {
+  const page = await openPage({ width: 1280, height: 720 });
+  const started = Date.now();
+  await page.goto(base + 'index.html?seed=12345&skip-briefing&hour=11');
+  await waitForProbe(page, (s) => s.overlay === 'play' && s.frames_drawn >= 1, 120000, 'the first frame in play');
+  const firstFrame = Date.now() - started;
+  await waitForProbe(page, (s) => s.frames_drawn >= 120, 120000, 'two seconds of frames');
+  const shot = await page.screenshot({ type: 'png' });
+  fs.writeFileSync(path.join(shotsDir, 'web-desktop.png'), shot);
+  const c = await colours(page, shot);
+  assert(c.width === 1280 && c.height === 720, `screenshot ${c.width} x ${c.height}`);
+  assert(c.count > 2000, `only ${c.count} colours`);
+  const start = page.lines.find((l) => /^Level 12345: generate/.test(l));
+  console.log(`  page load to first frame in play: ${firstFrame} ms; ${start}; ${c.count} colours`);
+  await page.context.close();
+});
+
+const PHONE = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+
+test('phone_plays_with_touches', async () => {
+  const page = await openPage(PHONE);
+  await page.goto(base + 'index.html');
+  let s = await waitForProbe(page, (st) => st.overlay === 'title' && st.play && st.frames_drawn > 10, 120000,
+                             'the title menu');
+  const size = await page.evaluate(() => [document.getElementById('canvas').width, document.getElementById('canvas').height]);
+  assert(size[0] * size[1] <= 2.0e6 && size[0] > 390, `drawable ${size} is not the capped CSS size x 3`);
+  const title = await page.screenshot({ type: 'png' });
+  fs.writeFileSync(path.join(shotsDir, 'web-phone-title.png'), title);
+  await touch(page, s.play[0], s.play[1]);
+  s = await waitForProbe(page, (st) => st.overlay === 'briefing', 60000, 'the briefing after PLAY');
+  for (let i = 0; i < 6; ++i) await touch(page, 195, 600);
+  s = await waitForProbe(page, (st) => st.overlay === 'play', 20000, 'play after six touches');
+  const light = s.lights.find((l) => l.on_view);
+  assert(light, `no light on the view: ${JSON.stringify(s.lights)}`);
+  assert(s.lights.every((l) => l.on_view), `a phone held upright must show both lights: ${JSON.stringify(s.lights)}`);
+  const before = light.state;
+  await touch(page, light.x, light.y);
+  s = await waitForProbe(page, () => true, 5000, 'the state after the touch');
+  const after = s.lights.find((l) => Math.abs(l.x - light.x) < 40 && Math.abs(l.y - light.y) < 40) ?? s.lights[0];
+  assert(after.state !== before, `the touched light stayed ${before}`);
+  await new Promise((ok) => setTimeout(ok, 1500));
+  const shot = await page.screenshot({ type: 'png' });
+  fs.writeFileSync(path.join(shotsDir, 'web-phone.png'), shot);
+  const c = await colours(page, shot);
+  assert(c.count > 2000, `only ${c.count} colours on the phone`);
+  await page.context.close();
+});
+
+test('saved_levels_survive_reloads', async () => {
+  const page = await openPage();
+  const hide = () => page.evaluate(() => {
+    Object.defineProperty(document, 'visibilityState', { value: 'hidden', configurable: true });
+    Object.defineProperty(document, 'hidden', { value: true, configurable: true });
+    document.dispatchEvent(new Event('visibilitychange'));
+  });
+  const saved = () => page.evaluate(() => new Promise((ok) => {
+    // The data folder as IndexedDB holds it, read back through a fresh mount.
+    const probeDir = '/probe' + Math.random().toString(36).slice(2);
+    FS.mkdir(probeDir);
+    FS.mount(IDBFS, {}, probeDir);
+    FS.syncfs(true, () => {
+      let text = '';
+      try { text = FS.readFile(probeDir + '/levels.cfg', { encoding: 'utf8' }); } catch { /* none yet */ }
+      FS.unmount(probeDir);
+      ok(text);
+    });
+  }));
+  const play = async (seed) => {
+    await page.goto(base + `index.html?seed=${seed}&skip-briefing`);
+    await waitForProbe(page, (s) => s.overlay === 'play' && s.frames_drawn > 5, 120000, `level ${seed}`);
+    await new Promise((ok) => setTimeout(ok, 1000));
+    await hide();  // the game goes to the background and saves the score
+    for (let i = 0; i < 50 && !(await saved()).includes(`[seed_${seed}]`); ++i) {
+      await new Promise((ok) => setTimeout(ok, 100));
+    }
+  };
+  await play(4242);
+  const first = await saved();
+  assert(/\[seed_4242\][^[]*best_score=/.test(first), `no score of 4242 kept:\n${first}`);
+  await play(777);
+  // Two reloads later the title menu's recent list still holds both.
+  for (let i = 0; i < 2; ++i) {
+    await page.goto(base + 'index.html');
+    await waitForProbe(page, (s) => s.overlay === 'title', 120000, 'the title menu');
+  }
+  const text = await saved();
+  assert(text.includes('[seed_4242]') && text.includes('[seed_777]'), `after two reloads:\n${text}`);
+  assert(/\[seed_4242\][^[]*plays=1/.test(text), `4242 counted more than once:\n${text}`);
+  await page.context.close();
+});
+
+test('service_worker_serves_the_page_offline', async () => {
+  const page = await openPage();
+  await page.goto(base + 'index.html');
+  await page.evaluate(() => navigator.serviceWorker.ready.then(() => true));
+  // Once the worker has the files cached, the page loads with the server gone.
+  await page.evaluate(async () => {
+    for (let i = 0; i < 100; ++i) {
+      const names = await caches.keys();
+      if (names.length > 0 && (await (await caches.open(names[0])).keys()).length >= 5) return;
+      await new Promise((ok) => setTimeout(ok, 100));
+    }
+  });
+  await stopServer();
+  try {
+    page.lines.length = 0;
+    await page.goto(base + 'index.html?seed=12345&taptest');
+    await waitForLine(page, (l) => l.startsWith('EXIT '), 240000, 'EXIT offline');
+    assert(page.lines.includes('EXIT 0'), `offline run: ${page.lines.join('\n')}`);
+  } finally {
+    await startServer();
+  }
+  await page.context.close();
+});
+
+// --- run them ----------------------------------------------------------------------------------
+let passed = 0;
+let failed = 0;
+for (const c of cases) {
+  if (only && !only.includes(c.name)) continue;
+  const started = Date.now();
+  try {
+    await c.fn();
+    ++passed;
+    console.log(`PASS ${c.name} (${((Date.now() - started) / 1000).toFixed(1)} s)`);
+  } catch (e) {
+    ++failed;
+    console.log(`FAIL ${c.name} (${((Date.now() - started) / 1000).toFixed(1)} s): ${e.message}`);
+  }
+}
+await browser.close();
+await stopServer();
+fs.rmSync(profileDir, { recursive: true, force: true });
+console.log(`${passed} passed, ${failed} failed`);
+process.exit(failed === 0 && passed > 0 ? 0 : 1);

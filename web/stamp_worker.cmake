@@ -1,0 +1,22 @@
+cmake_minimum_required(VERSION 3.25)
+# Writes DIR/sw.js from TEMPLATE with the page's file list and a cache name made from the
+# hashes of those files: a build that changes any of them gets a new cache.
+#   cmake -DDIR=build/web -DTEMPLATE=web/sw.js -DFILES=a;b;c -P stamp_worker.cmake
+set(all)
+foreach(file IN LISTS FILES)
+  file(SHA256 ${DIR}/${file} hash)
+  string(APPEND all "${hash}")
+endforeach()
+string(SHA256 version "${all}")
+string(SUBSTRING ${version} 0 16 version)
+set(list)
+foreach(file IN LISTS FILES)
+  if(file STREQUAL "index.html")
+    string(APPEND list "'./', ")
+  endif()
+  string(APPEND list "'./${file}', ")
+endforeach()
+file(READ ${TEMPLATE} text)
+string(REPLACE "@CACHE_VERSION@" "${version}" text "${text}")
+string(REPLACE "@FILES@" "${list}" text "${text}")
+file(WRITE ${DIR}/sw.js "${text}")
