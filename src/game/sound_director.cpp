@@ -52,6 +52,8 @@ audio::spatial::Listener SoundDirector::listener() const {
   const CameraRig& rig = *_shell.rig;
   l.focus = rig.pivot;
   l.right = glm::vec3(static_cast<float>(std::cos(rig.view_yaw)), 0.0F, static_cast<float>(-std::sin(rig.view_yaw)));
+  // The camera stands at (sin yaw, cos yaw) from its focus and looks back at it.
+  l.forward = glm::vec3(static_cast<float>(-std::sin(rig.view_yaw)), 0.0F, static_cast<float>(-std::cos(rig.view_yaw)));
   l.camera_distance = rig.distance;
   const glm::vec2 view = tree() != nullptr ? tree()->view_size() : glm::vec2(1280.0F, 720.0F);
   const double aspect = view.y > 0.0F ? static_cast<double>(view.x) / view.y : 16.0 / 9.0;
@@ -93,6 +95,7 @@ void SoundDirector::update(double dt) {
 
   _listener = listener();
   _connect_buttons();
+  _joined_level = false;
   _follow_traffic();
   _cars(real_dt);
   _lights();
@@ -126,6 +129,7 @@ void SoundDirector::_follow_traffic() {
   if (traffic == _traffic.get() && (traffic == nullptr || _traffic)) return;
   // A new level: its own cars, lights and crew, and voices of its own seed.
   _traffic = traffic;
+  _joined_level = true;
   _car_sounds.clear();
   _rng.set_seed(0x50D1U ^ static_cast<std::uint64_t>(_shell.seed_value));
   _next_owl = _now + _rng.randf_range(4.0, 12.0);
@@ -179,10 +183,10 @@ void SoundDirector::_lights() {
     const std::size_t dir = light->dir == EAST ? 0 : 1;
     const double left = light->amber_left();
     if (light->state == TrafficLight::AMBER) {
-      // A tick each time the countdown passes a multiple of the period (not at its end: the
-      // relay sounds then).
-      const double before = std::floor(_amber_left[dir] / TICK_PERIOD);
-      const double now = std::floor(left / TICK_PERIOD);
+      // A tick each time the countdown passes a multiple of the period below where it began
+      // (not at its start or end: the relay sounds then).
+      const double before = std::ceil(_amber_left[dir] / TICK_PERIOD);
+      const double now = std::ceil(left / TICK_PERIOD);
       if (now < before && left > 1e-6) _oneshot(SoundKind::TICK, TICK_LEVEL, light->global_position() + glm::vec3(0.0F, 4.9F, 0.0F));
     }
     _amber_left[dir] = left;
@@ -216,11 +220,13 @@ void SoundDirector::_cars(double real_dt) {
       if (car == nullptr || car->is_dying()) continue;
       CarSound& entry = _car_sounds[car];
       if (entry.car.get() != car) {
-        // First seen (or a new car where an old one was): a wreck already there is not news.
+        // First seen (or a new car where an old one was). A car can crash before the director
+        // has seen it (in the frame it came), so only the wrecks of a level just joined are
+        // old news.
         entry = CarSound{};
         entry.car = car;
         entry.number = _next_car_number++;
-        entry.crashed = car->crashed;
+        entry.crashed = _joined_level && car->crashed;
       }
       entry.seen = true;
       const glm::vec3 where = car->global_position();

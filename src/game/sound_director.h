@@ -135,6 +135,7 @@ class SoundDirector : public Node {
   bool _paused = false;
   float _scene_level = 1.0F;
   bool _first_frame = true;
+  bool _joined_level = false;  // this frame follows a new level's traffic
   audio::spatial::Listener _listener;
 
   NodeRef<TrafficManager> _traffic;

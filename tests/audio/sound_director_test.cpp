@@ -8,6 +8,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "audio/mixer.h"
@@ -22,6 +23,7 @@
 #include "scene/scene_tree.h"
 #include "support/temp_files.h"
 #include "traffic/car.h"
+#include "traffic/recovery_crew.h"
 #include "traffic/traffic_light.h"
 #include "traffic/traffic_manager.h"
 #include "ui/main_menu.h"
@@ -121,6 +123,20 @@ TEST(SoundDirector, ACrashInViewIsLouderThanOne150MetresAway) {
   // Barely heard: a thirtieth of the near one, or too quiet to be worth a voice at all.
   EXPECT_LT(far.gain, near.gain / 20.0F);
   EXPECT_GT(near.rms, 6.0 * far.rms);
+}
+
+TEST(SoundDirector, ACarWreckedInTheFrameItCameIsHeard) {
+  // The tap check crashes the first car in the frame it appears, before the director has
+  // seen it: that is still a crash, not an old wreck.
+  SoundGame game({"--seed=12345", "--skip-briefing", "--hour=12"});
+  Car* car = game.first_car();
+  ASSERT_NE(car, nullptr);
+  ASSERT_EQ(game.shell->sound->car_number(car), 0U);
+  game.shell->rig->focus(car->global_position(), 30.0);
+  car->crash(1.0);
+  game.frame();
+  EXPECT_EQ(game.shell->sound->crashes_heard(), 1);
+  EXPECT_EQ(game.voices(SoundKind::CRASH), 1);
 }
 
 TEST(SoundDirector, ACrashSoundsBehindTheTitleMenuAtHalfLoudness) {
@@ -224,6 +240,157 @@ TEST(SoundDirector, ManyCarsShareAFewEngineVoices) {
   EXPECT_GE(most_cars, 12U);
   EXPECT_GE(most_engines, 1);
   EXPECT_LE(most_engines, SoundDirector::ENGINE_POOLS);
+}
+
+TEST(SoundDirector, EventsAndToastsHaveTheirOwnSounds) {
+  SoundGame game({"--seed=12345", "--skip-briefing", "--hour=12"});
+  Car* car = game.first_car();
+  ASSERT_NE(car, nullptr);
+  game.shell->rig->focus(car->global_position(), 30.0);
+  game.run(0.2);
+  struct Case {
+    const char* reason;
+    SoundKind kind;
+  };
+  const Case cases[] = {{"BEACHED!", SoundKind::SCRAPE}, {"SPLASH!", SoundKind::SPLASH},
+                        {"BOGGED!", SoundKind::WHEELSPIN}, {"BANG!", SoundKind::BANG}};
+  for (const Case& c : cases) {
+    const int chimes = game.voices(SoundKind::CHIME);
+    game.shell->traffic->car_stuck.emit(car, c.reason);
+    game.frame();
+    EXPECT_EQ(game.voices(c.kind), 1) << c.reason;
+    // Its toast chimes.
+    EXPECT_EQ(game.voices(SoundKind::CHIME), chimes + 1) << c.reason;
+    game.run(2.0);
+  }
+  game.shell->traffic->landslide.emit(car->global_position());
+  game.frame();
+  EXPECT_EQ(game.voices(SoundKind::RUMBLE), 1);
+}
+
+TEST(SoundDirector, ALightClunksAtEveryChangeAndTicksThroughAmber) {
+  SoundGame game({"--seed=12345", "--skip-briefing", "--hour=12"});
+  TrafficLight& light = *game.shell->traffic->lights[EAST];
+  game.shell->rig->focus(light.global_position(), 30.0);
+  game.run(0.5);
+  std::set<audio::VoiceId> relays, ticks;
+  const auto note = [&] {
+    for (const Mixer::VoiceInfo& v : game.mixer.voices()) {
+      if (v.kind == SoundKind::RELAY) relays.insert(v.id);
+      if (v.kind == SoundKind::TICK) ticks.insert(v.id);
+    }
+  };
+  ASSERT_TRUE(light.tap());  // red to green
+  game.frame();
+  note();
+  EXPECT_EQ(relays.size(), 1U);
+  light.force_state(TrafficLight::GREEN);  // set again, unchanged: no clunk
+  game.frame();
+  note();
+  EXPECT_EQ(relays.size(), 1U);
+  ASSERT_TRUE(light.tap());  // green to amber, then red by itself after 2 s
+  for (double t = 0.0; t < 2.5; t += DT) {
+    game.frame();
+    note();
+  }
+  EXPECT_EQ(light.state, TrafficLight::RED);
+  EXPECT_EQ(relays.size(), 3U);
+  EXPECT_EQ(ticks.size(), 3U);  // at 1.5, 1.0 and 0.5 s left
+}
+
+TEST(SoundDirector, TheDiggerSoundsWhileItWorksAndNotAtHome) {
+  SoundGame game({"--seed=12345", "--skip-briefing", "--hour=12"});
+  Car* car = game.first_car();
+  ASSERT_NE(car, nullptr);
+  game.run(3.0);
+  EXPECT_EQ(game.voices(SoundKind::DIESEL), 0);
+  car->crash(1.0);
+  game.frame();
+  ASSERT_TRUE(game.shell->traffic->crew->request(car));
+  std::set<int> states;
+  bool winch = false, hydraulic = false;
+  for (double t = 0.0; t < 90.0 && (states.empty() || game.shell->traffic->crew->away()); t += DT) {
+    game.frame();
+    if (game.shell->traffic->crew->away()) {
+      states.insert(game.shell->traffic->crew->state);
+      game.shell->rig->focus(game.shell->traffic->crew->digger->global_position(), 30.0);
+      if (game.shell->traffic->crew->state != RecoveryCrew::TRAVEL || t > 0.5) {
+        EXPECT_EQ(game.voices(SoundKind::DIESEL), 1) << "state " << game.shell->traffic->crew->state;
+      }
+      winch = winch || game.voices(SoundKind::WINCH) == 1;
+      hydraulic = hydraulic || game.voices(SoundKind::HYDRAULIC) == 1;
+    }
+  }
+  EXPECT_TRUE(states.count(RecoveryCrew::WINCH) == 1);
+  EXPECT_TRUE(winch);
+  EXPECT_TRUE(hydraulic);
+  ASSERT_FALSE(game.shell->traffic->crew->away());
+  game.run(1.0);
+  EXPECT_EQ(game.voices(SoundKind::DIESEL), 0);
+  EXPECT_EQ(game.voices(SoundKind::WINCH), 0);
+}
+
+TEST(SoundDirector, NightBringsCricketsAndTheDayBirds) {
+  SoundGame noon({"--seed=12345", "--skip-briefing", "--hour=12"});
+  SoundGame midnight({"--seed=12345", "--skip-briefing", "--hour=0"});
+  noon.run(1.0);
+  midnight.run(1.0);
+  EXPECT_EQ(noon.voices(SoundKind::BIRDS), 2);
+  EXPECT_EQ(noon.voices(SoundKind::CRICKETS), 0);
+  EXPECT_EQ(midnight.voices(SoundKind::BIRDS), 0);
+  EXPECT_EQ(midnight.voices(SoundKind::CRICKETS), 2);
+  EXPECT_GT(noon.gain_of(SoundKind::WIND), midnight.gain_of(SoundKind::WIND));
+  // An owl within the first minute of the night.
+  bool owl = false;
+  for (double t = 0.0; t < 60.0 && !owl; t += DT) {
+    midnight.frame();
+    owl = midnight.voices(SoundKind::OWL) > 0;
+  }
+  EXPECT_TRUE(owl);
+}
+
+TEST(SoundDirector, GameSpeedMakesThingsFasterButPitchesNothing) {
+  // At 3x the queues lose patience three times as fast, so horns come sooner and more often,
+  // but every horn keeps its car's pitch and no engine runs above the fastest car's note.
+  struct Heard {
+    double car_seconds = 0.0;  // honking cars times seconds
+    int blasts = 0;
+    bool pitches_match = true;
+    float top_engine = 0.0F;
+  };
+  auto listen = [](const char* speed) {
+    SoundGame game({"--seed=12345", "--skip-briefing", "--hour=12", speed});
+    game.shell->rig->focus(game.shell->traffic->lights[EAST]->global_position(), 40.0);
+    SoundDirector& sound = *game.shell->sound;
+    Heard heard;
+    std::set<audio::VoiceId> seen;
+    for (double t = 0.0; t < 60.0; t += DT) {
+      game.frame();
+      std::set<float> honking;
+      for (Car* car : game.shell->traffic->all_cars()) {
+        if (car->is_honking()) honking.insert(SoundDirector::horn_pitch(sound.car_number(car)));
+      }
+      heard.car_seconds += DT * static_cast<double>(honking.size());
+      for (const Mixer::VoiceInfo& v : game.mixer.voices()) {
+        if (v.kind == SoundKind::ENGINE) heard.top_engine = std::max(heard.top_engine, v.pitch);
+        if (v.kind != SoundKind::HORN || !seen.insert(v.id).second) continue;
+        ++heard.blasts;
+        heard.pitches_match = heard.pitches_match && honking.count(v.pitch) == 1;
+      }
+    }
+    return heard;
+  };
+  const Heard normal = listen("--speed=1");
+  const Heard fast = listen("--speed=3");
+  ASSERT_GT(normal.car_seconds, 3.0);
+  EXPECT_GT(fast.car_seconds, normal.car_seconds);
+  EXPECT_GT(fast.blasts, normal.blasts);
+  EXPECT_TRUE(normal.pitches_match);
+  EXPECT_TRUE(fast.pitches_match);
+  const float fastest = SoundDirector::engine_pitch(TrafficManager::SPAWN_SPEED_MAX);
+  EXPECT_GT(normal.top_engine, 0.0F);
+  EXPECT_LE(normal.top_engine, fastest + 1e-3F);
+  EXPECT_LE(fast.top_engine, fastest + 1e-3F);
 }
 
 TEST(SoundDirector, TheSimulationRunsTheSameWithSoundAsWithout) {

@@ -34,13 +34,26 @@ TEST(Spatial, PanFollowsTheSideOfTheView) {
   EXPECT_EQ(spatial::pan_for(10.0, 0.0), 0.0);
 }
 
-TEST(Spatial, BeyondTheMapsEdgeIsSilent) {
+TEST(Spatial, BehindTheMapsFarEdgeIsSilent) {
   struct Case {
-    double x, z, gain;
+    double x, z;
+    glm::vec3 forward;
+    double gain;
   };
-  const Case cases[] = {{80.0, 36.0, 1.0}, {0.0, 0.0, 1.0}, {-3.0, 36.0, 0.5}, {163.0, 36.0, 0.5},
-                        {80.0, -6.0, 0.0}, {80.0, 80.0, 0.0}, {-30.0, 36.0, 0.0}};
-  for (const Case& c : cases) EXPECT_NEAR(spatial::edge_gain(c.x, c.z, 160.0, 72.0), c.gain, 1e-9) << c.x << "," << c.z;
+  const glm::vec3 up_screen{0.0F, 0.0F, -1.0F};  // the usual view: the far edge is z = 0
+  const glm::vec3 along{1.0F, 0.0F, 0.0F};       // turned a quarter: the far edge is x = 160
+  const Case cases[] = {
+      {80.0, 36.0, up_screen, 1.0},   {0.0, 0.0, up_screen, 1.0},    {80.0, -3.0, up_screen, 0.5},
+      {80.0, -6.0, up_screen, 0.0},   {80.0, -40.0, up_screen, 0.0},
+      // Past the near edge (the camera's side) and the sides, where cars come in: heard.
+      {80.0, 80.0, up_screen, 1.0},   {-30.0, 36.0, up_screen, 1.0}, {190.0, 36.0, up_screen, 1.0},
+      {163.0, 36.0, along, 0.5},      {170.0, 36.0, along, 0.0},     {-30.0, 36.0, along, 1.0},
+      {80.0, -3.0, along, 1.0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NEAR(spatial::edge_gain(c.x, c.z, 160.0, 72.0, c.forward), c.gain, 1e-9) << c.x << "," << c.z;
+  }
+  EXPECT_EQ(spatial::edge_gain(NAN, 0.0, 160.0, 72.0, up_screen), 0.0);
 }
 
 TEST(Spatial, PlaceCombinesDistanceZoomAndSide) {
