@@ -39,7 +39,9 @@ TEST(SavedLevelsOrder, WriteSyncCloseRenameSyncDirectory) {
   std::filesystem::create_directory(data);
   // This very program, by its path (inside the shell, /proc/self/exe would be the shell).
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  const std::string command = std::string(WRITER_DIR_ENV) + "='" + data + "' strace -f -qq -o '" + log +
+  // (LeakSanitizer cannot run under ptrace: the traced run leaves leak checking to the rest.)
+  const std::string command = "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" " + std::string(WRITER_DIR_ENV) +
+                              "='" + data + "' strace -f -qq -o '" + log +
                               "' -e trace=openat,open,creat,write,fsync,fdatasync,close,rename,renameat,renameat2 "
                               "'" + self + "' --gtest_filter=SavedLevelsOrder.Writer > /dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
