@@ -122,13 +122,14 @@ Mixer::Slot* Mixer::_find(VoiceId id) {
   return nullptr;
 }
 
-float Mixer::_loudness(const Slot& slot) const {
-  const int bus = static_cast<int>(slot.bus);
+float Mixer::_loudness(SoundKind kind, float gain, float hold) const {
+  const int bus = static_cast<int>(bus_of(kind));
   float bus_level = _bus_level[static_cast<std::size_t>(bus)];
   if (is_scene(bus)) bus_level *= _scene_level * (_paused ? 0.0F : 1.0F);
-  const float envelope = is_loop(slot.voice.kind()) ? 1.0F : slot.hold;
-  return slot.gain_target * bus_level * envelope;
+  return gain * bus_level * (is_loop(kind) ? 1.0F : hold);
 }
+
+float Mixer::_loudness(const Slot& slot) const { return _loudness(slot.voice.kind(), slot.gain_target, slot.hold); }
 
 void Mixer::_start(const Command& c) {
   Slot* slot = nullptr;
@@ -144,12 +145,8 @@ void Mixer::_start(const Command& c) {
     for (Slot& s : _slots) {
       if (_loudness(s) < _loudness(*quietest)) quietest = &s;
     }
-    Slot incoming;
-    incoming.bus = bus_of(c.sound.kind);
-    incoming.gain_target = std::max(0.0F, c.sound.gain);
-    incoming.hold = 1.0F;
-    incoming.voice.start(Sound{c.sound.kind, 0.0F, 0.0F, 0.0F, 0.0F, 1}, 48000.0F);
-    if (_loudness(incoming) <= _loudness(*quietest)) return;
+    // A new voice is as loud as its request: its envelope has not begun to fall.
+    if (_loudness(c.sound.kind, std::max(0.0F, c.sound.gain), 1.0F) <= _loudness(*quietest)) return;
     slot = quietest;
   }
   slot->voice.start(c.sound, static_cast<float>(_sample_rate));

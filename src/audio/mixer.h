@@ -99,6 +99,9 @@ class Mixer {
   void _start(const Command& c);
   Slot* _find(VoiceId id);
   float _bus_target(int bus) const;
+  // How loud a voice counts for giving way: its gain on its bus, times (one-shots) its
+  // envelope's recent peak.
+  float _loudness(SoundKind kind, float gain, float hold) const;
   float _loudness(const Slot& slot) const;
   void _render_block(int n, float* out);
 

@@ -97,10 +97,10 @@ void SoundDirector::update(double dt) {
   _connect_buttons();
   _joined_level = false;
   _follow_traffic();
-  _cars(real_dt);
+  _cars();
   _lights();
   _digger();
-  _ambience(real_dt);
+  _ambience();
 }
 
 void SoundDirector::_connect_buttons() {
@@ -204,8 +204,7 @@ void SoundDirector::_on_stuck(Car* car, std::string_view reason) {
 
 void SoundDirector::_on_landslide(const glm::vec3& place) { _oneshot(SoundKind::RUMBLE, RUMBLE_LEVEL, place); }
 
-void SoundDirector::_cars(double real_dt) {
-  (void)real_dt;
+void SoundDirector::_cars() {
   TrafficManager* traffic = _traffic.get();
   struct Pool {
     double power = 0.0, pan = 0.0, pitch = 0.0;
@@ -322,8 +321,7 @@ void SoundDirector::_digger() {
   _loop(_hydraulic, SoundKind::HYDRAULIC, HYDRAULIC_LEVEL * hydraulic * p.gain, p.pan, 0.0F, strain);
 }
 
-void SoundDirector::_ambience(double real_dt) {
-  (void)real_dt;
+void SoundDirector::_ambience() {
   const double night = _shell.day_night != nullptr ? std::clamp(_shell.day_night->night(), 0.0, 1.0) : 0.0;
   const float day = static_cast<float>(1.0 - night);
   const float dark = static_cast<float>(night);

@@ -117,10 +117,10 @@ class SoundDirector : public Node {
   void _on_light(TrafficLight& light, int state);
   void _on_stuck(Car* car, std::string_view reason);
   void _on_landslide(const glm::vec3& place);
-  void _cars(double real_dt);
+  void _cars();
   void _lights();
   void _digger();
-  void _ambience(double real_dt);
+  void _ambience();
   void _connect_buttons();
   void _oneshot(audio::SoundKind kind, float level, const glm::vec3& where, float pitch = 0.0F, float param = 0.0F);
   // Keeps a loop at gain (starting it when needed), or stops it when gain is nothing.
