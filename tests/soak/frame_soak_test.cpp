@@ -1,7 +1,7 @@
 // The whole game through real frames for simulated hours: the shell with --auto on the
 // made-up platform and renderer, frames of 1/60 s to a quarter of a second, the time scale
 // forced to 16 (up to four simulated seconds a frame, the traffic's limit), the level
-// restarted every twenty simulated minutes through the shell's own level request, taking
+// restarted every ten simulated minutes through the shell's own level request, taking
 // turns between two seeds. Unlike the headless run this animates: the crew's lifts, the
 // toasts, the particles and the labels all run. Flat means: after every start of the same
 // level the scene holds the same nodes outside cars, the same tasks, and (outside the
@@ -36,7 +36,7 @@ struct Start {
 
 TEST(FrameSoak, LevelAfterLevelTheSceneStaysFlat) {
   const double seconds = soak::soak_seconds(3.0 * 3600.0);
-  constexpr double LEVEL_SECONDS = 20.0 * 60.0;
+  constexpr double LEVEL_SECONDS = 10.0 * 60.0;
   const std::int64_t seeds[] = {12345, 7};
   soak::ShellRun run({"--seed=12345", "--auto", "--impatient", "--speed=16"});
   ASSERT_TRUE(run.settle());

@@ -2,8 +2,9 @@
 // checks on one traffic manager that must hold after every step.
 //
 // Length: HOBRANE_SOAK_HOURS (a decimal number of simulated hours) sets every soak's length;
-// without it each soak runs its own short CI length, a quarter of it under the sanitizers
-// (which slow the game about tenfold). tools/soak.sh runs the full day.
+// without it each soak runs its own short CI length, an eighth of it under the sanitizers
+// (which slow the game about tenfold), so all of them together cost CI about a minute and a
+// half of CPU. tools/soak.sh runs the full day.
 #pragma once
 
 #include <malloc.h>
@@ -38,13 +39,13 @@ namespace soak {
 
 inline constexpr bool SANITIZED = HOBRANE_SOAK_SANITIZED != 0;
 
-// Simulated seconds a soak runs: HOBRANE_SOAK_HOURS when set, else ci_seconds (a quarter of
+// Simulated seconds a soak runs: HOBRANE_SOAK_HOURS when set, else ci_seconds (an eighth of
 // it under the sanitizers).
 inline double soak_seconds(double ci_seconds) {
   if (const char* hours = std::getenv("HOBRANE_SOAK_HOURS"); hours != nullptr && *hours != '\0') {
     return std::strtod(hours, nullptr) * 3600.0;
   }
-  return SANITIZED ? ci_seconds / 4.0 : ci_seconds;
+  return SANITIZED ? ci_seconds / 8.0 : ci_seconds;
 }
 
 // Bytes the program holds on its heap now (glibc's count; not meaningful under ASan, whose
