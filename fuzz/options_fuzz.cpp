@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,21 +43,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const Options::OptionTable table = Options::_parse_args(args);
-  check(table.size() <= args.size());
-  for (std::size_t i = 0; i < args.size(); ++i) {
+  // Each argument's key with the value of its last occurrence, and nothing else.
+  std::map<std::string, std::string, std::less<>> expected;
+  for (const std::string& arg : args) {
     std::string key, value;
-    split(args[i], key, value);
-    const auto it = table.find(key);
-    check(it != table.end());
-    // The last argument with this key decides.
-    bool later = false;
-    for (std::size_t j = i + 1; j < args.size() && !later; ++j) {
-      std::string k, v;
-      split(args[j], k, v);
-      later = k == key;
-    }
-    if (!later) check(it->second == value);
+    split(arg, key, value);
+    expected.insert_or_assign(std::move(key), std::move(value));
   }
+  check(table.size() <= args.size());
+  check(std::equal(table.begin(), table.end(), expected.begin(), expected.end()));
   // The same arguments as a C argument vector (after the program's name) give the same table.
   std::vector<const char*> argv{"hobrane"};
   for (const std::string& a : args) argv.push_back(a.c_str());
