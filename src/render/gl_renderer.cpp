@@ -121,9 +121,11 @@ bool GlRenderer::init(std::string* error) {
   glGenBuffers(1, &_instance_buffer);
   glGenVertexArrays(1, &_empty_vao);
   // Timer queries measure what a frame costs the GPU; the quality governor falls back on the
-  // frame's wall time where they are missing.
-  glGenQueries(TIMER_QUERIES, _timers.data());
-  if (glGetError() != GL_NO_ERROR) _timers.fill(0);
+  // frame's wall time where they are missing (WebGL has none).
+  if (GlContext::has_timer_queries()) {
+    glGenQueries(TIMER_QUERIES, _timers.data());
+    if (glGetError() != GL_NO_ERROR) _timers.fill(0);
+  }
 
   step("scene shaders");
   _textures.init();

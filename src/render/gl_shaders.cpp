@@ -26,7 +26,7 @@ layout(std140) uniform Frame {
   vec4 u_fog_color;         // rgb; w: 1 when fog is on
   vec4 u_fog;               // density, height, height density, sun scatter
   vec4 u_fog_sky;           // x: how much of the fog the sky takes
-  vec4 u_quality;           // x: shadow filter taps, 12 or 4
+  vec4 u_quality;           // x: shadow filter taps, 12 or 4; y: 1 for diffuse light only
 };
 )";
 
@@ -238,7 +238,8 @@ void main() {
     vec3 n = normalize(v_normal);
     if (!gl_FrontFacing) n = -n;
     float rough = clamp(v_params.x, 0.045, 1.0);
-    float metal = clamp(v_params.y, 0.0, 1.0);
+    // Without highlights a metal would lose all its light: it shades as a plain surface then.
+    float metal = u_quality.y < 0.5 ? clamp(v_params.y, 0.0, 1.0) : 0.0;
     vec3 f0 = mix(vec3(0.04), base.rgb, metal);
     float n_dot_v = max(dot(n, v), 1e-4);
     float view_depth = dot(-to_camera, u_camera_forward.xyz);
@@ -252,7 +253,7 @@ void main() {
       float lit = (i == 0 && u_counts.z > 0.5 && v_params2.y > 0.5) ? shadow_factor(v_world, n, view_depth) : 1.0;
       vec3 radiance = u_sun_radiance[i].rgb * lit;
       diffuse += radiance * n_dot_l;
-      glossy += radiance * specular(n, v, l, rough, f0) * n_dot_l;
+      if (u_quality.y < 0.5) glossy += radiance * specular(n, v, l, rough, f0) * n_dot_l;
     }
     for (int i = 0; i < 8; ++i) {
       if (float(i) >= u_counts.y) break;
@@ -269,9 +270,9 @@ void main() {
       float falloff = q * q * pow(max(r, 1e-4), -u_omni_radiance[i].w);
       vec3 radiance = u_omni_radiance[i].rgb * falloff;
       diffuse += radiance * n_dot_l;
-      glossy += radiance * specular(n, v, l, rough, f0) * n_dot_l;
+      if (u_quality.y < 0.5) glossy += radiance * specular(n, v, l, rough, f0) * n_dot_l;
     }
-    if (u_counts.w > 0.5) {
+    if (u_counts.w > 0.5 && u_quality.y < 0.5) {
       vec3 r = reflect(-v, n);
       // Rough surfaces see the whole sky blurred: its irradiance is enough, and cheaper.
       vec3 env = rough < 0.6 ? mix(sky_color(r), sky_irradiance(r), rough * rough / 0.36) : sky_irradiance(r);

@@ -4,8 +4,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <map>
-#include <set>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -135,14 +133,15 @@ Grid grid_of(const MeshArrays& faces) {
 }  // namespace
 
 MeshArrays build_terrain_caster(const MeshArrays& faces, float cell, bool drop_down_faces) {
-  const Grid grid = grid_of(faces);
-  const float size = (cell > 0.0F ? cell : 1.0F) / grid.edge;
+  const Grid grid_of_faces = grid_of(faces);
+  const float size = (cell > 0.0F ? cell : 1.0F) / grid_of_faces.edge;
   MeshArrays out;
   const std::size_t triangles = faces.indices.size() / 3;
   // Positions in blocks of the grid.
   const auto vertex = [&](std::size_t t, int k) {
     const auto i = static_cast<std::size_t>(faces.indices[t * 3 + static_cast<std::size_t>(k)]);
-    return i < faces.positions.size() ? (faces.positions[i] - grid.origin) / grid.edge : glm::vec3(0.0F);
+    return i < faces.positions.size() ? (faces.positions[i] - grid_of_faces.origin) / grid_of_faces.edge
+                                      : glm::vec3(0.0F);
   };
   const auto keep_triangle = [&](std::size_t t) {
     for (int k = 0; k < 3; ++k) {
@@ -152,66 +151,125 @@ MeshArrays build_terrain_caster(const MeshArrays& faces, float cell, bool drop_d
     }
   };
 
-  // Unit faces with both their halves present; anything else stays as it is.
-  std::map<Face, std::vector<std::size_t>> halves;
+  // Unit faces with both their halves present; anything else stays as it is. Halves not next
+  // to each other are sorted, so the two halves of a face lie side by side.
+  struct Half {
+    Face face;
+    std::size_t triangle;
+  };
+  std::vector<Half> halves;
+  halves.reserve(triangles);
   std::vector<std::size_t> loose;
+  // Meshers write a face's two halves one after the other: most pair up at once.
+  std::vector<Face> paired;
+  paired.reserve(triangles / 2);
+  Face next;
+  bool next_ok = triangles > 0 && face_of({vertex(0, 0), vertex(0, 1), vertex(0, 2)}, &next);
   for (std::size_t t = 0; t < triangles; ++t) {
-    Face f;
-    if (face_of({vertex(t, 0), vertex(t, 1), vertex(t, 2)}, &f)) {
-      halves[f].push_back(t);
-    } else {
+    const Face f = next;
+    const bool ok = next_ok;
+    next_ok = t + 1 < triangles && face_of({vertex(t + 1, 0), vertex(t + 1, 1), vertex(t + 1, 2)}, &next);
+    if (!ok) {
       loose.push_back(t);
+    } else if (next_ok && !(f < next) && !(next < f)) {
+      paired.push_back(f);
+      ++t;
+      next_ok = t + 1 < triangles && face_of({vertex(t + 1, 0), vertex(t + 1, 1), vertex(t + 1, 2)}, &next);
+    } else {
+      halves.push_back({f, t});
     }
   }
-  // Per column and plane, the whole faces to merge.
-  using Group = std::tuple<std::int64_t, std::int64_t, int, int, int>;  // column z, column x, axis, sign, plane
-  std::map<Group, std::set<std::pair<int, int>>> groups;                // (v, u): row by row
-  for (const auto& [f, ts] : halves) {
-    if (ts.size() != 2) {
-      for (const std::size_t t : ts) loose.push_back(t);
-      continue;
+  std::sort(halves.begin(), halves.end(), [](const Half& a, const Half& b) {
+    return a.face < b.face || (!(b.face < a.face) && a.triangle < b.triangle);
+  });
+  // Whole faces by column and plane, then row by row: (v, u) within each.
+  struct Cell {
+    std::int64_t column_z, column_x;
+    int axis, sign, plane, v, u;
+    auto key() const { return std::tie(column_z, column_x, axis, sign, plane, v, u); }
+    bool same_group(const Cell& o) const {
+      return column_z == o.column_z && column_x == o.column_x && axis == o.axis && sign == o.sign && plane == o.plane;
     }
-    // Looks down: never the surface nearest a light above.
-    if (drop_down_faces && f.axis == 1 && f.sign < 0) continue;
+  };
+  std::vector<Cell> cells;
+  cells.reserve(paired.size() + halves.size() / 2);
+  const auto add_cell = [&](const Face& f) {
+    // A face looking down is never the surface nearest a light above.
+    if (drop_down_faces && f.axis == 1 && f.sign < 0) return;
     const glm::vec3 centre =
         corner(f.axis, f.plane, f.u, f.v) + 0.5F * (corner(f.axis, 0, f.u + 1, f.v + 1) - corner(f.axis, 0, f.u, f.v));
-    groups[{column_of(centre.z, size), column_of(centre.x, size), f.axis, f.sign, f.plane}].insert({f.v, f.u});
+    cells.push_back({column_of(centre.z, size), column_of(centre.x, size), f.axis, f.sign, f.plane, f.v, f.u});
+  };
+  for (const Face& f : paired) add_cell(f);
+  for (std::size_t i = 0; i < halves.size();) {
+    std::size_t j = i + 1;
+    while (j < halves.size() && !(halves[i].face < halves[j].face) && !(halves[j].face < halves[i].face)) ++j;
+    const Face& f = halves[i].face;
+    if (j - i != 2) {
+      for (std::size_t k = i; k < j; ++k) loose.push_back(halves[k].triangle);
+    } else {
+      add_cell(f);
+    }
+    i = j;
   }
+  std::sort(cells.begin(), cells.end(), [](const Cell& a, const Cell& b) { return a.key() < b.key(); });
   std::sort(loose.begin(), loose.end());
   for (const std::size_t t : loose) keep_triangle(t);
 
-  for (auto& [group, cells] : groups) {
-    const int axis = std::get<2>(group);
-    const int sign = std::get<3>(group);
-    const int plane = std::get<4>(group);
+  std::vector<std::uint8_t> grid;
+  for (std::size_t i = 0; i < cells.size();) {
+    std::size_t j = i + 1;
+    while (j < cells.size() && cells[j].same_group(cells[i])) ++j;
+    const int axis = cells[i].axis;
+    const int sign = cells[i].sign;
+    const int plane = cells[i].plane;
+    int u_lo = cells[i].u;
+    int u_hi = cells[i].u;
+    for (std::size_t k = i; k < j; ++k) {
+      u_lo = std::min(u_lo, cells[k].u);
+      u_hi = std::max(u_hi, cells[k].u);
+    }
+    const int v_lo = cells[i].v;  // sorted by v first
+    const int v_hi = cells[j - 1].v;
+    const int width = u_hi - u_lo + 1;
+    const int height = v_hi - v_lo + 1;
+    grid.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+    const auto at = [&](int u, int v) -> std::uint8_t& {
+      return grid[static_cast<std::size_t>(v - v_lo) * static_cast<std::size_t>(width) + static_cast<std::size_t>(u - u_lo)];
+    };
+    const auto filled = [&](int u, int v) { return u >= u_lo && u <= u_hi && v >= v_lo && v <= v_hi && at(u, v) != 0; };
+    for (std::size_t k = i; k < j; ++k) at(cells[k].u, cells[k].v) = 1;
     // Greedy rectangles: from the first free cell, as far along u as the row goes, then as
     // many rows up as hold that whole run.
-    while (!cells.empty()) {
-      const auto [v0, u0] = *cells.begin();
-      int u1 = u0 + 1;
-      while (cells.count({v0, u1}) != 0) ++u1;
-      int v1 = v0 + 1;
-      for (;; ++v1) {
-        bool full = true;
-        for (int u = u0; u < u1 && full; ++u) full = cells.count({v1, u}) != 0;
-        if (!full) break;
-      }
-      for (int v = v0; v < v1; ++v) {
-        for (int u = u0; u < u1; ++u) cells.erase({v, u});
-      }
-      const auto base = static_cast<std::int32_t>(out.positions.size());
-      const glm::vec3 corners[4] = {corner(axis, plane, u0, v0), corner(axis, plane, u1, v0),
-                                    corner(axis, plane, u1, v1), corner(axis, plane, u0, v1)};
-      for (const glm::vec3& c : corners) out.positions.push_back(c * grid.edge + grid.origin);
-      // Clockwise seen from the side the face looks to, as every triangle of the game.
-      const glm::vec3 n = glm::cross(corners[1] - corners[0], corners[2] - corners[0]);
-      const bool ccw_from_front = (n[axis] > 0.0F) == (sign > 0);
-      if (ccw_from_front) {
-        out.indices.insert(out.indices.end(), {base, base + 2, base + 1, base, base + 3, base + 2});
-      } else {
-        out.indices.insert(out.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+    for (int v0 = v_lo; v0 <= v_hi; ++v0) {
+      for (int u0 = u_lo; u0 <= u_hi; ++u0) {
+        if (!filled(u0, v0)) continue;
+        int u1 = u0 + 1;
+        while (filled(u1, v0)) ++u1;
+        int v1 = v0 + 1;
+        for (;; ++v1) {
+          bool full = true;
+          for (int u = u0; u < u1 && full; ++u) full = filled(u, v1);
+          if (!full) break;
+        }
+        for (int v = v0; v < v1; ++v) {
+          for (int u = u0; u < u1; ++u) at(u, v) = 0;
+        }
+        const auto base = static_cast<std::int32_t>(out.positions.size());
+        const glm::vec3 corners[4] = {corner(axis, plane, u0, v0), corner(axis, plane, u1, v0),
+                                      corner(axis, plane, u1, v1), corner(axis, plane, u0, v1)};
+        for (const glm::vec3& c : corners) out.positions.push_back(c * grid_of_faces.edge + grid_of_faces.origin);
+        // Clockwise seen from the side the face looks to, as every triangle of the game.
+        const glm::vec3 n = glm::cross(corners[1] - corners[0], corners[2] - corners[0]);
+        const bool ccw_from_front = (n[axis] > 0.0F) == (sign > 0);
+        if (ccw_from_front) {
+          out.indices.insert(out.indices.end(), {base, base + 2, base + 1, base, base + 3, base + 2});
+        } else {
+          out.indices.insert(out.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+        }
       }
     }
+    i = j;
   }
   return out;
 }

@@ -52,6 +52,7 @@ TEST(RenderQuality, LadderGetsCheaperDownwardsAndEndsAtTheFullPicture) {
   EXPECT_EQ(l.back().glow, full.glow);
   EXPECT_EQ(l.back().mist_sheets, full.mist_sheets);
   EXPECT_EQ(l.back().antialias, full.antialias);
+  EXPECT_EQ(l.back().specular, full.specular);
   for (std::size_t i = 1; i < l.size(); ++i) {
     EXPECT_GE(l[i].render_scale, l[i - 1].render_scale) << i;
     EXPECT_GE(l[i].shadow_map_size, l[i - 1].shadow_map_size) << i;

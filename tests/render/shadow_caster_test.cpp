@@ -101,6 +101,21 @@ MeshArrays placed(MeshArrays m, float edge, const glm::vec3& offset) {
   return m;
 }
 
+// The same triangles, every face's first half first and its second half after all of them,
+// so no two halves of a face are neighbours.
+MeshArrays halves_apart(MeshArrays m) {
+  std::vector<std::int32_t> first;
+  std::vector<std::int32_t> second;
+  for (std::size_t t = 0; t + 2 < m.indices.size(); t += 3) {
+    std::vector<std::int32_t>& to = (t / 3) % 2 == 0 ? first : second;
+    to.insert(to.end(), m.indices.begin() + static_cast<std::ptrdiff_t>(t),
+              m.indices.begin() + static_cast<std::ptrdiff_t>(t) + 3);
+  }
+  first.insert(first.end(), second.begin(), second.end());
+  m.indices = first;
+  return m;
+}
+
 TEST(RenderShadowCaster, RaysFromAboveHitTheCasterWhereTheyHitTheFaces) {
   // The terrain's grid of whole metres, and a voxel model's grid of small cells off the origin.
   const struct {
@@ -108,12 +123,15 @@ TEST(RenderShadowCaster, RaysFromAboveHitTheCasterWhereTheyHitTheFaces) {
     float edge;
     glm::vec3 offset;
     bool drop_down;
-  } cases[] = {{false, 1.0F, {0.0F, 0.0F, 0.0F}, true},
-               {true, 1.0F, {0.0F, 0.0F, 0.0F}, true},
-               {true, 0.125F, {-0.6875F, 0.25F, 0.0625F}, false}};
+    bool apart;
+  } cases[] = {{false, 1.0F, {0.0F, 0.0F, 0.0F}, true, false},
+               {true, 1.0F, {0.0F, 0.0F, 0.0F}, true, false},
+               {true, 1.0F, {0.0F, 0.0F, 0.0F}, true, true},
+               {true, 0.125F, {-0.6875F, 0.25F, 0.0625F}, false, false}};
   for (const auto& k : cases) {
     const bool flip = k.flip;
-    const MeshArrays faces = placed(mesh_of(hills(), flip), k.edge, k.offset);
+    MeshArrays faces = placed(mesh_of(hills(), flip), k.edge, k.offset);
+    if (k.apart) faces = halves_apart(std::move(faces));
     const MeshArrays caster = build_terrain_caster(faces, 8.0F, k.drop_down);
     EXPECT_LT(caster.indices.size() * 4, faces.indices.size()) << "edge " << k.edge;
     // Light from high, low, each side: the depth a shadow map keeps must be the same.
