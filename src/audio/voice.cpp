@@ -224,17 +224,17 @@ bool Voice::render(float* out, int n) {
   if (_sub == 1) {
     _generate(out, n);
   } else {
-    // The inner samples this block needs, then straight lines between them.
-    const int first = (_sub - _sub_phase) % _sub;
-    const int needed = first < n ? 1 + (n - 1 - first) / _sub : 0;
-    float inner[BLOCK];
-    _generate(inner, needed);
-    int k = 0;
+    // Straight lines between inner samples, made a whole block at a time so that the
+    // per-block work (filter coefficients, glides) is shared by many output samples.
     const float step = 1.0F / static_cast<float>(_sub);
     for (int i = 0; i < n; ++i) {
       if (_sub_phase == 0) {
+        if (_inner_pos >= BLOCK) {
+          _generate(_inner.data(), BLOCK);
+          _inner_pos = 0;
+        }
         _sub_prev = _sub_cur;
-        _sub_cur = inner[k++];
+        _sub_cur = _inner[static_cast<std::size_t>(_inner_pos++)];
       }
       out[i] = _sub_prev + (_sub_cur - _sub_prev) * (static_cast<float>(_sub_phase) * step);
       _sub_phase = _sub_phase + 1 == _sub ? 0 : _sub_phase + 1;
@@ -474,7 +474,7 @@ void Voice::_scrape(float* __restrict out, int n) {
     _z[0] = 2.0F * v1 - _z[0];
     _z[1] = 2.0F * v2 - _z[1];
     _z[2] += low * (noise - _z[2]);
-    out[i] = env * (1.6F * v1 * _walk + 1.2F * _z[2]);
+    out[i] = env * (1.1F * v1 * _walk + 0.9F * _z[2]);
   }
 }
 

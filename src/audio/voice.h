@@ -103,6 +103,8 @@ class Voice {
   int _sub_phase = 0;  // output samples since the latest inner one
   float _sub_prev = 0.0F;
   float _sub_cur = 0.0F;
+  std::array<float, BLOCK> _inner{};  // inner samples made ahead
+  int _inner_pos = BLOCK;             // the next one to use (BLOCK: none left)
   std::uint32_t _t = 0;   // output samples rendered
   std::uint32_t _ti = 0;  // inner samples made
   std::uint32_t _length = 0;  // one-shots: samples until the end; loops: 0

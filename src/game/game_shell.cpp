@@ -60,10 +60,12 @@ Main::Main(Options::OptionTable args)
 
 Main::~Main() {
   if (!_audio_open || _platform == nullptr) return;
-  // An event still sounding rings out first (the unattended checks end just after their
-  // crash), for at most CLOSE_RING_SECONDS; then a short fade instead of a click.
+  // When the program ends itself (the unattended checks end just after their crash), an
+  // event still sounding rings out first, for at most CLOSE_RING_SECONDS; a player closing
+  // the window is not kept waiting. Then a short fade instead of a click.
   using namespace std::chrono_literals;
-  for (int waited = 0; waited < static_cast<int>(CLOSE_RING_SECONDS * 100) && _mixer->sounding(audio::Bus::EVENTS) > 0; ++waited) {
+  const int ring = _closed_by_player ? 0 : static_cast<int>(CLOSE_RING_SECONDS * 100);
+  for (int waited = 0; waited < ring && _mixer->sounding(audio::Bus::EVENTS) > 0; ++waited) {
     std::this_thread::sleep_for(10ms);
   }
   _mixer->set_muted(true);
@@ -453,6 +455,7 @@ void Main::handle_app_notification(AppNotification note) {
   switch (note) {
     case AppNotification::CLOSE:
       _save_score();
+      _closed_by_player = true;
       _quit(0);
       break;
     case AppNotification::BACKGROUND:

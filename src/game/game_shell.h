@@ -88,9 +88,9 @@ class Main : public Node {
   static constexpr int CHECK_MAX_FRAMES = 3600;
   // Injected press and release lie this far apart on the event clock, one frame at 60 Hz.
   static constexpr std::uint64_t INJECTED_TAP_MS = 17;
-  // At the end of the program a crash or other event still sounding rings out this long at
-  // most before the sound output closes.
-  static constexpr double CLOSE_RING_SECONDS = 0.8;
+  // When the program ends itself, a crash or other event still sounding rings out this long
+  // at most before the sound output closes (a crash lasts 2.2 s).
+  static constexpr double CLOSE_RING_SECONDS = 2.5;
 
   explicit Main(Options::OptionTable args);
   ~Main() override;
@@ -238,4 +238,5 @@ class Main : public Node {
   std::unique_ptr<audio::Mixer> _mixer;
   bool _audio_open = false;
   bool _muted = false;
+  bool _closed_by_player = false;
 };

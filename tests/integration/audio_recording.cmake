@@ -2,9 +2,10 @@
 # recorded through SDL's disk audio driver (raw float32 stereo at 48 kHz), read with sox:
 #   cmake -DEXE=hobrane -DOUT=dir -P audio_recording.cmake
 # The check ends just after it crashes a car in view, and the crash rings out before the
-# sound closes (within a second), so the last 1.5 seconds must hold the loudest moment of the recording, clearly
-# louder than what came before; what came before must not be silent (engines, ambience); and
-# no sample may leave [-1, 1]. Skipped where xvfb-run or sox is missing.
+# sound closes (the program waits for it), so the last 3 seconds must hold the loudest
+# moment of the recording, clearly louder than what came before; what came before must not
+# be silent (engines, ambience); and no sample may leave [-1, 1]. Skipped where xvfb-run or
+# sox is missing.
 cmake_minimum_required(VERSION 3.25)
 
 find_program(XVFB_RUN xvfb-run)
@@ -54,13 +55,13 @@ function(sound_stat result key start length)
 endfunction()
 
 execute_process(COMMAND ${SOX} --i -D ${wav} OUTPUT_VARIABLE duration OUTPUT_STRIP_TRAILING_WHITESPACE)
-if(NOT duration MATCHES "^([0-9]+)\\.?([0-9]*)$" OR duration LESS 2)
+if(NOT duration MATCHES "^([0-9]+)\\.?([0-9]*)$" OR duration LESS 3.3)
   message(FATAL_ERROR "the recording is only '${duration}' s long")
 endif()
 string(SUBSTRING "${CMAKE_MATCH_2}000" 0 3 millis)
 math(EXPR end_ms "${CMAKE_MATCH_1} * 1000 + ${millis}")
-math(EXPR tail_ms "${end_ms} - 1500")
-math(EXPR before_ms "${end_ms} - 3500")
+math(EXPR tail_ms "${end_ms} - 3000")
+math(EXPR before_ms "${end_ms} - 5500")
 if(before_ms LESS 0)
   set(before_ms 0)
 endif()
@@ -79,7 +80,7 @@ sound_stat(peak_all "Pk lev dB" 0 "")
 sound_stat(peak_tail "Pk lev dB" ${tail} "")
 sound_stat(peak_before "Pk lev dB" ${before} ${before_length})
 sound_stat(rms_before "RMS lev dB" ${before} ${before_length})
-message("recording ${duration} s: samples ${min} ... ${max}, peak ${peak_all} dB; the last 1.5 s: peak "
+message("recording ${duration} s: samples ${min} ... ${max}, peak ${peak_all} dB; the last 3 s: peak "
         "${peak_tail} dB; ${before_length} s before them: peak ${peak_before} dB, rms ${rms_before} dB")
 
 if(max GREATER 1.0 OR min LESS -1.0)
