@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/compat.h"
 #include "core/rng.h"
 
 namespace {
@@ -24,12 +25,18 @@ inline std::int64_t fast_floor(double v) {
   return v < static_cast<double>(i) ? i - 1 : i;
 }
 
-inline double corner(const std::uint8_t* perm, std::int64_t i, std::int64_t j, double x, double y) {
+// One corner's kernel, (0.5 - x² - y²)⁴ times the gradient's dot product, or +0 where the
+// corner is out of reach. Which corners reach a point is as good as random, so instead of a
+// branch the kernel is worked out either way and a mask keeps it or makes it +0: bit for bit
+// what the branch gives.
+inline double corner(const std::uint8_t* perm, const std::uint8_t* gradients, std::int64_t i,
+                     std::int64_t j, double x, double y) {
   double t = 0.5 - x * x - y * y;
-  if (t <= 0.0) return 0.0;
-  const int g = perm[(i & 255) + perm[j & 255]] % 12;
+  const std::uint64_t keep = 0 - static_cast<std::uint64_t>(t > 0.0);
+  const int g = gradients[(i & 255) + perm[j & 255]];  // perm[...] % 12
   t *= t;
-  return t * t * (GRAD_X[g] * x + GRAD_Y[g] * y);
+  const double kernel = t * t * (GRAD_X[g] * x + GRAD_Y[g] * y);
+  return compat::bit_cast<double>(compat::bit_cast<std::uint64_t>(kernel) & keep);
 }
 
 }  // namespace
@@ -52,6 +59,7 @@ void Noise::set_gain(double gain) {
 void Noise::_rebuild() {
   // Each octave gets its own shuffled table so the octaves do not line up with each other.
   _perms.assign(static_cast<std::size_t>(_octaves), Permutation{});
+  _gradients.assign(static_cast<std::size_t>(_octaves), Permutation{});
   for (int o = 0; o < _octaves; ++o) {
     Rng rng(static_cast<std::uint64_t>(_seed) + static_cast<std::uint64_t>(o) * 0x9E3779B97F4A7C15ULL);
     Permutation& p = _perms[o];
@@ -61,6 +69,7 @@ void Noise::_rebuild() {
       std::swap(p[i], p[j]);
     }
     std::copy(p.begin(), p.begin() + 256, p.begin() + 256);
+    for (std::size_t k = 0; k < p.size(); ++k) _gradients[o][k] = static_cast<std::uint8_t>(p[k] % 12);
   }
   double amplitude = 1.0;
   double total = 0.0;
@@ -71,7 +80,7 @@ void Noise::_rebuild() {
   _bounding = total > 0.0 ? 1.0 / total : 1.0;
 }
 
-double Noise::_simplex(const Permutation& perm, double x, double y) {
+double Noise::_simplex(const Permutation& perm, const Permutation& gradients, double x, double y) {
   // Far beyond any map (or NaN): the lattice index would not fit an integer.
   if (!(std::fabs(x) < 1e15 && std::fabs(y) < 1e15)) return 0.0;
   const double s = (x + y) * F2;
@@ -87,8 +96,9 @@ double Noise::_simplex(const Permutation& perm, double x, double y) {
   const double x2 = x0 - 1.0 + 2.0 * G2;
   const double y2 = y0 - 1.0 + 2.0 * G2;
   const std::uint8_t* p = perm.data();
-  return SCALE * (corner(p, i, j, x0, y0) + corner(p, i + i1, j + j1, x1, y1) +
-                  corner(p, i + 1, j + 1, x2, y2));
+  const std::uint8_t* g = gradients.data();
+  return SCALE * (corner(p, g, i, j, x0, y0) + corner(p, g, i + i1, j + j1, x1, y1) +
+                  corner(p, g, i + 1, j + 1, x2, y2));
 }
 
 double Noise::get_noise_2d(double x, double y) const {
@@ -97,7 +107,7 @@ double Noise::get_noise_2d(double x, double y) const {
   double amplitude = 1.0;
   double sum = 0.0;
   for (int o = 0; o < _octaves; ++o) {
-    sum += _simplex(_perms[o], fx, fy) * amplitude;
+    sum += _simplex(_perms[o], _gradients[o], fx, fy) * amplitude;
     fx *= _lacunarity;
     fy *= _lacunarity;
     amplitude *= _gain;

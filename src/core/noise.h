@@ -32,7 +32,8 @@ class Noise {
  private:
   using Permutation = std::array<std::uint8_t, 512>;  // doubled so lookups never wrap
 
-  static double _simplex(const Permutation& perm, double x, double y);
+  // perm: the octave's shuffled table; gradients: each of its entries modulo 12.
+  static double _simplex(const Permutation& perm, const Permutation& gradients, double x, double y);
   void _rebuild();
 
   std::int64_t _seed = 0;
@@ -41,5 +42,6 @@ class Noise {
   double _lacunarity = 2.0;
   double _gain = 0.5;
   double _bounding = 1.0;            // 1 / sum of octave amplitudes
-  std::vector<Permutation> _perms;   // one shuffled table per octave
+  std::vector<Permutation> _perms;      // one shuffled table per octave
+  std::vector<Permutation> _gradients;  // the gradient index of each entry of _perms
 };
