@@ -102,6 +102,10 @@ bool replace_file(const std::filesystem::path& path, std::string_view text) {
   // A temporary file left by an interrupted save is stale: remove it and create ours afresh
   // (O_EXCL, so we never write through whatever else might sit at that name).
   ::unlink(tmp.c_str());
+  // The new file keeps the permissions of the one it replaces (a file the player made
+  // read-only stays read-only).
+  struct stat old_info {};
+  const bool keep_mode = ::stat(path.c_str(), &old_info) == 0 && S_ISREG(old_info.st_mode);
   int fd = -1;
   do {
     fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0644);
@@ -110,7 +114,7 @@ bool replace_file(const std::filesystem::path& path, std::string_view text) {
 
   // The new text must be on disk before the rename makes it the file; otherwise a crash
   // shortly after could leave an empty or partial file under the real name.
-  bool ok = write_all(fd, text) && ::fsync(fd) == 0;
+  bool ok = (!keep_mode || ::fchmod(fd, old_info.st_mode & 07777) == 0) && write_all(fd, text) && ::fsync(fd) == 0;
   // close() can report a late write error; on Linux the descriptor is gone either way.
   if (::close(fd) != 0) ok = false;
   if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) ok = false;

@@ -103,8 +103,8 @@ class ConfigFile {
   // Writes the store to `path` so that a crash or a full disk at any moment leaves either the
   // old file or the new one, never a mix: the text goes to "<path>.tmp" in the same directory
   // (replacing any leftover one), is flushed to disk, and is then renamed over `path`. Returns
-  // false when any step fails; `path` is then untouched and the temporary file removed. Does
-  // not create the directory.
+  // false when any step fails; `path` is then untouched and the temporary file removed. The
+  // new file keeps the permissions of the one it replaces. Does not create the directory.
   bool save(const std::filesystem::path& path) const;
 
   // What the store can hold so that it reads back exactly.

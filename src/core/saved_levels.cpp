@@ -7,6 +7,17 @@
 #include <system_error>
 #include <utility>
 
+#if defined(__unix__) || defined(__APPLE__)
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#define HOBRANE_SAVED_LEVELS_LOCK 1
+#else
+#define HOBRANE_SAVED_LEVELS_LOCK 0
+#endif
+
 namespace {
 
 constexpr const char* KEY_SEED = "seed";
@@ -24,6 +35,45 @@ State& state() {
   static State instance;
   return instance;
 }
+
+// Several instances of the game may record at once: each reads the store, changes it and
+// writes it back, so the whole of that holds an advisory lock on the data directory (the
+// directory itself, so no lock file is left beside the store). Where it cannot be taken (no
+// directory yet, a file system without locks, no POSIX) the recording goes on unlocked.
+class DirectoryLock {
+ public:
+  explicit DirectoryLock(const std::filesystem::path& file) {
+#if HOBRANE_SAVED_LEVELS_LOCK
+    std::filesystem::path dir = file.parent_path();
+    if (dir.empty()) dir = ".";
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    do {
+      _fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (_fd < 0 && errno == EINTR);
+    if (_fd < 0) return;
+    while (::flock(_fd, LOCK_EX) != 0) {
+      if (errno != EINTR) {
+        ::close(_fd);
+        _fd = -1;
+        return;
+      }
+    }
+#else
+    (void)file;
+#endif
+  }
+  ~DirectoryLock() {
+#if HOBRANE_SAVED_LEVELS_LOCK
+    if (_fd >= 0) ::close(_fd);  // closing releases the lock
+#endif
+  }
+  DirectoryLock(const DirectoryLock&) = delete;
+  DirectoryLock& operator=(const DirectoryLock&) = delete;
+
+ private:
+  int _fd = -1;
+};
 
 }  // namespace
 
@@ -128,6 +178,7 @@ bool SavedLevels::_set_aside(const std::filesystem::path& file, std::filesystem:
 }
 
 void SavedLevels::record_play(std::int64_t seed) {
+  const DirectoryLock lock(file_path());
   bool file_damaged = false;
   ConfigFile store = _open(seed, file_damaged);
   const std::string section = section_name(seed);
@@ -140,6 +191,7 @@ void SavedLevels::record_play(std::int64_t seed) {
 }
 
 void SavedLevels::record_score(std::int64_t seed, std::int64_t score) {
+  const DirectoryLock lock(file_path());
   bool file_damaged = false;
   ConfigFile store = _open(seed, file_damaged);
   const std::string section = section_name(seed);

@@ -10,7 +10,9 @@
 // All values are integers; a section's seed comes from its "seed" key, not from its name.
 // Sections and keys the game does not know (a "[settings]" section, a key a later version
 // adds) are kept on every rewrite. Each call loads and saves the whole file synchronously;
-// main thread only. Saving never reports an error: the game goes on without the record.
+// main thread only. Saving never reports an error: the game goes on without the record. A
+// recording holds an advisory lock on the data directory from its read to its write, so
+// several instances of the game recording at once lose none of each other's records.
 //
 // A damaged file (one that exists but cannot be read, or holds lines that are not the
 // store's) loses none of the levels it still holds: it lists every well-formed section and key

@@ -356,6 +356,27 @@ TEST_F(ConfigFileOnDisk, SaveWritesTheTextAndLoadReadsItBack) {
   EXPECT_EQ(read_bytes(file()), "[x]\ny=z\n");
 }
 
+// The file written in place of another keeps its permissions: a store the player made
+// read-only (or private) does not come back as an ordinary 0644 file after a save.
+TEST_F(ConfigFileOnDisk, SaveKeepsTheFilesMode) {
+  ConfigFile store;
+  ASSERT_TRUE(store.set_value("s", "k", "1"));
+  for (const fs::perms mode : {fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
+                               fs::perms::owner_read | fs::perms::owner_write}) {
+    ASSERT_TRUE(store.save(file()));
+    fs::permissions(file(), mode);
+    ASSERT_TRUE(store.set_value("s", "k", "2"));
+    ASSERT_TRUE(store.save(file()));
+    EXPECT_EQ(fs::status(file()).permissions(), mode);
+    EXPECT_EQ(read_bytes(file()), "[s]\nk=2\n");
+    fs::permissions(file(), fs::perms::owner_read | fs::perms::owner_write);
+  }
+  // A new file is an ordinary one (0644 less the umask).
+  fs::remove(file());
+  ASSERT_TRUE(store.save(file()));
+  EXPECT_EQ(fs::status(file()).permissions() & fs::perms::owner_all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
 TEST_F(ConfigFileOnDisk, LoadTellsMissingFromDamaged) {
   ConfigFile store;
   ASSERT_TRUE(store.set_value("keep", "k", "v"));

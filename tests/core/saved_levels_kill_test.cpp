@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -123,6 +124,37 @@ TEST(SavedLevelsKilled, AKillAtAnyMomentLeavesTheOldOrTheNewFile) {
   SavedLevels::record_play(0);
   EXPECT_EQ(check_store(file, "after a last save").plays, before.plays + 1);
   EXPECT_FALSE(fs::exists(dir.path() / "levels.cfg.tmp"));
+  SavedLevels::set_data_dir({});
+}
+
+// Several instances of the game saving at once: each reads the store, adds its record and
+// writes it back, and none may overwrite another's record with an older copy.
+TEST(SavedLevelsConcurrent, SeveralProcessesSavingAtOnceLoseNoPlay) {
+  test_support::TempDir dir("hobrane_many");
+  ASSERT_FALSE(dir.path().empty());
+  ::unsetenv(SavedLevels::DATA_DIR_ENV);
+  SavedLevels::set_data_dir(dir.path());
+  constexpr int PROCESSES = 4;
+  constexpr int PLAYS = 100;
+  std::vector<pid_t> children;
+  for (int p = 0; p < PROCESSES; ++p) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (int i = 0; i < PLAYS; ++i) SavedLevels::record_play(p + (i % 2) * PROCESSES);
+      ::_exit(0);
+    }
+    children.push_back(child);
+  }
+  for (const pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  const Tally all = check_store(dir.path() / SavedLevels::FILE_NAME, "after the writers");
+  EXPECT_EQ(all.plays, PROCESSES * PLAYS);
+  EXPECT_EQ(all.levels, 2 * PROCESSES);
+  EXPECT_FALSE(fs::exists(dir.path() / "levels.cfg.bad"));
   SavedLevels::set_data_dir({});
 }
 

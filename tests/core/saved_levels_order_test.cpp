@@ -1,12 +1,14 @@
 // The order of a save's system calls, as strace sees them in a real process: the text goes to
 // a temporary file created afresh beside levels.cfg, is written and synced, the file is
-// closed, then renamed over levels.cfg, and the directory is synced after the rename;
-// levels.cfg itself is never opened for writing. Skipped where strace is missing.
+// closed, then renamed over levels.cfg, and the directory is synced after the rename, all
+// under a lock on the directory taken before the store is read; levels.cfg itself is never
+// opened for writing. Skipped where strace is missing.
 #include <stdlib.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -42,7 +44,7 @@ TEST(SavedLevelsOrder, WriteSyncCloseRenameSyncDirectory) {
   // (LeakSanitizer cannot run under ptrace: the traced run leaves leak checking to the rest.)
   const std::string command = "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" " + std::string(WRITER_DIR_ENV) +
                               "='" + data + "' strace -f -qq -o '" + log +
-                              "' -e trace=openat,open,creat,write,fsync,fdatasync,close,rename,renameat,renameat2 "
+                              "' -e trace=openat,open,creat,write,fsync,fdatasync,flock,close,rename,renameat,renameat2 "
                               "'" + self + "' --gtest_filter=SavedLevelsOrder.Writer > /dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
@@ -50,9 +52,10 @@ TEST(SavedLevelsOrder, WriteSyncCloseRenameSyncDirectory) {
   const std::string tmp = file + ".tmp";
   std::ifstream in(log);
   std::vector<std::string> steps;  // what happened to the store's files, in order
-  std::string tmp_fd, dir_fd;
+  std::string tmp_fd;
+  std::set<std::string> dir_fds;
   const std::regex open_re(R"re(open(?:at)?\((?:AT_FDCWD, )?"([^"]*)", ([A-Z_|]+)[^)]*\) = (\d+))re");
-  const std::regex fd_call_re(R"re(^(?:\d+ +)?(write|fsync|fdatasync|close)\((\d+)[,)].*= (-?\d+))re");
+  const std::regex fd_call_re(R"re(^(?:\d+ +)?(write|fsync|fdatasync|flock|close)\((\d+)[,)].*= (-?\d+))re");
   const std::regex rename_re(R"re(rename(?:at2?)?\((?:AT_FDCWD, )?"([^"]*)", (?:AT_FDCWD, )?"([^"]*)".*= (-?\d+))re");
   std::string line;
   std::smatch m;
@@ -66,7 +69,7 @@ TEST(SavedLevelsOrder, WriteSyncCloseRenameSyncDirectory) {
         EXPECT_NE(flags.find("O_EXCL"), std::string::npos) << line;  // never through something planted there
         steps.push_back("open tmp");
       } else if (path == data) {
-        dir_fd = m[3];
+        dir_fds.insert(m[3]);
         steps.push_back("open dir");
       } else if (path == file) {
         EXPECT_EQ(flags.find("O_WRONLY"), std::string::npos) << "levels.cfg opened for writing: " << line;
@@ -78,16 +81,17 @@ TEST(SavedLevelsOrder, WriteSyncCloseRenameSyncDirectory) {
       if (!tmp_fd.empty() && fd == tmp_fd) {
         if (call != "write" || steps.back() != "write tmp") steps.push_back(call + " tmp");
         if (call == "close") tmp_fd.clear();
-      } else if (!dir_fd.empty() && fd == dir_fd) {
+      } else if (dir_fds.count(fd) != 0) {
         steps.push_back(call + " dir");
-        if (call == "close") dir_fd.clear();
+        if (call == "close") dir_fds.erase(fd);
       }
     } else if (std::regex_search(line, m, rename_re)) {
       if (m[1] == tmp && m[2] == file) steps.push_back("rename");
     }
   }
-  const std::vector<std::string> one_save = {"open tmp", "write tmp", "fsync tmp", "close tmp",
-                                             "rename",   "open dir",  "fsync dir", "close dir"};
+  // The directory is locked from before the read to after the write (several instances).
+  const std::vector<std::string> one_save = {"open dir", "flock dir", "open tmp", "write tmp", "fsync tmp", "close tmp",
+                                             "rename",   "open dir",  "fsync dir", "close dir", "close dir"};
   std::vector<std::string> two_saves = one_save;
   two_saves.insert(two_saves.end(), one_save.begin(), one_save.end());
   EXPECT_EQ(steps, two_saves);
