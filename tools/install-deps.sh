@@ -14,7 +14,13 @@ packages=(
   unicode-data   # only to check the committed lower-case table against its source
   clang libclang-rt-14-dev   # the fuzz targets (libFuzzer with the sanitizers)
   strace   # checks the order of the saved-levels file's writes, syncs and renames
+  emscripten   # the web build (WebAssembly + WebGL 2), the web preset
+  chromium   # the web build's browser test, headless
 )
+# Node.js and npm run the browser test (puppeteer-core, npm ci). A machine that has them from
+# elsewhere keeps its own; Debian's are installed only where there are none.
+if ! command -v node > /dev/null 2>&1; then packages+=(nodejs); fi
+if ! command -v npm > /dev/null 2>&1; then packages+=(npm); fi
 
 missing=()
 for p in "${packages[@]}"; do

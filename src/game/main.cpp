@@ -25,6 +25,7 @@
 #include <cmath>
 #include <vector>
 
+#include "gui/line_edit.h"
 #include "gui/widgets.h"
 #include "platform/url_query.h"
 #include "platform/web_platform.h"
@@ -90,7 +91,8 @@ PageGame* g_game = nullptr;
 }  // namespace
 
 // What the page shows, for the browser test to aim its touches with: the overlay up, the PLAY
-// button's centre while the title menu shows, each light's tap point and state, in CSS pixels.
+// button's and the seed field's centres while the title menu shows (and the field's digits),
+// the level's seed, each light's tap point and state, in CSS pixels.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* hobrane_probe() {
   static std::string json;
   json = "{";
@@ -111,6 +113,17 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* hobrane_probe() {
     const UiRect r = shell->menu->play_button()->screen_rect();
     json += ",\"play\":[" + number(r.pos.x + r.size.x * 0.5F) + "," + number(r.pos.y + r.size.y * 0.5F) + "]";
   }
+  if (shell->menu != nullptr && shell->menu->seed_field() != nullptr &&
+      shell->menu->seed_field()->is_visible_in_tree()) {
+    const UiRect r = shell->menu->seed_field()->screen_rect();
+    json += ",\"seed_field\":[" + number(r.pos.x + r.size.x * 0.5F) + "," + number(r.pos.y + r.size.y * 0.5F) + "]";
+    std::string text;
+    for (const char c : shell->menu->seed_field()->text()) {
+      if (c >= '0' && c <= '9') text += c;  // enough for the test's digits, no escaping needed
+    }
+    json += ",\"seed_digits\":\"" + text + "\"";
+  }
+  json += ",\"seed\":" + std::to_string(shell->seed_value);
   json += ",\"lights\":[";
   if (shell->traffic != nullptr) {
     bool first = true;
@@ -155,6 +168,7 @@ int main() {
   }
   RenderSettings render_settings;
   render_settings.quality = Quality::parse_choice(Options::value_or(args, "quality", "auto"));
+  render_settings.stats_to_stderr = Options::has(args, "stats");  // the page has no environment
   game->renderer = create_gl_renderer(render_settings, &error);
   if (!game->renderer) {
     std::fprintf(stderr, "hobrane: cannot start the WebGL renderer: %s\n", error.c_str());
@@ -174,6 +188,7 @@ int main() {
       std::string why;
       RenderSettings render_settings;
       render_settings.quality = Quality::parse_choice(Options::value_or(game->shell->args(), "quality", "auto"));
+      render_settings.stats_to_stderr = Options::has(game->shell->args(), "stats");
       game->renderer = create_gl_renderer(render_settings, &why);
       if (!game->renderer) {
         std::fprintf(stderr, "hobrane: cannot restart the WebGL renderer: %s\n", why.c_str());

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -111,8 +112,67 @@ EM_JS(void, page_mark_text_wanted, (int on), {
   var field = document.getElementById('hobrane-text');
   if (field) field.dataset.wanted = on ? '1' : '0';
 });
+EM_JS(int, page_audio_open, (int rate, int channels, int frames), {
+  var Context = window.AudioContext || window.webkitAudioContext;
+  if (!Context) return 0;
+  var context = null;
+  try {
+    context = new Context({sampleRate: rate});
+  } catch (e) {
+    try { context = new Context(); } catch (e2) { return 0; }
+  }
+  var node = context.createScriptProcessor(frames, 0, channels);
+  node.onaudioprocess = function(e) {
+    var out = e.outputBuffer;
+    var n = out.length;
+    var at = Module.ccall("hobrane_web_audio", "number", ["number"], [n]) >> 2;
+    if (at === 0) return;
+    for (var c = 0; c < channels; ++c) {
+      var data = out.getChannelData(c);
+      for (var i = 0; i < n; ++i) data[i] = HEAPF32[at + i * channels + c];
+    }
+  };
+  node.connect(context.destination);
+  var audio = {context: context, node: node, paused: false};
+  // Browsers start sound only from a user gesture: the first touch, click or key does.
+  audio.resume = function() {
+    if (!audio.paused && context.state !== "running") context.resume().catch(function() {});
+  };
+  ["pointerdown", "touchend", "mousedown", "keydown"].forEach(function(type) {
+    window.addEventListener(type, audio.resume, true);
+  });
+  Module.hobraneAudio = audio;
+  audio.resume();
+  return context.sampleRate | 0;
+});
+
+EM_JS(void, page_audio_pause, (int paused), {
+  var audio = Module.hobraneAudio;
+  if (!audio) return;
+  audio.paused = !!paused;
+  if (paused) {
+    audio.context.suspend().catch(function() {});
+  } else {
+    audio.resume();
+  }
+});
+
+EM_JS(void, page_audio_close, (), {
+  var audio = Module.hobraneAudio;
+  if (!audio) return;
+  ["pointerdown", "touchend", "mousedown", "keydown"].forEach(function(type) {
+    window.removeEventListener(type, audio.resume, true);
+  });
+  audio.node.onaudioprocess = null;
+  audio.node.disconnect();
+  audio.context.close().catch(function() {});
+  Module.hobraneAudio = null;
+});
 // clang-format on
 
+// An event's own time (the DOM's timeStamp, on the clock emscripten_get_now reads) on the
+// platform's clock: a tap is timed by when the finger went down and up, not by when a slow
+// frame let the page hand the events on.
 std::uint64_t stamp(double event_ms, double start_ms) {
   const double t = event_ms - start_ms;
   return t >= 1.0 ? static_cast<std::uint64_t>(t) : 1U;
@@ -121,14 +181,16 @@ std::uint64_t stamp(double event_ms, double start_ms) {
 EM_BOOL on_mouse(int type, const EmscriptenMouseEvent* e, void* user) {
   auto* p = static_cast<WebPlatform*>(user);
   p->_on_mouse(type, static_cast<float>(e->targetX), static_cast<float>(e->targetY),
-               static_cast<float>(e->movementX), static_cast<float>(e->movementY), e->button, e->buttons);
+               static_cast<float>(e->movementX), static_cast<float>(e->movementY), e->button, e->buttons,
+               e->timestamp);
   return type == EMSCRIPTEN_EVENT_MOUSEDOWN ? EM_TRUE : EM_FALSE;
 }
 
 EM_BOOL on_wheel(int, const EmscriptenWheelEvent* e, void* user) {
   static_cast<WebPlatform*>(user)->_on_wheel(static_cast<float>(e->mouse.targetX), static_cast<float>(e->mouse.targetY),
                                              static_cast<float>(e->deltaX), static_cast<float>(e->deltaY),
-                                             static_cast<int>(e->deltaMode), e->mouse.ctrlKey != 0);
+                                             static_cast<int>(e->deltaMode), e->mouse.ctrlKey != 0,
+                                             e->mouse.timestamp);
   return EM_TRUE;  // no page scroll, no page zoom
 }
 
@@ -138,14 +200,14 @@ EM_BOOL on_touch(int type, const EmscriptenTouchEvent* e, void* user) {
     const EmscriptenTouchPoint& t = e->touches[i];
     if (!t.isChanged) continue;
     p->_on_touch(type, static_cast<std::int64_t>(t.identifier), static_cast<float>(t.targetX),
-                 static_cast<float>(t.targetY));
+                 static_cast<float>(t.targetY), e->timestamp);
   }
   return EM_TRUE;  // no emulated mouse events, no scrolling, no double-tap zoom
 }
 
 EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* e, void* user) {
   return static_cast<WebPlatform*>(user)->_on_key(type == EMSCRIPTEN_EVENT_KEYDOWN, e->repeat != 0, e->key, e->code,
-                                                  e->ctrlKey != 0, e->metaKey != 0)
+                                                  e->ctrlKey != 0, e->metaKey != 0, e->timestamp)
              ? EM_TRUE
              : EM_FALSE;
 }
@@ -173,6 +235,9 @@ EMSCRIPTEN_KEEPALIVE void hobrane_web_paste(const char* text) {
 }
 EMSCRIPTEN_KEEPALIVE void hobrane_web_visibility(int hidden) {
   if (g_platform != nullptr) g_platform->_on_visibility(hidden != 0);
+}
+EMSCRIPTEN_KEEPALIVE float* hobrane_web_audio(int frames) {
+  return g_platform != nullptr ? g_platform->_pull_audio(frames) : nullptr;
 }
 EMSCRIPTEN_KEEPALIVE void hobrane_web_blur() {
   if (g_platform != nullptr) g_platform->_on_blur();
@@ -229,6 +294,7 @@ std::unique_ptr<WebPlatform> WebPlatform::create(const Options& options, std::st
 }
 
 WebPlatform::~WebPlatform() {
+  close_audio();
   if (_running) emscripten_cancel_main_loop();
   const char* canvas = _options.canvas.c_str();
   emscripten_set_mousedown_callback(canvas, nullptr, EM_TRUE, nullptr);
@@ -331,12 +397,11 @@ void WebPlatform::poll_events(PlatformEvents& out) {
   _pending.clear();
 }
 
-void WebPlatform::_on_mouse(int type, float x, float y, float dx, float dy, int button, int buttons) {
-  const double now = emscripten_get_now();
+void WebPlatform::_on_mouse(int type, float x, float y, float dx, float dy, int button, int buttons, double at_ms) {
   InputEvent e;
   e.pointer = InputEvent::MOUSE_POINTER;
   e.position = {x, y};
-  e.time_ms = stamp(now, _start_ms);
+  e.time_ms = stamp(at_ms, _start_ms);
   switch (type) {
     case EMSCRIPTEN_EVENT_MOUSEDOWN:
       if (button != 0 || _mouse_down) return;
@@ -387,11 +452,11 @@ void WebPlatform::_on_mouse(int type, float x, float y, float dx, float dy, int 
   if (e.type == InputEvent::Type::HOVER || e.index >= 0) _push(std::move(e));
 }
 
-void WebPlatform::_on_touch(int type, std::int64_t id, float x, float y) {
+void WebPlatform::_on_touch(int type, std::int64_t id, float x, float y, double at_ms) {
   InputEvent e;
   e.pointer = id;
   e.position = {x, y};
-  e.time_ms = stamp(emscripten_get_now(), _start_ms);
+  e.time_ms = stamp(at_ms, _start_ms);
   if (type == EMSCRIPTEN_EVENT_TOUCHMOVE) {
     const auto it = _finger_at.find(id);
     if (it == _finger_at.end()) return;
@@ -418,10 +483,10 @@ void WebPlatform::_on_touch(int type, std::int64_t id, float x, float y) {
   if (e.index >= 0) _push(std::move(e));
 }
 
-void WebPlatform::_on_wheel(float x, float y, float dx, float dy, int mode, bool ctrl) {
+void WebPlatform::_on_wheel(float x, float y, float dx, float dy, int mode, bool ctrl, double at_ms) {
   InputEvent e;
   e.position = {x, y};
-  e.time_ms = stamp(emscripten_get_now(), _start_ms);
+  e.time_ms = stamp(at_ms, _start_ms);
   if (ctrl) {
     // A trackpad pinch reaches the page as a wheel with the control key.
     e.type = InputEvent::Type::MAGNIFY;
@@ -433,7 +498,8 @@ void WebPlatform::_on_wheel(float x, float y, float dx, float dy, int mode, bool
   _push(std::move(e));
 }
 
-bool WebPlatform::_on_key(bool down, bool repeat, const char* key, const char* code, bool ctrl, bool meta) {
+bool WebPlatform::_on_key(bool down, bool repeat, const char* key, const char* code, bool ctrl, bool meta,
+                          double at_ms) {
   const std::string_view key_text = key != nullptr ? key : "";
   const Key k = PageInput::key_of(key_text, code != nullptr ? code : "");
   if (k != Key::UNKNOWN) _keys[static_cast<std::size_t>(k)] = down;
@@ -442,7 +508,7 @@ bool WebPlatform::_on_key(bool down, bool repeat, const char* key, const char* c
   e.key = k;
   e.pressed = down;
   e.echo = repeat;
-  e.time_ms = stamp(emscripten_get_now(), _start_ms);
+  e.time_ms = stamp(at_ms, _start_ms);
   _push(std::move(e));
   // F11 toggles fullscreen here, inside the key's own handler (a browser grants fullscreen
   // only there), and the game still hears the key.
@@ -535,3 +601,39 @@ bool WebPlatform::save_frame_png(const std::string& path) {
 void WebPlatform::set_fullscreen(bool on) { page_fullscreen(on ? 1 : 0); }
 
 bool WebPlatform::is_fullscreen() const { return page_is_fullscreen() != 0; }
+
+bool WebPlatform::open_audio(const AudioFormat& wanted, AudioPull pull, AudioFormat* got) {
+  close_audio();
+  // A script processor takes a power of two from 256 to 16384 frames; a long one rides out
+  // a slow frame of the page (the pulls share its main thread).
+  constexpr int FRAMES = 2048;
+  _audio_channels = wanted.channels > 0 ? wanted.channels : 2;
+  _audio_pull = std::move(pull);
+  _audio_buffer.assign(static_cast<std::size_t>(FRAMES) * static_cast<std::size_t>(_audio_channels) * 8U, 0.0F);
+  const int rate = page_audio_open(wanted.sample_rate, _audio_channels, FRAMES);
+  if (rate <= 0) {
+    _audio_pull = nullptr;
+    std::fprintf(stderr, "hobrane: no sound (this browser has no Web Audio); the game plays silently\n");
+    return false;
+  }
+  if (got != nullptr) *got = AudioFormat{rate, _audio_channels, FRAMES};
+  return true;
+}
+
+float* WebPlatform::_pull_audio(int frames) {
+  if (!_audio_pull || frames <= 0) return nullptr;
+  const std::size_t need = static_cast<std::size_t>(frames) * static_cast<std::size_t>(_audio_channels);
+  if (_audio_buffer.size() < need) _audio_buffer.resize(need);
+  _audio_pull(_audio_buffer.data(), frames);
+  return _audio_buffer.data();
+}
+
+void WebPlatform::pause_audio(bool paused) {
+  if (_audio_pull) page_audio_pause(paused ? 1 : 0);
+}
+
+void WebPlatform::close_audio() {
+  if (!_audio_pull) return;
+  page_audio_close();
+  _audio_pull = nullptr;
+}

@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/pointer_slots.h"
@@ -59,6 +60,13 @@ class WebPlatform final : public Platform {
   void swap_buffers() override;
   bool save_frame_png(const std::string& path) override;
 
+  // Web Audio: a script processor node the browser's audio thread of control pulls from (on
+  // the page's main thread, between frames). The page may sound only after a user gesture,
+  // so the output starts on the first touch, click or key.
+  bool open_audio(const AudioFormat& wanted, AudioPull pull, AudioFormat* got) override;
+  void pause_audio(bool paused) override;
+  void close_audio() override;
+
   void set_fullscreen(bool on) override;
   bool is_fullscreen() const override;
   void set_window_size(const glm::ivec2&) override {}  // the page decides
@@ -70,17 +78,20 @@ class WebPlatform final : public Platform {
   bool take_context_restored();
 
   // --- from the page's event handlers (html5.h callbacks and web/pre.js) ---
-  void _on_mouse(int type, float x, float y, float dx, float dy, int button, int buttons);
-  void _on_touch(int type, std::int64_t id, float x, float y);
-  void _on_wheel(float x, float y, float dx, float dy, int mode, bool ctrl);
+  // at_ms: the event's DOM timeStamp.
+  void _on_mouse(int type, float x, float y, float dx, float dy, int button, int buttons, double at_ms);
+  void _on_touch(int type, std::int64_t id, float x, float y, double at_ms);
+  void _on_wheel(float x, float y, float dx, float dy, int mode, bool ctrl, double at_ms);
   // True when the page should not act on the key itself.
-  bool _on_key(bool down, bool repeat, const char* key, const char* code, bool ctrl, bool meta);
+  bool _on_key(bool down, bool repeat, const char* key, const char* code, bool ctrl, bool meta, double at_ms);
   void _on_text(const std::string& text);
   void _on_paste(const std::string& text) { _clipboard = text; }
   void _on_visibility(bool hidden);
   void _on_context(bool lost);
   void _on_blur();
   void _frame();
+  // Fills the audio buffer with frames from the game's pull; answers the buffer.
+  float* _pull_audio(int frames);
 
  private:
   WebPlatform() = default;
@@ -111,4 +122,7 @@ class WebPlatform final : public Platform {
   std::array<bool, static_cast<std::size_t>(Key::COUNT)> _keys{};
   std::string _clipboard;
   std::string _data_signature;
+  AudioPull _audio_pull;
+  std::vector<float> _audio_buffer;
+  int _audio_channels = 2;
 };

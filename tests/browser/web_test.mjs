@@ -164,8 +164,16 @@ async function colours(page, png) {
     return { count: seen.size, width: c.width, height: c.height };
   }, data);
 }
+// A finger's tap: down and up sent together, as a finger lifts without waiting for the page
+// (puppeteer's own tap waits for the page to take the press first, and a software-rendered
+// frame at 2 megapixels takes longer than a tap may last).
 async function touch(page, x, y) {
-  await page.touchscreen.tap(x, y);
+  const session = page.cdp ?? (page.cdp = await page.createCDPSession());
+  const point = [{ x, y, id: 1, radiusX: 1, radiusY: 1, force: 1 }];
+  await Promise.all([
+    session.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: point }),
+    session.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] }),
+  ]);
   await new Promise((ok) => setTimeout(ok, 250));  // a few frames for the game to take it
 }
 // The renderer's own reports and WebGL's console warnings (INVALID_ENUM, INVALID_OPERATION...).
@@ -209,7 +217,8 @@ for (const [name, enable] of [['none', []], ['multi_draw', ['WEBGL_multi_draw']]
                               ['half_float', ['EXT_color_buffer_half_float']],
                               ['float', ['EXT_color_buffer_float']]]) {
   test(`renderer_without_optional_extensions_${name}`, async () => {
-    const page = await openPage();
+    // A small page: SwiftShader draws every pixel on the CPU.
+    const page = await openPage({ width: 480, height: 270 });
     // The renderer asks for what it uses; an extension left out here is refused to it.
     await page.evaluateOnNewDocument((allowed) => {
       const all = ['WEBGL_multi_draw', 'EXT_color_buffer_half_float', 'EXT_color_buffer_float'];
@@ -223,11 +232,16 @@ for (const [name, enable] of [['none', []], ['multi_draw', ['WEBGL_multi_draw']]
       };
     }, enable);
     await page.goto(base + 'index.html?seed=12345&auto&skip-briefing&hour=21&webgl-extensions=0');
-    await waitForProbe(page, (s) => s.overlay === 'play' && s.frames_drawn > 30, 120000, 'a level in play');
+    await waitForProbe(page, (s) => s.overlay === 'play' && s.frames_drawn > 10, 120000, 'a level in play');
     const shot = await page.screenshot({ type: 'png' });
     fs.writeFileSync(path.join(shotsDir, `extensions-${name}.png`), shot);
     const c = await colours(page, shot);
-    assert(c.count > 2000, `only ${c.count} colours drawn`);
+    assert(c.count > 1000, `only ${c.count} colours drawn`);
+    const glow = await page.evaluate(() => {
+      const gl = document.getElementById('canvas').getContext('webgl2');
+      return gl.getExtension('EXT_color_buffer_half_float') !== null || gl.getExtension('EXT_color_buffer_float') !== null;
+    });
+    console.log(`  ${name}: ${c.count} colours, half-float targets ${glow ? 'on' : 'off (RGBA8, no glow)'}`);
     assert(glErrors(page).length === 0, `GL errors: ${glErrors(page).join('; ')}`);
     assert(page.errors.length === 0, `page errors: ${page.errors.join('; ')}`);
     await page.context.close();
@@ -237,7 +251,7 @@ for (const [name, enable] of [['none', []], ['multi_draw', ['WEBGL_multi_draw']]
 test('desktop_page_draws_a_level', async () => {
   const page = await openPage({ width: 1280, height: 720 });
   const started = Date.now();
-  await page.goto(base + 'index.html?seed=12345&skip-briefing&hour=11');
+  await page.goto(base + 'index.html?seed=12345&skip-briefing&hour=11&stats');
   await waitForProbe(page, (s) => s.overlay === 'play' && s.frames_drawn >= 1, 120000, 'the first frame in play');
   const firstFrame = Date.now() - started;
   await waitForProbe(page, (s) => s.frames_drawn >= 120, 120000, 'two seconds of frames');
@@ -247,7 +261,9 @@ test('desktop_page_draws_a_level', async () => {
   assert(c.width === 1280 && c.height === 720, `screenshot ${c.width} x ${c.height}`);
   assert(c.count > 2000, `only ${c.count} colours`);
   const start = page.lines.find((l) => /^Level 12345: generate/.test(l));
+  const cpu = page.lines.filter((l) => / cpu [0-9.]+ ms median/.test(l)).pop();
   console.log(`  page load to first frame in play: ${firstFrame} ms; ${start}; ${c.count} colours`);
+  console.log(`  renderer: ${cpu}`);
   await page.context.close();
 });
 
@@ -256,24 +272,42 @@ const PHONE = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, h
 test('phone_plays_with_touches', async () => {
   const page = await openPage(PHONE);
   await page.goto(base + 'index.html');
-  let s = await waitForProbe(page, (st) => st.overlay === 'title' && st.play && st.frames_drawn > 10, 120000,
-                             'the title menu');
+  let s = await waitForProbe(page, (st) => st.overlay === 'title' && st.play && st.seed_field && st.frames_drawn > 10,
+                             120000, 'the title menu');
   const size = await page.evaluate(() => [document.getElementById('canvas').width, document.getElementById('canvas').height]);
   assert(size[0] * size[1] <= 2.0e6 && size[0] > 390, `drawable ${size} is not the capped CSS size x 3`);
-  const title = await page.screenshot({ type: 'png' });
-  fs.writeFileSync(path.join(shotsDir, 'web-phone-title.png'), title);
+  fs.writeFileSync(path.join(shotsDir, 'web-phone-title.png'), await page.screenshot({ type: 'png' }));
+  // A touch on the seed field gives the hidden text input the focus (a phone's keyboard opens
+  // for it); what is typed there reaches the field.
+  await touch(page, s.seed_field[0], s.seed_field[1]);
+  const focused = await page.evaluate(() => document.activeElement && document.activeElement.id);
+  assert(focused === 'hobrane-text', `the seed field's touch focused ${focused}, not the hidden text input`);
+  await page.keyboard.type('12345', { delay: 30 });
+  s = await waitForProbe(page, (st) => st.seed_digits === '12345', 10000, 'the typed seed in the field');
   await touch(page, s.play[0], s.play[1]);
   s = await waitForProbe(page, (st) => st.overlay === 'briefing', 60000, 'the briefing after PLAY');
+  assert(s.seed === 12345, `PLAY started level ${s.seed}`);
+  const blurred = await page.evaluate(() => document.activeElement && document.activeElement.id);
+  assert(blurred !== 'hobrane-text', 'the hidden text input kept the focus in play');
   for (let i = 0; i < 6; ++i) await touch(page, 195, 600);
   s = await waitForProbe(page, (st) => st.overlay === 'play', 20000, 'play after six touches');
-  const light = s.lights.find((l) => l.on_view);
-  assert(light, `no light on the view: ${JSON.stringify(s.lights)}`);
-  assert(s.lights.every((l) => l.on_view), `a phone held upright must show both lights: ${JSON.stringify(s.lights)}`);
+  // The view glides from the foreman to the start framing: aim once it stands still.
+  let last = '';
+  let since = Date.now();
+  s = await waitForProbe(page, (st) => {
+    const now = JSON.stringify(st.lights.map((l) => [l.x, l.y]));
+    if (now !== last) {
+      last = now;
+      since = Date.now();
+    }
+    return Date.now() - since > 800;
+  }, 20000, 'the view at rest');
+  assert(s.lights.length === 2 && s.lights.every((l) => l.on_view),
+         `a phone held upright must show both lights: ${JSON.stringify(s.lights)}`);
+  const light = s.lights[0];
   const before = light.state;
   await touch(page, light.x, light.y);
-  s = await waitForProbe(page, () => true, 5000, 'the state after the touch');
-  const after = s.lights.find((l) => Math.abs(l.x - light.x) < 40 && Math.abs(l.y - light.y) < 40) ?? s.lights[0];
-  assert(after.state !== before, `the touched light stayed ${before}`);
+  s = await waitForProbe(page, (st) => st.lights[0].state !== before, 5000, `light 0 (${light.x}, ${light.y}) switched`);
   await new Promise((ok) => setTimeout(ok, 1500));
   const shot = await page.screenshot({ type: 'png' });
   fs.writeFileSync(path.join(shotsDir, 'web-phone.png'), shot);
@@ -284,44 +318,40 @@ test('phone_plays_with_touches', async () => {
 
 test('saved_levels_survive_reloads', async () => {
   const page = await openPage();
-  const hide = () => page.evaluate(() => {
-    Object.defineProperty(document, 'visibilityState', { value: 'hidden', configurable: true });
-    Object.defineProperty(document, 'hidden', { value: true, configurable: true });
-    document.dispatchEvent(new Event('visibilitychange'));
+  // What the data folder held when the page started: IndexedDB's copy, read before main.
+  const stored = () => page.evaluate(() => {
+    try { return FS.readFile('/hobrane/levels.cfg', { encoding: 'utf8' }); } catch { return ''; }
   });
-  const saved = () => page.evaluate(() => new Promise((ok) => {
-    // The data folder as IndexedDB holds it, read back through a fresh mount.
-    const probeDir = '/probe' + Math.random().toString(36).slice(2);
-    FS.mkdir(probeDir);
-    FS.mount(IDBFS, {}, probeDir);
-    FS.syncfs(true, () => {
-      let text = '';
-      try { text = FS.readFile(probeDir + '/levels.cfg', { encoding: 'utf8' }); } catch { /* none yet */ }
-      FS.unmount(probeDir);
-      ok(text);
-    });
-  }));
   const play = async (seed) => {
     await page.goto(base + `index.html?seed=${seed}&skip-briefing`);
-    await waitForProbe(page, (s) => s.overlay === 'play' && s.frames_drawn > 5, 120000, `level ${seed}`);
+    await waitForProbe(page, (s) => s.overlay === 'play' && s.seed === seed && s.frames_drawn > 5, 120000,
+                       `level ${seed}`);
     await new Promise((ok) => setTimeout(ok, 1000));
-    await hide();  // the game goes to the background and saves the score
-    for (let i = 0; i < 50 && !(await saved()).includes(`[seed_${seed}]`); ++i) {
-      await new Promise((ok) => setTimeout(ok, 100));
-    }
+    // The page is hidden (another tab, the home screen): the game saves the score, and the
+    // page writes the folder back to IndexedDB.
+    await page.evaluate(() => {
+      window.hobraneSaves = 0;
+      Module.onDataSaved = () => { window.hobraneSaves += 1; };
+      Object.defineProperty(document, 'visibilityState', { value: 'hidden', configurable: true });
+      Object.defineProperty(document, 'hidden', { value: true, configurable: true });
+      document.dispatchEvent(new Event('visibilitychange'));
+    });
+    await page.waitForFunction(() => window.hobraneSaves > 0, { timeout: 10000 });
   };
   await play(4242);
-  const first = await saved();
-  assert(/\[seed_4242\][^[]*best_score=/.test(first), `no score of 4242 kept:\n${first}`);
+  await page.goto(base + 'index.html');
+  await waitForProbe(page, (s) => s.overlay === 'title', 120000, 'the title menu');
+  const first = await stored();
+  assert(/\[seed_4242\][^[]*best_score=/.test(first), `no score of 4242 kept over a reload:\n${first}`);
   await play(777);
-  // Two reloads later the title menu's recent list still holds both.
+  // Two reloads later both levels are still there, each played once.
   for (let i = 0; i < 2; ++i) {
     await page.goto(base + 'index.html');
     await waitForProbe(page, (s) => s.overlay === 'title', 120000, 'the title menu');
   }
-  const text = await saved();
-  assert(text.includes('[seed_4242]') && text.includes('[seed_777]'), `after two reloads:\n${text}`);
-  assert(/\[seed_4242\][^[]*plays=1/.test(text), `4242 counted more than once:\n${text}`);
+  const text = await stored();
+  assert(/\[seed_4242\][^[]*plays=1\b/.test(text) && /\[seed_777\][^[]*plays=1\b/.test(text),
+         `after two reloads:\n${text}`);
   await page.context.close();
 });
 
