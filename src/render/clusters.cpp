@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include <glm/common.hpp>
+#include <glm/geometric.hpp>
 
 ClusteredTriangles cluster_triangles(const MeshArrays& arrays, float cell) {
   ClusteredTriangles out;
@@ -40,3 +41,29 @@ ClusteredTriangles cluster_triangles(const MeshArrays& arrays, float cell) {
   }
   return out;
 }
+
+int facing_of(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c) {
+  // Clockwise from the front: the counter-clockwise cross product points behind.
+  const glm::vec3 n = -glm::cross(b - a, c - a);
+  const glm::vec3 m = glm::abs(n);
+  const float largest = std::max({m.x, m.y, m.z});
+  if (!(largest > 0.0F)) return FACING_ANY;
+  const float rest = m.x + m.y + m.z - largest;
+  if (rest > largest * 1e-4F) return FACING_ANY;
+  if (m.x == largest) return n.x > 0.0F ? FACING_POS_X : FACING_NEG_X;
+  if (m.y == largest) return n.y > 0.0F ? FACING_POS_Y : FACING_NEG_Y;
+  return n.z > 0.0F ? FACING_POS_Z : FACING_NEG_Z;
+}
+
+bool can_face(int facing, const Aabb& box, const glm::vec3& eye) {
+  switch (facing) {
+    case FACING_POS_X: return eye.x > box.min.x;
+    case FACING_NEG_X: return eye.x < box.max.x;
+    case FACING_POS_Y: return eye.y > box.min.y;
+    case FACING_NEG_Y: return eye.y < box.max.y;
+    case FACING_POS_Z: return eye.z > box.min.z;
+    case FACING_NEG_Z: return eye.z < box.max.z;
+    default: return true;
+  }
+}
+

@@ -199,11 +199,14 @@ int GlGeometry::prepare(const std::shared_ptr<Mesh>& mesh, MaterialSlots& slots,
   Entry& e = _entries[static_cast<std::size_t>(record.geometry)];
   if (e.runs_frame != frame) {
     e.runs_frame = frame;
+    std::vector<int> no_facing;
     const auto split = [&e](const std::vector<SurfaceRun>& runs, std::vector<SurfaceRun>& out_runs,
-                            std::vector<IndexRange>& out_ranges, std::vector<Aabb>& out_bounds) {
+                            std::vector<IndexRange>& out_ranges, std::vector<Aabb>& out_bounds,
+                            std::vector<int>& out_facing) {
       out_runs.clear();
       out_ranges.clear();
       out_bounds.clear();
+      out_facing.clear();
       for (const SurfaceRun& r : runs) {
         if (e.clustered) {
           for (std::uint32_t k = 0; k < r.surface_count; ++k) {
@@ -211,6 +214,7 @@ int GlGeometry::prepare(const std::shared_ptr<Mesh>& mesh, MaterialSlots& slots,
               out_runs.push_back(r);
               out_ranges.push_back(p.range);
               out_bounds.push_back(p.bounds);
+              out_facing.push_back(p.facing);
             }
           }
           continue;
@@ -238,11 +242,12 @@ int GlGeometry::prepare(const std::shared_ptr<Mesh>& mesh, MaterialSlots& slots,
         out_ranges.push_back(range);
         out_bounds.push_back(bounds);
       }
+      out_facing.resize(out_runs.size(), FACING_ANY);
     };
-    split(surface_runs(*mesh), e.runs, e.run_ranges, e.run_bounds);
-    // The shadow runs over the casters' pieces.
+    split(surface_runs(*mesh), e.runs, e.run_ranges, e.run_bounds, e.run_facing);
+    // The shadow runs over the casters' pieces (drawn from both sides, whichever way they face).
     std::swap(e.surfaces, e.caster_surfaces);
-    split(shadow_runs(*mesh), e.shadow_runs, e.shadow_ranges, e.shadow_bounds);
+    split(shadow_runs(*mesh), e.shadow_runs, e.shadow_ranges, e.shadow_bounds, no_facing);
     std::swap(e.surfaces, e.caster_surfaces);
   }
   return record.geometry;
@@ -328,16 +333,42 @@ int GlGeometry::_upload(const Mesh& mesh, const std::vector<int>& slots, std::ui
     const auto base = static_cast<std::uint32_t>(*vertex_offset + first_vertex);
     std::vector<Piece> pieces;
     if (e.clustered) {
+      // Back-culled surfaces keep each cluster's triangles in groups by the way they face, one
+      // piece each, so a view can leave out the groups it sees from behind.
+      const std::shared_ptr<Material>& material = mesh.surface(s).material;
+      const bool by_facing = material && material->cull == Material::Cull::BACK;
       const ClusteredTriangles clusters = cluster_triangles(a, CLUSTER_CELL);
+      std::vector<std::pair<int, std::uint32_t>> grouped;
       for (const TriangleCluster& c : clusters.clusters) {
-        Piece piece{{static_cast<std::uint32_t>(*index_offset + k), c.triangle_count * 3U}, c.bounds};
+        grouped.clear();
         for (std::uint32_t i = c.first_triangle; i < c.first_triangle + c.triangle_count; ++i) {
           const std::uint32_t t = clusters.order[i];
-          for (std::uint32_t corner = 0; corner < 3; ++corner) {
-            _scratch_indices[k++] = base + static_cast<std::uint32_t>(a.indices[t * 3U + corner]);
-          }
+          const auto at = [&](std::uint32_t corner) {
+            return a.positions[static_cast<std::size_t>(a.indices[t * 3U + corner])];
+          };
+          grouped.emplace_back(by_facing ? facing_of(at(0), at(1), at(2)) : FACING_ANY, t);
         }
-        pieces.push_back(piece);
+        std::stable_sort(grouped.begin(), grouped.end(),
+                         [](const auto& x, const auto& y) { return x.first < y.first; });
+        for (std::size_t g = 0; g < grouped.size();) {
+          std::size_t end = g;
+          Piece piece{{static_cast<std::uint32_t>(*index_offset + k), 0}, {}, grouped[g].first};
+          bool first = true;
+          for (; end < grouped.size() && grouped[end].first == grouped[g].first; ++end) {
+            const std::uint32_t t = grouped[end].second;
+            for (std::uint32_t corner = 0; corner < 3; ++corner) {
+              const auto index = static_cast<std::size_t>(a.indices[t * 3U + corner]);
+              _scratch_indices[k++] = base + static_cast<std::uint32_t>(index);
+              const glm::vec3& p = a.positions[index];
+              if (first) piece.bounds = {p, p};
+              piece.bounds.expand({p, p});
+              first = false;
+            }
+          }
+          piece.range.count = static_cast<std::uint32_t>(end - g) * 3U;
+          pieces.push_back(piece);
+          g = end;
+        }
       }
     } else {
       Piece piece{{static_cast<std::uint32_t>(*index_offset + k), static_cast<std::uint32_t>(a.indices.size())}, {}};

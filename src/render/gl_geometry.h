@@ -47,6 +47,9 @@ class GlGeometry {
   struct Piece {
     IndexRange range;
     Aabb bounds;  // in the mesh's own space
+    // For a big mesh's back-culled surfaces, the way all its triangles face (clusters.h), so
+    // a view skips the pieces it can only see from behind; FACING_ANY otherwise.
+    int facing = -1;
   };
   struct Entry {
     std::uint64_t content = 0;
@@ -66,6 +69,7 @@ class GlGeometry {
     std::vector<SurfaceRun> runs;
     std::vector<IndexRange> run_ranges;
     std::vector<Aabb> run_bounds;
+    std::vector<int> run_facing;
     std::vector<SurfaceRun> shadow_runs;
     std::vector<IndexRange> shadow_ranges;
     std::vector<Aabb> shadow_bounds;

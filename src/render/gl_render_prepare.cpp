@@ -10,6 +10,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include "render/clusters.h"
 #include "render/gl_program.h"
 #include "render/gl_shaders.h"
 #include "scene/camera.h"
@@ -37,6 +38,9 @@ void GlRenderer::_prepare_views(const glm::mat4& view, const glm::mat4& proj) {
       // A cluster of a big mesh is culled on its own.
       const Aabb bounds = !e.clustered ? m.bounds : m.identity ? e.run_bounds[r] : e.run_bounds[r].transformed(m.world);
       if (e.clustered && !frustum.intersects(bounds)) continue;
+      // A group of faces seen only from behind would all be culled after their vertices
+      // were shaded; a software rasteriser pays for every one of them.
+      if (e.clustered && m.identity && !can_face(e.run_facing[r], bounds, _camera_pos)) continue;
       const glm::vec3 c = bounds.center();
       const glm::vec3 ext = bounds.extent();
       const float depth = glm::dot(f, c - _camera_pos);

@@ -63,3 +63,46 @@ TEST(RenderClusters, WithinAColumnTrianglesKeepTheirOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// A unit square's first half as the game winds it (clockwise seen from the side its normal
+// points to), for each of the six ways.
+struct Way {
+  glm::vec3 a, b, c;
+  int facing;
+};
+
+TEST(RenderFacing, AxisTrianglesFaceTheirWayAndTiltedOnesAnyWay) {
+  const Way ways[] = {
+      {{1, 0, 0}, {1, 1, 1}, {1, 1, 0}, FACING_POS_X}, {{0, 0, 0}, {0, 1, 0}, {0, 1, 1}, FACING_NEG_X},
+      {{0, 1, 0}, {1, 1, 1}, {0, 1, 1}, FACING_POS_Y}, {{0, 0, 0}, {0, 0, 1}, {1, 0, 1}, FACING_NEG_Y},
+      {{0, 0, 1}, {1, 1, 1}, {1, 0, 1}, FACING_POS_Z}, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, FACING_NEG_Z},
+      {{0, 0, 0}, {1, 1, 0}, {0, 0.5F, 1}, FACING_ANY},  {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, FACING_ANY},
+  };
+  for (const Way& w : ways) {
+    EXPECT_EQ(facing_of(w.a, w.b, w.c), w.facing) << w.a.x << "," << w.a.y << "," << w.a.z;
+    if (w.facing == FACING_ANY) continue;
+    // Reversed, the triangle faces the other way along the same axis.
+    EXPECT_EQ(facing_of(w.a, w.c, w.b), w.facing ^ 1);
+  }
+}
+
+TEST(RenderFacing, AGroupIsKeptWhenAnyOfItsBoxFacesTheEye) {
+  const Aabb box{{10, 10, 10}, {18, 14, 18}};
+  const struct {
+    glm::vec3 eye;
+    bool shows[6];  // +x -x +y -y +z -z
+  } cases[] = {
+      {{40, 60, 40}, {true, false, true, false, true, false}},  // above, past the far corner
+      {{0, 60, 0}, {false, true, true, false, false, true}},    // above, before the near corner
+      {{14, 60, 14}, {true, true, true, false, true, true}},    // straight above: every side
+      {{14, 0, 14}, {true, true, false, true, true, true}},     // below: no tops
+  };
+  for (const auto& c : cases) {
+    for (int f = 0; f < 6; ++f) EXPECT_EQ(can_face(f, box, c.eye), c.shows[f]) << "facing " << f;
+    EXPECT_TRUE(can_face(FACING_ANY, box, c.eye));
+  }
+}
+
+}  // namespace
