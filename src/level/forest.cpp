@@ -91,6 +91,11 @@ void _forest(LevelData& level, const HeightMap& heights, std::int64_t seed) {
 }
 
 void _forest(LevelData& level, const HeightMap& heights, std::int64_t seed, Rng& rng) {
+  _forest(level, heights, seed, rng, RoadColumns(level.road));
+}
+
+void _forest(LevelData& level, const HeightMap& heights, std::int64_t seed, Rng& rng,
+             const RoadColumns& road) {
   Noise density;
   density.set_seed(SeedUtil::stream(seed, SALT_TREES + 100));
   density.set_frequency(0.035);
@@ -99,7 +104,6 @@ void _forest(LevelData& level, const HeightMap& heights, std::int64_t seed, Rng&
   species.set_frequency(0.02);
 
   VoxelGrid& grid = level.grid;
-  const RoadColumns road(level.road);
   std::vector<std::uint8_t> occupancy(static_cast<std::size_t>(MAP_LENGTH) * MAP_WIDTH, 0);
   for (int x = EDGE; x < MAP_LENGTH - EDGE; ++x) {
     for (int z = EDGE; z < MAP_WIDTH - EDGE; ++z) {

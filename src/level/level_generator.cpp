@@ -47,17 +47,22 @@ double lane_offset(const LevelData& level, Dir direction, double x) {
 void _build_lanes(LevelData& level) {
   constexpr int SAMPLES = GameConfig::MAP_LENGTH * 2 + 1;  // every 0.5 m, both ends included
   const double y = GameConfig::DRIVE_SURFACE_Y;
+  // Both lanes pass the same x values, the west one from the far end: the road is sampled
+  // once for both (x = MAP_LENGTH - i * 0.5 is exactly sample SAMPLES - 1 - i).
+  std::vector<RoadCurve::Sample> road;
+  road.reserve(SAMPLES);
+  for (int i = 0; i < SAMPLES; ++i) road.push_back(level.road.sample(i * 0.5));
   std::vector<glm::vec3> east;
   std::vector<glm::vec3> west;
   east.reserve(SAMPLES);
   west.reserve(SAMPLES);
   for (int i = 0; i < SAMPLES; ++i) {
-    const double x = i * 0.5;
-    east.push_back(level.road.point(x, lane_offset(level, EAST, x), y));
+    const RoadCurve::Sample& at = road[static_cast<std::size_t>(i)];
+    east.push_back(RoadCurve::point(at, lane_offset(level, EAST, at.x), y));
   }
   for (int i = 0; i < SAMPLES; ++i) {
-    const double x = GameConfig::MAP_LENGTH - i * 0.5;
-    west.push_back(level.road.point(x, lane_offset(level, WEST, x), y));
+    const RoadCurve::Sample& at = road[static_cast<std::size_t>(SAMPLES - 1 - i)];
+    west.push_back(RoadCurve::point(at, lane_offset(level, WEST, at.x), y));
   }
   level.lanes.clear();
   level.lanes.emplace_back(std::move(east));
@@ -74,10 +79,13 @@ std::shared_ptr<LevelData> generate(std::int64_t seed) {
   Rng works_rng = _rng(seed, SALT_WORKS);
   _plan_works(*level, works_rng);
 
-  HeightMap heights = _terrain(*level, seed);
-  _dig_works(*level);
-  _embankments(*level, heights, seed);
-  _forest(*level, heights, seed);
+  const RoadColumns road(level->road);
+  HeightMap heights = _terrain(*level, seed, road);
+  _dig_works(*level, road);
+  Rng banks_rng = _rng(seed, SALT_BANKS);
+  _embankments(*level, heights, seed, banks_rng, road);
+  Rng trees_rng = _rng(seed, SALT_TREES);
+  _forest(*level, heights, seed, trees_rng, road);
   // solid_top and everything after generation read the column summaries.
   level->grid.recalc_columns();
 

@@ -15,6 +15,8 @@
 
 namespace LevelGenerator {
 
+class RoadColumns;  // stage_support.h: the road sampled at every column centre
+
 // Salts of the level's seed streams.
 inline constexpr std::int64_t SALT_ROAD = 1;
 inline constexpr std::int64_t SALT_TERRAIN = 2;
@@ -60,13 +62,19 @@ inline std::size_t height_index(int x, int z) {
 // Fills the whole grid: the road bed with its dashed centre line and kerbs, and natural
 // ground rising away from the road, with sand and water in the hollows.
 HeightMap _terrain(LevelData& level, std::int64_t seed);
+// Each stage can take the road's column samples from the caller, so a whole generation
+// samples the road once instead of once a stage.
+HeightMap _terrain(LevelData& level, std::int64_t seed, const RoadColumns& road);
 
 // Digs up the closed lane: gravel patches, a trench in the middle and a spoil heap west of it.
 void _dig_works(LevelData& level);
+void _dig_works(LevelData& level, const RoadColumns& road);
 
 // A soft dirt bank beside each approach to the works zone, on that direction's own side.
 // Two draws from `rng`: the east bank's length, then the west bank's.
 void _embankments(LevelData& level, HeightMap& heights, std::int64_t seed, Rng& rng);
+void _embankments(LevelData& level, HeightMap& heights, std::int64_t seed, Rng& rng,
+                  const RoadColumns& road);
 // The same with the bank generator of the seed.
 void _embankments(LevelData& level, HeightMap& heights, std::int64_t seed);
 
@@ -75,6 +83,8 @@ void _embankments(LevelData& level, HeightMap& heights, std::int64_t seed);
 // Trees and ground cover on every grass column at least 6.5 m from the centre line and two
 // columns inside the map's edge; draws from `rng` in column order.
 void _forest(LevelData& level, const HeightMap& heights, std::int64_t seed, Rng& rng);
+void _forest(LevelData& level, const HeightMap& heights, std::int64_t seed, Rng& rng,
+             const RoadColumns& road);
 // The same with the forest generator of the seed.
 void _forest(LevelData& level, const HeightMap& heights, std::int64_t seed);
 

@@ -51,8 +51,14 @@ double RoadCurve::lateral(double x, double z) const {
   return (z - center_z(x)) / std::sqrt(1.0 + s * s);
 }
 
-glm::vec3 RoadCurve::point(double x, double d, double y) const {
+glm::vec3 RoadCurve::point(double x, double d, double y) const { return point(sample(x), d, y); }
+
+RoadCurve::Sample RoadCurve::sample(double x) const {
   const Heading t = heading(slope(x));
-  return {static_cast<float>(x - t.z * d), static_cast<float>(y),
-          static_cast<float>(center_z(x) + t.x * d)};
+  return {x, center_z(x), t.x, t.z};
+}
+
+glm::vec3 RoadCurve::point(const Sample& at, double d, double y) {
+  return {static_cast<float>(at.x - at.tangent_z * d), static_cast<float>(y),
+          static_cast<float>(at.center_z + at.tangent_x * d)};
 }

@@ -30,4 +30,14 @@ class RoadCurve {
   double lateral(double x, double z) const;
   // The point at height y, d metres along the normal from the centre line at x.
   glm::vec3 point(double x, double d, double y) const;
+
+  // The centre line and heading at one x, for placing several points across the road there
+  // without evaluating the waves again: point(sample(x), d, y) == point(x, d, y).
+  struct Sample {
+    double x;
+    double center_z;
+    double tangent_x, tangent_z;  // unit tangent in double precision
+  };
+  Sample sample(double x) const;
+  static glm::vec3 point(const Sample& at, double d, double y);
 };

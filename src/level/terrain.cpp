@@ -125,13 +125,16 @@ static_assert(ROUNDING_GUARD > 2.0 * VALLEY_DEPTH * ValleyCurve::MAX_ERROR);
 }  // namespace
 
 HeightMap _terrain(LevelData& level, std::int64_t seed) {
+  return _terrain(level, seed, RoadColumns(level.road));
+}
+
+HeightMap _terrain(LevelData& level, std::int64_t seed, const RoadColumns& road) {
   Noise hills;
   hills.set_seed(SeedUtil::stream(seed, SALT_TERRAIN));
   hills.set_octaves(4);
   hills.set_frequency(0.025);
 
   VoxelGrid& grid = level.grid;
-  const RoadColumns road(level.road);
   const ColumnImages& images = column_images();
   HeightMap heights(static_cast<std::size_t>(MAP_LENGTH) * MAP_WIDTH, ROAD_Y);
   for (int x = 0; x < MAP_LENGTH; ++x) {
@@ -171,13 +174,14 @@ HeightMap _terrain(LevelData& level, std::int64_t seed) {
   return heights;
 }
 
-void _dig_works(LevelData& level) {
+void _dig_works(LevelData& level) { _dig_works(level, RoadColumns(level.road)); }
+
+void _dig_works(LevelData& level, const RoadColumns& road) {
   Noise patches;  // seeded with the level seed itself
   patches.set_seed(level.seed_value);
   patches.set_frequency(0.2);
 
   VoxelGrid& grid = level.grid;
-  const RoadColumns road(level.road);
   const double cs = _closed_sign(level);
   const double mid = (level.works_start_x + level.works_end_x) / 2.0;
   const int x_from = static_cast<int>(level.works_start_x) + 1;
@@ -210,12 +214,16 @@ void _embankments(LevelData& level, HeightMap& heights, std::int64_t seed) {
 }
 
 void _embankments(LevelData& level, HeightMap& heights, std::int64_t seed, Rng& rng) {
+  _embankments(level, heights, seed, rng, RoadColumns(level.road));
+}
+
+void _embankments(LevelData& level, HeightMap& heights, std::int64_t seed, Rng& rng,
+                  const RoadColumns& road) {
   Noise crest_noise;  // one field for both banks
   crest_noise.set_seed(SeedUtil::stream(seed, SALT_BANKS + 100));
   crest_noise.set_frequency(0.09);
 
   VoxelGrid& grid = level.grid;
-  const RoadColumns road(level.road);
   for (const Dir dir : {EAST, WEST}) {
     const double side = dir == EAST ? GameConfig::east_side() : -GameConfig::east_side();
     const double stop_x = dir == EAST ? level.zone_start_x : level.zone_end_x;
