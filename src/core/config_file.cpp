@@ -119,7 +119,9 @@ bool replace_file(const std::filesystem::path& path, std::string_view text) {
   if (::close(fd) != 0) ok = false;
   if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
   if (!ok) {
+    const int error = errno;  // what went wrong, for the caller; the clean-up must not change it
     ::unlink(tmp.c_str());
+    errno = error;
     return false;
   }
 

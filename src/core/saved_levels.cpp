@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <system_error>
 #include <utility>
@@ -29,6 +32,8 @@ constexpr std::string_view SECTION_PREFIX = "seed_";
 struct State {
   std::filesystem::path data_dir;
   std::function<std::int64_t()> clock;  // empty: the real clock
+  std::function<void(std::string_view)> report;  // empty: standard error
+  bool save_failure_reported = false;
 };
 
 State& state() {
@@ -90,6 +95,26 @@ void SavedLevels::set_clock(std::function<std::int64_t()> unix_seconds) {
   state().clock = std::move(unix_seconds);
 }
 
+void SavedLevels::set_reporter(std::function<void(std::string_view)> report) {
+  state().report = std::move(report);
+  state().save_failure_reported = false;
+}
+
+void SavedLevels::_report(const std::string& line) {
+  if (state().report) {
+    state().report(line);
+  } else {
+    std::fprintf(stderr, "%s\n", line.c_str());
+  }
+}
+
+void SavedLevels::_save_failed(const std::filesystem::path& file, const std::string& reason) {
+  if (state().save_failure_reported) return;
+  state().save_failure_reported = true;
+  _report("hobrane: could not save the played levels to " + file.string() + ": " + reason +
+          "; the game goes on without saving them");
+}
+
 std::int64_t SavedLevels::_now() {
   if (state().clock) return state().clock();
   // system_clock counts Unix time (C++20); floor keeps whole seconds.
@@ -139,32 +164,51 @@ void SavedLevels::_save(const ConfigFile& store, bool file_damaged) {
   const std::filesystem::path dir = file.parent_path();
   if (!dir.empty()) {
     std::filesystem::create_directories(dir, ec);
-    if (ec) return;
+    if (ec) {
+      _save_failed(file, ec.message());
+      return;
+    }
   }
   std::filesystem::path kept_as;
+  bool linked = false;  // kept as a second name of the file, which is still in its place
   if (file_damaged) {
     // Keep the damaged bytes for the player (or a bug report) before writing a fresh file.
     // If they cannot be kept, writing would destroy them: skip this save instead.
-    if (!_set_aside(file, kept_as)) return;
+    if (!_set_aside(file, kept_as, linked)) {
+      _save_failed(file, "it is damaged and no free name was left to keep it under");
+      return;
+    }
   }
   // A failed save leaves the old file; the game goes on either way. A damaged file still in
   // place then needs no second copy.
-  if (!store.save(file) && !kept_as.empty() && std::filesystem::exists(file, ec)) {
-    std::filesystem::remove(kept_as, ec);
+  errno = 0;
+  if (!store.save(file)) {
+    const int error = errno;
+    _save_failed(file, error != 0 ? std::strerror(error) : "the write failed");
+    if (linked && std::filesystem::exists(file, ec)) std::filesystem::remove(kept_as, ec);
+    return;
+  }
+  if (file_damaged) {
+    _report("hobrane: " + file.string() + " was damaged; it is kept as " + kept_as.string() +
+            " and the levels that could still be read are saved again");
   }
 }
 
-bool SavedLevels::_set_aside(const std::filesystem::path& file, std::filesystem::path& kept_as) {
+bool SavedLevels::_set_aside(const std::filesystem::path& file, std::filesystem::path& kept_as, bool& linked) {
   std::error_code ec;
   for (int i = 0; i < DAMAGED_NAMES; ++i) {
     std::filesystem::path bad = file;
     bad += DAMAGED_SUFFIX;
-    if (i > 0) bad += "." + std::to_string(i);
+    if (i > 0) {
+      bad += ".";
+      bad += std::to_string(i);
+    }
     // A second name for the same bytes: the damaged file stays where it is until the new one
     // is renamed over it, and an existing name is never replaced.
     std::filesystem::create_hard_link(file, bad, ec);
     if (!ec) {
       kept_as = bad;
+      linked = true;
       return true;
     }
     if (ec == std::errc::file_exists) continue;
@@ -172,6 +216,7 @@ bool SavedLevels::_set_aside(const std::filesystem::path& file, std::filesystem:
     // the file itself, to a name nothing holds yet.
     if (std::filesystem::exists(std::filesystem::symlink_status(bad, ec))) continue;
     std::filesystem::rename(file, bad, ec);
+    kept_as = bad;
     return !ec;
   }
   return false;

@@ -10,7 +10,8 @@
 // All values are integers; a section's seed comes from its "seed" key, not from its name.
 // Sections and keys the game does not know (a "[settings]" section, a key a later version
 // adds) are kept on every rewrite. Each call loads and saves the whole file synchronously;
-// main thread only. Saving never reports an error: the game goes on without the record. A
+// main thread only. A failed save does not stop the game: it goes on without the record, and
+// the first failure of a run is reported in one line (see set_reporter). A
 // recording holds an advisory lock on the data directory from its read to its write, so
 // several instances of the game recording at once lose none of each other's records.
 //
@@ -27,6 +28,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/config_file.h"
@@ -59,6 +61,12 @@ class SavedLevels {
   // clock.
   static void set_clock(std::function<std::int64_t()> unix_seconds);
 
+  // Where the store's problems are told, one line each without its newline: the first save of
+  // the run that fails (with the path and the reason; later failures are not repeated), and
+  // every damaged file set aside (with the name it was kept under). An empty function, the
+  // default, writes them to standard error. Setting one starts the run's count afresh.
+  static void set_reporter(std::function<void(std::string_view)> report);
+
   // Every "seed_..." section of the store in file order, then sorted by last_played_unix,
   // newest first (ties keep file order). Keys that are absent or not integers read as 0.
   // A missing or unreadable file gives an empty list, a damaged one what it still holds.
@@ -82,8 +90,11 @@ class SavedLevels {
   // As above; also tells whether the file on disk is damaged and must be moved aside first.
   static ConfigFile _open(std::int64_t seed, bool& file_damaged);
   static void _save(const ConfigFile& store, bool file_damaged);
-  // Keeps the damaged file's bytes under the first free ".bad" name; false when none is free
-  // or they cannot be kept.
-  static bool _set_aside(const std::filesystem::path& file, std::filesystem::path& kept_as);
+  // Keeps the damaged file's bytes under the first free ".bad" name, as a second name of the
+  // file (linked) or by moving it there; false when no name is free or they cannot be kept.
+  static bool _set_aside(const std::filesystem::path& file, std::filesystem::path& kept_as, bool& linked);
   static std::int64_t _now();
+  static void _report(const std::string& line);
+  // The first failed save of the run is reported, no later one.
+  static void _save_failed(const std::filesystem::path& file, const std::string& reason);
 };

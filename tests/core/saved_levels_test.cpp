@@ -15,6 +15,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <tuple>
 #include <vector>
@@ -77,8 +78,10 @@ class SavedLevelsTest : public ::testing::Test {
     dir = pattern;
     SavedLevels::set_data_dir(dir);
     SavedLevels::set_clock([this] { return now; });
+    SavedLevels::set_reporter([this](std::string_view line) { reports.emplace_back(line); });
   }
   void TearDown() override {
+    SavedLevels::set_reporter({});
     SavedLevels::set_clock({});
     SavedLevels::set_data_dir({});
     std::error_code ec;
@@ -91,6 +94,7 @@ class SavedLevelsTest : public ::testing::Test {
 
   EnvGuard env_guard{SavedLevels::DATA_DIR_ENV};
   fs::path dir;
+  std::vector<std::string> reports;  // the store's lines for the player
   std::int64_t now = 1'700'000'000;
 };
 
@@ -234,6 +238,11 @@ TEST_F(SavedLevelsTest, DamagedFileIsKeptAsideBeforeTheNextWrite) {
   SavedLevels::record_play(44);
   EXPECT_EQ(directory_listing(dir),
             (std::vector<std::string>{"levels.cfg", "levels.cfg.bad", "levels.cfg.bad.1"}));
+  // One line for each damaged file set aside, naming where it went.
+  const std::string said = "hobrane: " + file().string() + " was damaged; it is kept as ";
+  const std::string rest = " and the levels that could still be read are saved again";
+  EXPECT_EQ(reports, (std::vector<std::string>{said + bad_file().string() + rest,
+                                               said + bad_file().string() + ".1" + rest}));
 }
 
 // Damage in the middle of a file costs only the lines it hit: every other level is listed,
@@ -311,6 +320,9 @@ TEST_F(SavedLevelsTest, DamagedFileWithNoFreeNameIsNotOverwritten) {
   SavedLevels::record_play(1);
   EXPECT_EQ(read_bytes(file()), damage);
   EXPECT_EQ(read_bytes(bad_file()), "first");
+  EXPECT_EQ(reports, (std::vector<std::string>{"hobrane: could not save the played levels to " + file().string() +
+                                               ": it is damaged and no free name was left to keep it under; the game "
+                                               "goes on without saving them"}));
   EXPECT_EQ(directory_listing(dir).size(), static_cast<std::size_t>(SavedLevels::DAMAGED_NAMES) + 1);
 }
 
@@ -374,6 +386,9 @@ TEST_F(SavedLevelsTest, FullDiskDuringSaveKeepsTheOldFile) {
   EXPECT_EQ(read_bytes(file()), good_bytes);
   EXPECT_EQ(directory_listing(dir), (std::vector<std::string>{"levels.cfg"}));
   EXPECT_EQ(SavedLevels::load_all().size(), 3U);
+  // Two failed saves, one line, with the reason.
+  EXPECT_EQ(reports, (std::vector<std::string>{"hobrane: could not save the played levels to " + file().string() +
+                                               ": File too large; the game goes on without saving them"}));
 
   SavedLevels::record_play(4);
   EXPECT_EQ(SavedLevels::load_all().size(), 4U);
@@ -404,7 +419,9 @@ TEST_F(SavedLevelsTest, EnvironmentVariableOverridesTheDataDirectory) {
   EXPECT_EQ(SavedLevels::file_path(), fs::path("levels.cfg"));
 }
 
-TEST_F(SavedLevelsTest, UnwritableDataDirectoryFailsQuietly) {
+// A save that cannot be made does not stop the game, and says so once a run (it used to be
+// silent): the player learns their records are not kept, without a line at every level.
+TEST_F(SavedLevelsTest, UnwritableDataDirectoryIsReportedOnceARun) {
   write_bytes(dir / "blocker", "not a directory");
   const std::vector<fs::path> data_dirs = {dir / "blocker", dir / "blocker" / "data"};
   for (const fs::path& data_dir : data_dirs) {
@@ -415,6 +432,10 @@ TEST_F(SavedLevelsTest, UnwritableDataDirectoryFailsQuietly) {
   }
   EXPECT_EQ(read_bytes(dir / "blocker"), "not a directory");
   EXPECT_EQ(directory_listing(dir), (std::vector<std::string>{"blocker"}));
+  ASSERT_EQ(reports.size(), 1U);
+  EXPECT_EQ(reports[0].rfind("hobrane: could not save the played levels to " + (dir / "blocker" / "levels.cfg").string() + ": ", 0), 0U)
+      << reports[0];
+  EXPECT_NE(reports[0].find("; the game goes on without saving them"), std::string::npos) << reports[0];
 }
 
 TEST_F(SavedLevelsTest, OpenLoadsTheStoreAndSetsTheSeedWithoutWriting) {
