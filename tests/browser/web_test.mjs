@@ -186,7 +186,7 @@ const assert = (ok, message) => { if (!ok) throw new Error(message); };
 fs.mkdirSync(shotsDir, { recursive: true });
 
 test('taptest_prints_the_desktops_lines', async () => {
-  const page = await openPage();
+  const page = await openPage();  // 1280 x 720, the desktop's window: the same taps
   await page.goto(base + 'index.html?seed=12345&taptest');
   await waitForLine(page, (l) => l.startsWith('EXIT '), 240000, 'EXIT');
   const webgl2 = await page.evaluate(() => !!document.getElementById('canvas').getContext('webgl2'));
@@ -317,7 +317,7 @@ test('phone_plays_with_touches', async () => {
 });
 
 test('saved_levels_survive_reloads', async () => {
-  const page = await openPage();
+  const page = await openPage({ width: 480, height: 360 });
   // What the data folder held when the page started: IndexedDB's copy, read before main.
   const stored = () => page.evaluate(() => {
     try { return FS.readFile('/hobrane/levels.cfg', { encoding: 'utf8' }); } catch { return ''; }
@@ -356,7 +356,7 @@ test('saved_levels_survive_reloads', async () => {
 });
 
 test('service_worker_serves_the_page_offline', async () => {
-  const page = await openPage();
+  const page = await openPage({ width: 480, height: 360 });
   await page.goto(base + 'index.html');
   await page.evaluate(() => navigator.serviceWorker.ready.then(() => true));
   // Once the worker has the files cached, the page loads with the server gone.
