@@ -2,7 +2,7 @@
 // listed are those the store's salvage keeps; then a play and a score are recorded and every
 // re-read must agree with what was listed plus those records, the file must be well formed
 // again, and a damaged file's bytes must be kept under "levels.cfg.bad" (a healthy file is
-// never set aside). Runs in a private directory on a memory file system where there is one.
+// never set aside), with one line said about it. Runs in a private directory on a memory file system where there is one.
 #include <stdlib.h>
 
 #include <cstddef>
@@ -27,6 +27,7 @@ namespace {
 
 constexpr std::int64_t CLOCK = 1'700'000'000;
 fs::path g_dir;
+std::size_t g_reports = 0;  // lines the store had for the player
 
 void check(bool ok) {
   if (!ok) std::abort();
@@ -74,6 +75,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   ::unsetenv(SavedLevels::DATA_DIR_ENV);
   SavedLevels::set_data_dir(g_dir);
   SavedLevels::set_clock([] { return CLOCK; });
+  SavedLevels::set_reporter([](std::string_view) { ++g_reports; });
   return 0;
 }
 
@@ -104,7 +106,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::int64_t plays = model.get_int(name, "plays", 0);
   model.set_int(name, "plays", plays < std::numeric_limits<std::int64_t>::max() ? plays + 1 : plays);
   model.set_int(name, "last_played", CLOCK);
+  g_reports = 0;
   SavedLevels::record_play(seed);
+  check(g_reports == (damaged ? 1U : 0U));  // a damaged file set aside is told, nothing else
 
   ConfigFile written;
   check(written.load(file) == ConfigFile::LoadResult::Loaded);
@@ -122,6 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     model.set_int(name, "best_score", score);
   }
   SavedLevels::record_score(seed, score);
+  check(g_reports == (damaged ? 1U : 0U));
   check(written.load(file) == ConfigFile::LoadResult::Loaded);
   check(written.to_text() == model.to_text());
   check(rows(SavedLevels::load_all()) == listed(model));
