@@ -2,12 +2,12 @@
 // it. The input is split into arguments at NUL bytes. The table must hold each argument's key
 // with the value of its last occurrence and nothing else; every value the game goes on with
 // must be finite and inside the range it can honour.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
-#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
