@@ -160,4 +160,12 @@ TEST(SimtestMemory, CarsThatLeftAreFreedAsTheRunGoes) {
   EXPECT_EQ(count_cars(*run.shell->level_root()), static_cast<int>(run.traffic().all_car_count()));
 }
 
+// The crew's lift of a towed car ends it only through an animation, which a run without frames
+// never plays: towed cars stayed in the tree, out of every list, to the end of the run.
+TEST(SimtestMemory, TowedCarsAreFreedAsTheRunGoes) {
+  ShellRun run({"--simtest=900", "--seed=12345", "--impatient"});
+  ASSERT_GT(run.traffic().recovered, 20);
+  EXPECT_EQ(count_cars(*run.shell->level_root()), static_cast<int>(run.traffic().all_car_count()));
+}
+
 }  // namespace
