@@ -39,7 +39,6 @@ bool env_flag(const char* name) {
 GlRenderer::GlRenderer(const RenderSettings& settings)
     : _settings(settings),
       _stats_on(settings.stats_to_stderr || env_flag("HOBRANE_STATS")),
-      _quality_choice(settings.quality),
       _governor(Quality::start_level(settings.quality), settings.quality == Quality::Choice::AUTO) {}
 
 GlRenderer::~GlRenderer() {

@@ -212,7 +212,6 @@ class GlRenderer final : public Renderer {
   std::array<GlRender::MaterialBlock, MaterialSlots::CAPACITY> _material_block{};
 
   // Quality: the level in force and what its frames cost.
-  Quality::Choice _quality_choice;
   Quality::Governor _governor;
   Quality::Level _level;
   bool _glow_on = true;

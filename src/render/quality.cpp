@@ -95,7 +95,10 @@ bool Governor::add_frame(double cost_ms) {
   if (_last_was_up && _since_change >= SETTLE_FRAMES) _next_bar = BAR_FRAMES;
 
   _under = cost_ms < TARGET_MS * UP_FACTOR ? _under + 1 : 0;
-  if (_window.size() >= WINDOW && _level > LOWEST) {
+  double window_ms = 0.0;
+  for (const double ms : _window) window_ms += ms;
+  const bool judged = _window.size() >= WINDOW || (_window.size() >= MIN_WINDOW && window_ms >= WINDOW_MS);
+  if (judged && _level > LOWEST) {
     const double recent = recent_ms();
     if (recent > TARGET_MS * DOWN_FACTOR) {
       _change(std::max(LOWEST, _level - (recent > TARGET_MS * JUMP_FACTOR ? 2 : 1)));

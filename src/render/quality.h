@@ -60,6 +60,10 @@ class Governor {
   // Frames under TARGET_MS × UP_FACTOR for UP_FRAMES frames in a row step up.
   static constexpr double UP_FACTOR = 0.6;
   static constexpr std::size_t WINDOW = 8;  // frames the median is taken over
+  // ... or fewer, down to MIN_WINDOW, once they add up to WINDOW_MS: a very slow start
+  // should not take seconds to step down.
+  static constexpr std::size_t MIN_WINDOW = 3;
+  static constexpr double WINDOW_MS = 500.0;
   // Over TARGET_MS × JUMP_FACTOR the governor steps down two levels at once.
   static constexpr double JUMP_FACTOR = 2.5;
   static constexpr int UP_FRAMES = 90;

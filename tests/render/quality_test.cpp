@@ -83,6 +83,13 @@ TEST(RenderQuality, FarTooSlowFramesJumpTwoLevels) {
   EXPECT_EQ(feed(g, CRAWL, 100), (std::vector<int>{3, 1, 0}));
 }
 
+TEST(RenderQuality, VerySlowFramesAreJudgedSooner) {
+  // A third of a second a frame: three frames are enough to judge, and it jumps.
+  Governor g(Quality::HIGH);
+  EXPECT_TRUE(feed(g, 300.0, static_cast<int>(Governor::MIN_WINDOW) - 1).empty());
+  EXPECT_EQ(feed(g, 300.0, 1), std::vector<int>{Quality::HIGH - 2});
+}
+
 TEST(RenderQuality, OneSlowFrameInAWindowDoesNotStepDown) {
   Governor g(Quality::MEDIUM);
   for (int i = 0; i < 300; ++i) {
