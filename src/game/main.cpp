@@ -9,6 +9,8 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/saved_levels.h"
 #include "game/frame_loop.h"
@@ -184,7 +186,8 @@ int main() {
     if (game->platform->take_context_restored()) {
       // Every GL object died with the lost context: a new renderer builds its own again.
       game->loop.reset();
-      game->renderer.reset();
+      game->renderer.reset();  // its deletes name objects of the lost context: errors, no harm
+      game->platform->drop_gl_errors();
       std::string why;
       RenderSettings render_settings;
       render_settings.quality = Quality::parse_choice(Options::value_or(game->shell->args(), "quality", "auto"));
@@ -208,6 +211,15 @@ int main() {
 
 int main(int argc, char** argv) {
   Options::OptionTable args = Main::_parse_args(argc, argv);
+  {
+    // Options the game will not read are still ignored, but not without a word.
+    std::vector<std::string> given;
+    for (int i = 1; i < argc; ++i) given.emplace_back(argv[i] != nullptr ? argv[i] : "");
+    constexpr std::string_view ALSO_READ[] = {"help", "-h"};
+    for (const std::string& line : Options::unknown_option_lines(given, ALSO_READ)) {
+      std::fprintf(stderr, "%s\n", line.c_str());
+    }
+  }
   if (Options::has(args, "help") || Options::has(args, "-h")) {
     std::fputs(Options::help_text().c_str(), stdout);
     return 0;

@@ -555,6 +555,11 @@ void WebPlatform::_on_context(bool lost) {
 
 bool WebPlatform::take_context_restored() { return std::exchange(_context_restored, false); }
 
+void WebPlatform::drop_gl_errors() {
+  for (int i = 0; i < 64 && glGetError() != GL_NO_ERROR; ++i) {
+  }
+}
+
 void WebPlatform::_on_blur() {
   _keys.fill(false);
 }

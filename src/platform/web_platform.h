@@ -76,6 +76,9 @@ class WebPlatform final : public Platform {
   // True once after the GL context came back from a loss: every GL object is gone, so the
   // renderer must be made anew.
   bool take_context_restored();
+  // Forgets the GL errors recorded so far: deleting the lost context's objects after a restore
+  // records some, and a new renderer checks that its set-up made none.
+  void drop_gl_errors();
 
   // --- from the page's event handlers (html5.h callbacks and web/pre.js) ---
   // at_ms: the event's DOM timeStamp.

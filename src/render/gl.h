@@ -21,23 +21,6 @@ inline bool enable(const char* name) {
   const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_get_current_context();
   return context != 0 && emscripten_webgl_enable_extension(context, name) != 0;
 }
-// The answer of ask() for the current context, asked once per context (a restored context
-// is a new one): the draw loop asks for every batch.
-template <bool (*ask)()>
-bool per_context() {
-  static EMSCRIPTEN_WEBGL_CONTEXT_HANDLE asked_on = 0;
-  static bool answer = false;
-  const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_get_current_context();
-  if (context != asked_on) {
-    asked_on = context;
-    answer = ask();
-  }
-  return answer;
-}
-inline bool ask_multi_draw() { return enable("WEBGL_multi_draw"); }
-inline bool ask_half_float_targets() {
-  return enable("EXT_color_buffer_half_float") || enable("EXT_color_buffer_float");
-}
 }  // namespace detail
 
 // Whether the current context offers what the renderer draws with: a WebGL 2 context.
@@ -45,10 +28,14 @@ inline bool is_enough() { return emscripten_webgl_get_current_context() != 0; }
 // Whether shaders are GLSL ES 3.00.
 constexpr bool is_es() { return true; }
 // glMultiDrawElements, which WebGL 2 has only through WEBGL_multi_draw.
-inline bool has_multi_draw() { return detail::per_context<detail::ask_multi_draw>(); }
+// Asked at every use, not remembered: a context restored after a loss has lost its extensions
+// and takes them on again here (a browser answers from its own table, cheaply).
+inline bool has_multi_draw() { return detail::enable("WEBGL_multi_draw"); }
 // Rendering into RGBA16F: EXT_color_buffer_half_float is enough, EXT_color_buffer_float
 // includes it.
-inline bool has_half_float_targets() { return detail::per_context<detail::ask_half_float_targets>(); }
+inline bool has_half_float_targets() {
+  return detail::enable("EXT_color_buffer_half_float") || detail::enable("EXT_color_buffer_float");
+}
 // GPU timer queries (GL_TIME_ELAPSED with 64-bit results): the web gets no such clock.
 constexpr bool has_timer_queries() { return false; }
 

@@ -267,6 +267,34 @@ test('desktop_page_draws_a_level', async () => {
   await page.context.close();
 });
 
+test('game_goes_on_after_a_lost_webgl_context', async () => {
+  const page = await openPage({ width: 480, height: 270 });
+  await page.goto(base + 'index.html?seed=12345&skip-briefing&hour=12');
+  let s = await waitForProbe(page, (st) => st.overlay === 'play' && st.frames_drawn > 5, 120000, 'a level in play');
+  await page.evaluate(() => {
+    const gl = document.getElementById('canvas').getContext('webgl2');
+    window.hobraneLose = gl.getExtension('WEBGL_lose_context');
+    window.hobraneLose.loseContext();
+  });
+  await new Promise((ok) => setTimeout(ok, 500));
+  const lost = await probe(page);
+  await new Promise((ok) => setTimeout(ok, 500));
+  const still = await probe(page);
+  assert(still.frames_drawn <= lost.frames_drawn + 1, `frames drawn into a lost context: ${lost.frames_drawn} -> ${still.frames_drawn}`);
+  page.lines.length = 0;
+  await page.evaluate(() => window.hobraneLose.restoreContext());
+  s = await waitForProbe(page, (st) => st.frames_drawn > still.frames_drawn + 10, 60000, 'frames after the restore');
+  const shot = await page.screenshot({ type: 'png' });
+  fs.writeFileSync(path.join(shotsDir, 'context-restored.png'), shot);
+  const c = await colours(page, shot);
+  assert(c.count > 1000, `only ${c.count} colours after the restore`);
+  // The old renderer's deletes name objects of the lost context, which WebGL only warns about.
+  const errors = glErrors(page).filter((l) => !/object does not belong to this context/.test(l));
+  assert(errors.length === 0, `GL errors after the restore: ${errors.join('; ')}`);
+  assert(page.lines.every((l) => !l.startsWith('EXIT')), `the game ended: ${page.lines.join('\n')}`);
+  await page.context.close();
+});
+
 const PHONE = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
 
 test('phone_plays_with_touches', async () => {
@@ -304,6 +332,9 @@ test('phone_plays_with_touches', async () => {
   }, 20000, 'the view at rest');
   assert(s.lights.length === 2 && s.lights.every((l) => l.on_view),
          `a phone held upright must show both lights: ${JSON.stringify(s.lights)}`);
+  // The touches have let the page start its sound.
+  const audio = await page.evaluate(() => Module.hobraneAudio ? Module.hobraneAudio.context.state : 'none');
+  console.log(`  sound after the touches: ${audio}`);
   const light = s.lights[0];
   const before = light.state;
   await touch(page, light.x, light.y);
