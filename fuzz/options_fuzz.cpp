@@ -85,6 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // overflowing.
   check(std::isfinite(Options::read_decimal(input)));
   (void)Options::read_whole(input);
+  // The lines about unknown options: one at most for each argument.
+  constexpr std::string_view ALSO_READ[] = {"help", "-h"};
+  check(Options::unknown_option_lines(args, ALSO_READ).size() <= args.size());
   (void)Options::traffic_flags(table);
   (void)Options::_should_brief(table);
   return 0;

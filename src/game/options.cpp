@@ -74,6 +74,80 @@ std::string help_text() {
   return out;
 }
 
+namespace {
+
+// The key of an argument as the parser reads it, and the text it was written as (up to '=').
+std::string_view key_of(std::string_view arg) {
+  if (arg.starts_with("--")) arg.remove_prefix(2);
+  return arg.substr(0, arg.find('='));
+}
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// A known key the unknown one is probably meant as: the same letters in another case, with
+// one dash or none too many, or one letter off (missing, extra or changed).
+std::optional<std::string_view> near_key(std::string_view key) {
+  while (!key.empty() && key.front() == '-') key.remove_prefix(1);
+  for (const OptionInfo& o : OPTIONS) {
+    const std::string_view k = o.key;
+    const auto same = [](char a, char b) { return lower(a) == lower(b); };
+    if (k.size() == key.size() && std::equal(k.begin(), k.end(), key.begin(), same)) return k;
+    // One edit apart (letters compared without case).
+    const std::string_view longer = k.size() >= key.size() ? k : key;
+    const std::string_view shorter = k.size() >= key.size() ? key : k;
+    if (longer.size() - shorter.size() > 1 || shorter.size() < 2) continue;
+    std::size_t i = 0;
+    while (i < shorter.size() && same(longer[i], shorter[i])) ++i;
+    const std::size_t skip = longer.size() == shorter.size() ? 1 : 0;  // changed, else missing
+    const std::string_view rest_long = longer.substr(std::min(longer.size(), i + 1));
+    const std::string_view rest_short = shorter.substr(std::min(shorter.size(), i + skip));
+    if (rest_long.size() == rest_short.size() &&
+        std::equal(rest_long.begin(), rest_long.end(), rest_short.begin(), same)) {
+      return k;
+    }
+  }
+  return std::nullopt;
+}
+
+const OptionInfo* option_info(std::string_view key) {
+  for (const OptionInfo& o : OPTIONS) {
+    if (o.key == key) return &o;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::vector<std::string> unknown_option_lines(std::span<const std::string> args,
+                                              std::span<const std::string_view> also_read) {
+  std::vector<std::string> lines;
+  const auto read = [&also_read](std::string_view key) {
+    return option_info(key) != nullptr || std::find(also_read.begin(), also_read.end(), key) != also_read.end();
+  };
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    const std::string_view key = key_of(arg);
+    if (read(key)) continue;
+    const std::string written(arg.substr(0, arg.find('=')));
+    // A value after a space: the option before it was given bare, and this is its value.
+    if (i > 0 && arg.find('=') == std::string_view::npos && !arg.starts_with("-")) {
+      const std::string_view before = args[i - 1];
+      const OptionInfo* info = option_info(key_of(before));
+      if (info != nullptr && before.find('=') == std::string_view::npos && !info->value.empty()) {
+        lines.push_back("hobrane: ignored \"" + std::string(arg) + "\": a value goes after '=', as in --" +
+                        std::string(info->key) + "=" + std::string(arg));
+        continue;
+      }
+    }
+    std::string line = "hobrane: unknown option \"" + written + "\" ignored";
+    if (const std::optional<std::string_view> near = near_key(key)) {
+      line += "; did you mean --" + std::string(*near) + "?";
+    }
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
 OptionTable _parse_args(std::span<const std::string> args) {
   OptionTable table;
   for (std::string_view arg : args) {

@@ -32,6 +32,14 @@ std::span<const OptionInfo> known_options();
 // The help text: usage and one line per option.
 std::string help_text();
 
+// What the options as given would silently lose, one line each for standard error: an
+// argument whose key the game does not read ("--sed=5", "--Seed=5", "-seed=5"; a near miss of a
+// known key is named), and a value given after a space ("--simtest 3600", which reads as the
+// bare option and an unknown key "3600": the line shows "--simtest=3600"). `also_read` are keys
+// the caller reads beyond known_options() ("help", "-h"). The options are still read as given.
+std::vector<std::string> unknown_option_lines(std::span<const std::string> args,
+                                              std::span<const std::string_view> also_read);
+
 // Fills the option table from the game's own arguments (without the program name).
 OptionTable _parse_args(std::span<const std::string> args);
 OptionTable _parse_args(int argc, const char* const* argv);  // skips argv[0]

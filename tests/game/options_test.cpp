@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -155,6 +156,36 @@ TEST(Options, CameraFocusCoordinatesFitAFloat) {
   EXPECT_DOUBLE_EQ(focus->z, -Options::CAMERA_COORDINATE_LIMIT);
   EXPECT_TRUE(std::isfinite(static_cast<float>(focus->x)));
   EXPECT_DOUBLE_EQ(focus->distance, 1e300);  // the rig clamps the distance itself
+}
+
+// Options the game will not read are still ignored, but each gets a line for standard error
+// (they used to vanish without a word: "--simtest 3600 --seed 42" ran 0 seconds on seed 12345).
+TEST(Options, UnknownOptionsAreNamed) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {{"--seed=5", "--auto", "chaos", "--help", "-h", "--brief"}, {}},
+      {{"--sed=5"}, {"hobrane: unknown option \"--sed\" ignored; did you mean --seed?"}},
+      {{"--Seed=5"}, {"hobrane: unknown option \"--Seed\" ignored; did you mean --seed?"}},
+      {{"-seed=5"}, {"hobrane: unknown option \"-seed\" ignored; did you mean --seed?"}},
+      {{"--simtset=60"}, {"hobrane: unknown option \"--simtset\" ignored"}},  // two letters off
+      {{"--impatiens"}, {"hobrane: unknown option \"--impatiens\" ignored; did you mean --impatient?"}},
+      {{"--frobnicate"}, {"hobrane: unknown option \"--frobnicate\" ignored"}},
+      {{"--simtest", "3600", "--seed", "42"},
+       {"hobrane: ignored \"3600\": a value goes after '=', as in --simtest=3600",
+        "hobrane: ignored \"42\": a value goes after '=', as in --seed=42"}},
+      // A flag takes no value: what follows it is an unknown option of its own.
+      {{"--auto", "7"}, {"hobrane: unknown option \"7\" ignored"}},
+      {{"--brief", "3"}, {"hobrane: ignored \"3\": a value goes after '=', as in --brief=3"}},
+      {{"--seed=1", "2"}, {"hobrane: unknown option \"2\" ignored"}},
+      {{""}, {"hobrane: unknown option \"\" ignored"}},
+  };
+  constexpr std::string_view ALSO_READ[] = {"help", "-h"};
+  for (const Case& c : cases) {
+    EXPECT_EQ(Options::unknown_option_lines(c.args, ALSO_READ), c.lines) << c.args[0];
+  }
 }
 
 TEST(Options, CameraFocusNeedsThreeNumbers) {
