@@ -32,9 +32,11 @@ namespace {
 void BM_TerrainCastersOfALevel(benchmark::State& state) {
   const std::shared_ptr<LevelData> level = LevelGenerator::generate(12345);
   std::vector<MeshArrays> faces;
+  std::size_t plants = 0;
   for (int i = 0; i < WorldBuilder::CHUNK_COUNT; ++i) {
     ChunkMesher::ChunkData data = ChunkMesher::build(level->grid, i % WorldBuilder::CHUNKS_X,
                                                      i / WorldBuilder::CHUNKS_X, GameConfig::CHUNK_SIZE);
+    plants += data.plants.indices.size() / 3;
     faces.push_back(std::move(data.opaque).to_arrays());
   }
   std::size_t in = 0;
@@ -50,6 +52,7 @@ void BM_TerrainCastersOfALevel(benchmark::State& state) {
   }
   state.counters["triangles_in"] = static_cast<double>(in);
   state.counters["triangles_out"] = static_cast<double>(out);
+  state.counters["plant_triangles"] = static_cast<double>(plants);  // alpha-cut, cast as they are
 }
 BENCHMARK(BM_TerrainCastersOfALevel)->Unit(benchmark::kMillisecond);
 

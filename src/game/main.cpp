@@ -266,18 +266,15 @@ int main(int argc, char** argv) {
     shell->start();
     startup.step("shell start: texture atlas, materials, overlays");
     bool reported = !stats;
-    double longest_frame = 0.0;
     platform->run([&] {
       const StartupReport::Clock::time_point frame_start = StartupReport::Clock::now();
       const bool go_on = loop.run_frame();
       if (!reported) {
-        longest_frame = std::max(
-            longest_frame,
-            std::chrono::duration<double, std::milli>(StartupReport::Clock::now() - frame_start).count());
         if (renderer->has_drawn_view()) {
-          // The frames of the loading view, the one that builds the level (the longest), and
-          // the first that shows it.
-          startup.detail("longest frame: the level's build", longest_frame);
+          // The loading view's frames, then the one that generates and builds the level and
+          // draws it: its whole time, then the renderer's part of it.
+          startup.detail("the level's frame (generate, build, draw)",
+                         std::chrono::duration<double, std::milli>(StartupReport::Clock::now() - frame_start).count());
           const std::vector<StartupStep>& steps = renderer->startup_steps();
           for (std::size_t i = set_up_steps; i < steps.size(); ++i) startup.detail(steps[i].name, steps[i].ms);
           startup.step("frames up to the level's first view (" + std::to_string(loop.frames()) + " frames)");
