@@ -168,6 +168,10 @@ void Car::go_onroad(const LanePath& lane, double lane_s) {
   bypass.reset();
   pitch = 0.0;
   roll = 0.0;
+  // Back on its lane it faces along it: a pivot still turning it (one that never plays, in
+  // the headless run) would leave its footprint across the lane.
+  _spin_anim.stop();
+  _spin = 0.0;
   sync_transform();
 }
 

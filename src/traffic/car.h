@@ -86,7 +86,8 @@ class Car : public Node {
   void sync_transform();
   // Switches to off-road placement keeping the present pose (spin folded into heading).
   void go_offroad();
-  // Back onto a lane at lane_s: bypass cleared, pitch and roll 0, speed kept; re-placed.
+  // Back onto a lane at lane_s: bypass cleared, pitch, roll and any pivot spin 0, speed kept;
+  // re-placed.
   void go_onroad(const LanePath& lane, double lane_s);
   // Turns the body from angle (a yaw offset) back to its heading over seconds, sine in-out.
   void pivot(double angle, double seconds);

@@ -81,6 +81,20 @@ bool rects_overlap(const Flat& pa, const Flat& fa, double al, double aw, const F
   return true;
 }
 
+double separation(const Rect& a, const Rect& b) {
+  const Flat delta = b.centre - a.centre;
+  const Flat a_perp = perp(a.forward);
+  const Flat b_perp = perp(b.forward);
+  const Flat axes[4] = {a.forward, a_perp, b.forward, b_perp};
+  double best = -std::numeric_limits<double>::infinity();
+  for (const Flat& n : axes) {
+    const double ra = a.half_length * std::fabs(glm::dot(a.forward, n)) + a.half_width * std::fabs(glm::dot(a_perp, n));
+    const double rb = b.half_length * std::fabs(glm::dot(b.forward, n)) + b.half_width * std::fabs(glm::dot(b_perp, n));
+    best = std::max(best, std::fabs(glm::dot(delta, n)) - ra - rb);
+  }
+  return best;
+}
+
 bool circle_hits(const Rect& rect, const Flat& c, double r) {
   if (std::fabs(c.x - rect.centre.x) > rect.half_length + r + 0.5) return false;
   const Flat rel = c - rect.centre;
@@ -150,7 +164,9 @@ bool TrafficManager::_digger_out() const {
 void TrafficManager::_refresh_obstacles() {
   _blocking.clear();
   for (const Car* car : _loose) _blocking.push_back(_car_footprint(*car));
-  if (_digger_out()) _blocking.push_back(crew->corners());
+  // The digger counts a little wider: lane cars stop for it standing just beside their
+  // corridor too, where a wide car would clip it.
+  if (_digger_out()) _blocking.push_back(crew->corners(DIGGER_OBSTACLE_MARGIN));
   for (const Dir dir : {EAST, WEST}) {
     std::vector<LaneInterval>& list = _obstacles[dir];
     list.clear();
@@ -169,7 +185,6 @@ bool TrafficManager::in_lanes(const Footprint& corners) const {
 
 bool TrafficManager::lanes_busy(const Footprint& corners) const {
   if (!level) return false;
-  const Rect rect = Collisions::rect_of(corners);
   for (const Dir dir : {EAST, WEST}) {
     const LaneInterval i = Collisions::intrusion(level->lanes[dir], corners);
     if (i.is_empty()) continue;
@@ -179,10 +194,57 @@ bool TrafficManager::lanes_busy(const Footprint& corners) const {
       // digger that waited for a car would otherwise pull out into its rear half, and once in
       // a lane it never stops.
       if (car->v > MOVING_SPEED && car->rear_s() < i.s_max && i.s_min - front < APPROACH_REACH) return true;
-      if (Collisions::rects_overlap(_car_rect(*car), rect)) return true;
     }
   }
   return false;
+}
+
+bool TrafficManager::jumper_coming(const Footprint& corners) const {
+  for (const Car* car : _loose) {
+    // One standing (waiting for the digger itself, say) is not coming: it is in the way.
+    if (!car->bypass || car->crashed || car->stuck || car->winched || car->bypass->phase == Bypass::DONE ||
+        !(car->v > MOVING_SPEED)) {
+      continue;
+    }
+    // The stretch of its route the footprint covers, measured on the route as the car is.
+    const LaneInterval i = Collisions::intrusion(car->bypass->path, corners);
+    if (!i.is_empty() && i.s_max > car->rear_s() && i.s_min - car->front_s() < JUMPER_REACH) return true;
+  }
+  return false;
+}
+
+const Car* TrafficManager::car_in(const Footprint& corners, double clearance, const Car* except) const {
+  const Car* found = nullptr;
+  _cars_in(corners, clearance, except, [&found](const Car* car) {
+    found = car;
+    return false;
+  });
+  return found;
+}
+
+void TrafficManager::cars_in(const Footprint& corners, double clearance, const Car* except,
+                             std::vector<const Car*>& out) const {
+  out.clear();
+  _cars_in(corners, clearance, except, [&out](const Car* car) {
+    out.push_back(car);
+    return true;
+  });
+}
+
+template <class Found>
+void TrafficManager::_cars_in(const Footprint& corners, double clearance, const Car* except, Found&& found) const {
+  Rect rect = Collisions::rect_of(corners);
+  rect.half_length += clearance;
+  rect.half_width += clearance;
+  const double reach = rect.half_length + rect.half_width;
+  for (const std::vector<Car*>* list : {&_east, &_west, &_loose}) {
+    for (const Car* car : *list) {
+      if (car == except || car->winched) continue;
+      const Rect r = _car_rect(*car);
+      if (std::fabs(r.centre.x - rect.centre.x) > reach + r.half_length + r.half_width) continue;
+      if (Collisions::rects_overlap(r, rect) && !found(car)) return;
+    }
+  }
 }
 
 bool TrafficManager::_overlap(const Car& a, const Car& b) const {
@@ -258,7 +320,10 @@ void TrafficManager::_detect_crashes() {
     for (std::size_t j = i + 1; j < _loose.size(); ++j) {
       if (!_loose[j]->winched) _check_pair(a, *_loose[j]);
     }
-    if (digger_out && !a.stuck && !a.crashed && _hits_digger(a)) _get_stuck(a, "BANG!", true);
+    if (digger_out && !a.stuck && !a.crashed && _hits_digger(a)) {
+      jumpers_into_digger += 1;
+      _get_stuck(a, "BANG!", true);
+    }
   }
 
   if (!digger_out) return;
@@ -267,6 +332,7 @@ void TrafficManager::_detect_crashes() {
       if (car->crashed || !_hits_digger(*car)) continue;
       car->crash(random_away());
       crashes += 1;
+      lane_cars_into_digger += 1;
       crashed.emit(_world_position(*car));
     }
   }

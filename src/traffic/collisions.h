@@ -62,6 +62,10 @@ inline bool rects_overlap(const Rect& a, const Rect& b) {
                        b.half_width);
 }
 
+// How far apart two rectangles are along the axis that separates them best (their edge
+// normals): positive when apart, 0 touching, negative by how deep they overlap there.
+double separation(const Rect& a, const Rect& b);
+
 // Whether a circle (centre c, radius r) reaches into a rectangle (strictly closer than r), after
 // the cheap rejection by x distance (|c.x − centre x| > half length + r + 0.5).
 bool circle_hits(const Rect& rect, const Flat& c, double r);

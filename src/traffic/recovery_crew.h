@@ -57,6 +57,26 @@ class RecoveryCrew : public Node {
   // Verge legs are cut into way points this far apart in x, so that on a bending road they
   // follow the verge instead of cutting across the lanes on the chord.
   static constexpr double VERGE_STEP = 2.0;
+  // The digger keeps this much room from every car it is not winching whenever it moves or
+  // turns, m: it never drives or swings into a car, standing or not.
+  static constexpr double CLEARANCE = 0.3;
+  // Held up this long whatever it plans (boxed in among wrecks and queues), it makes do with
+  // this much room, m and s.
+  static constexpr double SQUEEZE_CLEARANCE = 0.05;
+  static constexpr double SQUEEZE_AFTER_SECONDS = 10.0;
+  // Waiting for moving traffic, it stops this far short of a lane's corridor, m: a long car
+  // on a bend, or one swung round in a crash, reaches a little past its corridor.
+  static constexpr double LANE_MARGIN = 0.6;
+  static constexpr double LONGEST_HALF_CAR = 3.2;  // half the length of a truck, m
+  // Held up this long by a car that stays in its way (a standing queue, a wreck that is not
+  // its job), the crew changes its plan: travelling, it sets the job aside and takes another
+  // (or the same one by a new route); turning to face a car, it winches from where it stands.
+  static constexpr double HELD_UP_SECONDS = 3.0;
+  // A job set aside is taken again before this long only when no other job is waiting, s.
+  static constexpr double SET_ASIDE_SECONDS = 20.0;
+  // A job waiting longer than this goes before nearer ones (the longest waiting first), so a
+  // far wreck is not left for ever while new ones keep coming nearer the digger, s.
+  static constexpr double OVERDUE_SECONDS = 120.0;
 
   explicit RecoveryCrew(std::string node_name = "RecoveryCrew");
 
@@ -74,13 +94,13 @@ class RecoveryCrew : public Node {
   bool request(Car* car);
   // The digger is out whenever the crew is not at home.
   bool away() const { return state != HOME; }
-  // The digger's footprint at its current position and yaw.
-  Collisions::Footprint corners() const;
+  // The digger's footprint at its current position and yaw, grown by margin on every side.
+  Collisions::Footprint corners(double margin = 0.0) const;
   // The digger's flat unit forward (cos yaw, −sin yaw).
   Collisions::Flat forward_2d() const;
-  // The footprint of a digger centred at pos with the given yaw: front-left, front-right,
-  // rear-right, rear-left.
-  static Collisions::Footprint footprint(const glm::vec3& pos, double yaw);
+  // The footprint of a digger centred at pos with the given yaw, grown by margin on every
+  // side: front-left, front-right, rear-right, rear-left.
+  static Collisions::Footprint footprint(const glm::vec3& pos, double yaw, double margin = 0.0);
 
   // --- read-only views for the tests ---
   std::size_t job_count() const { return _jobs.size(); }
@@ -91,31 +111,88 @@ class RecoveryCrew : public Node {
   double home_yaw() const { return _home_yaw; }
 
   // ---- internals, open for the tests ----------------------------------------------------------
-  // Picks the nearest live job (the earlier request on a tie), plans the route and travels;
-  // with no job left it goes home.
+  // Inside the works zone the digger travels on a strip this much farther from the open lane
+  // than its home, m: from there it can turn on the spot without swinging into the open lane.
+  static constexpr double STRIP_OUT = 1.3;
+  // Leaving home it first drives this far along its heading onto the strip (and comes home
+  // the same way), so that the turns beside the open lane are slight ones, m.
+  static constexpr double HOME_RUN = 6.0;
+  // The farthest a corner reaches when the digger turns on the spot, m.
+  static constexpr double SWEEP = 2.8636;  // hypot(HALF_LENGTH, HALF_WIDTH)
+  // From the strip the digger winches cars in the open lane that are at most this far along
+  // the road past the strip's ends, m.
+  static constexpr double STRIP_REACH_ALONG = 7.0;
+  // A way point at most this far away and more than REVERSE_ANGLE off its heading, the
+  // digger backs to instead of turning round, m and rad.
+  static constexpr double REVERSE_REACH = 10.0;
+  static constexpr double REVERSE_ANGLE = 2.4;
+  // Heading at least this much across the road (the cosine with the road's normal), it goes
+  // straight ahead or back onto a way rather than turning beside the lanes.
+  static constexpr double STRAIGHT_ACROSS = 0.35;
+  // Round a car standing on the verge it goes this much farther out than the verge line,
+  // and back in this far past the car, m.
+  static constexpr double DETOUR_OUT = 3.5;
+  static constexpr double DETOUR_CLEAR = 2.0;
+  static constexpr double DETOUR_BACK = 3.0;  // backing off a car it faces first, m
+  // Crossing the road away from the works (both lanes) counts as this much more driving, m.
+  static constexpr double OFF_WORKS_COST = 10.0;
+
+  // Where the digger travels: the works strip, or the verge of home's side (A) or of the
+  // other side (B).
+  enum class Way : int { STRIP, VERGE_A, VERGE_B };
+
+  // Picks the job that waited longest among those overdue, else the nearest live job (the
+  // earlier request on a tie), jobs set aside last; plans the route and travels; with no job
+  // left it goes home.
   void _next_job();
-  // In TRAVEL: the first queued car already in reach is served before the target, which goes
-  // back to the front of the job list. True when it swapped.
+  // In TRAVEL with the target out of reach and not overdue: the first queued car already in
+  // reach is served before the target, which goes back to the front of the job list. True
+  // when it swapped.
   bool _swap_for_reachable();
   // Within winching range of the digger, and not across the road from a verge.
   bool _in_reach(const glm::vec3& p) const;
-  // Way points to a target at p: none when it is in reach; else out to a verge first (off
-  // one, straight across to its own; beside home, to the target's), over to the target's
-  // side only at home's x, then along that verge to the target's x.
+  // Way points to a target at p: none when it is in reach. A car on the road beside the works
+  // is reached along the works strip; any other along the verge of its side. Beside the open
+  // lane (at home, say) it drives onto the strip ahead of it; off every way, it goes straight
+  // out to one; it crosses the road only in the works zone, where no car is in its way.
   void _plan_route(const glm::vec3& p);
-  // Out to its own verge if off one and away from home's x, back along it to home's x, then
-  // home; enters RETURN.
+  // The route to home: onto the strip behind home, in along home's heading; enters RETURN.
   void _go_home();
-  // Way points every VERGE_STEP of x along the verge of the side, from from_x to to_x.
-  void _verge_leg(double from_x, double to_x, double side);
-  // Off a verge, a way point straight across to the verge of its own side (fallback_side
-  // when it stands on the centre line); returns that side.
-  double _out_to_verge(double fallback_side);
-  // Towards the first way point: turns first, waits at a lane's edge for traffic, never
-  // stops inside a lane.
+  // Appends way points from where the digger stands (or the end of the route so far) along
+  // ways to the given way at road x.
+  void _route_to(Way goal, double goal_x);
+  // Way points every VERGE_STEP of road x along a way, from from_x to to_x.
+  void _leg(double from_x, double to_x, Way way);
+  // The lateral distance of a way.
+  double _way_d(Way way) const;
+  // The way the digger is on now, adding a way point out to one when it is on none (facing
+  // across the road, the way towards the goal's side straight ahead or behind it).
+  Way _join_way(double& x, Way goal);
+  // The road x where the digger crosses the road going from from_x to to_x: inside the works
+  // zone, the shortest trip over a crossing that no car is in (crossing away from the works
+  // counted OFF_WORKS_COST longer), else the shortest crossing beside the works.
+  double _crossing_x(double from_x, double to_x) const;
+  // Towards the first way point: turns first, waits at a lane's edge for moving traffic (inside
+  // a lane it does not wait for it: the lane's cars stop for the digger), and never moves or
+  // turns into a car (held up, it counts the time).
   void _drive(double dt);
   // Turns the digger towards yaw by at most TURN_RATE × dt; true once within FACING of it.
-  bool _turn_towards(double yaw, double dt);
+  // With check_room it does not turn where the turned digger would come into a car, or reach
+  // into a lane with moving traffic coming.
+  bool _turn_towards(double yaw, double dt, bool check_room = false);
+  // How far short of a lane's corridor it waits for moving traffic near p: LANE_MARGIN, and
+  // more where a lane runs slantwise across the road.
+  double _lane_margin(const glm::vec3& p) const;
+  // Whether the digger going from its pose now to (to, to_yaw) would come nearer than
+  // CLEARANCE to a car and nearer to it than it is now.
+  bool _car_in_the_way(const glm::vec3& to, double to_yaw) const;
+  // Round a car standing on a verge in the way: way points out beyond it, past it and back
+  // onto the verge line, the rest of the route from there. False when it is not on a verge.
+  bool _detour_round(const Car& car);
+  // Held up too long while travelling: the first time, a new route to the same target; the
+  // next, the target goes back to the jobs, set aside for SET_ASIDE_SECONDS, and the crew
+  // plans its next job afresh.
+  void _set_aside_target();
   // Drags the target along the ground to the pull point; at the point the lift starts.
   void _winch(double dt);
   // Lifts the car, shrinks it and destroys it, all on the car's own animation clock.
@@ -144,9 +221,33 @@ class RecoveryCrew : public Node {
   glm::vec3 _home{0.0F};
   double _home_yaw = 0.0;
   double _home_d = 0.0;  // lateral distance of home
-  std::vector<NodeRef<Car>> _jobs;  // requested cars not yet served, in request order
+  double _home_x = 0.0;  // road x of home
+  double _home_dir = -1.0;  // +1 when home's heading points up the road's x, else −1
+  double _side_a = 1.0;  // the sign of home's side of the road
+  double _strip_lo = 0.0;  // the works strip's road x range
+  double _strip_hi = 0.0;
+  struct Job {
+    NodeRef<Car> car;
+    double since = 0.0;  // when it was requested, on the crew's clock
+  };
+  std::vector<Job> _jobs;  // requested cars not yet served, in request order
+  double _target_since = 0.0;
   NodeRef<Car> _target;
   std::vector<glm::vec3> _route;  // way points still to drive to (x and z matter)
   MeshNode* _cable = nullptr;
   double _lift_left = 0.0;
+  double _clock = 0.0;     // simulated seconds the crew has stepped
+  double _held_for = 0.0;  // how long a car has stood in the way of its present move, s
+  bool _turn_held = false;  // the last turn was held up by a car in the way
+  bool _replanned = false;  // held up on the way to this target once already
+  double _stuck_for = 0.0;  // held up, whatever the plan, since it last drove on, s
+  double _turn_sense = 0.0;  // ±1 while turning the longer way round (a car was in the shorter), else 0
+  mutable const Car* _blocker = nullptr;  // the car in the way the last time one was (compare only)
+  struct SetAside {
+    NodeRef<Car> car;
+    double until = 0.0;  // on the crew's clock
+  };
+  std::vector<SetAside> _set_aside;
+  // Working buffer of _car_in_the_way.
+  mutable std::vector<const Car*> _near_then;
 };

@@ -310,7 +310,18 @@ bool TrafficManager::_route_start_clear(const Car& car, const Bypass& route) con
       if (!i.is_empty() && i.s_max > 0.0 && i.s_min < reach) return false;
     }
   }
+  // Nor while the digger is out on any part of the route: the jumper would run into it.
+  if (_digger_out() && !Collisions::intrusion(route.path, crew->corners()).is_empty()) return false;
   return true;
+}
+
+bool TrafficManager::_digger_ahead(const Car& car) const {
+  if (!_digger_out()) return false;
+  const LaneInterval i = Collisions::intrusion(car.bypass->path, crew->corners());
+  if (i.is_empty() || i.s_max < car.rear_s()) return false;
+  // Where it is already touching the digger it has hit it (the crash test's business).
+  const double gap = i.s_min - car.front_s();
+  return gap > 0.0 && gap < LaneEntry::room_needed(car.v, 0.0);
 }
 
 bool TrafficManager::_bypass_active(Dir dir) const {
@@ -374,6 +385,17 @@ bool TrafficManager::_can_rejoin(const Car& car) const {
   const double lane_s = car.bypass->lane_s;
   const double front = lane_s + car.half_length;
   const double rear = lane_s - car.half_length;
+  // Whatever else stands in the lane ahead (the digger, a car that left its lane) it must be
+  // able to stop short of, as of a standing car.
+  const LanePath& lane = level->lanes[car.dir];
+  const auto blocks = [&](const Footprint& f) {
+    const LaneInterval i = Collisions::intrusion(lane, f);
+    return !i.is_empty() && i.s_max > rear && i.s_min - front < LaneEntry::room_needed(car.v, 0.0);
+  };
+  if (_digger_out() && blocks(crew->corners())) return false;
+  for (const Car* other : _loose) {
+    if (other != &car && blocks(_car_footprint(*other))) return false;
+  }
   for (const Car* other : cars(car.dir)) {
     if (other->s > lane_s) {
       if (other->rear_s() - front < LaneEntry::room_needed(car.v, other->v)) return false;
@@ -412,6 +434,11 @@ void TrafficManager::_update_loose(double dt) {
       // At the end of its route and waiting for room in its lane (standing there, it is an
       // obstacle to the lane's cars).
       if (_can_rejoin(*car)) _rejoin(*car);
+      continue;
+    }
+    if (route.phase == Bypass::DRIVE && _digger_ahead(*car)) {
+      // It sees the works digger on the verge ahead and waits for it to move off its way.
+      car->v = 0.0;
       continue;
     }
     switch (route.step(*car, dt, level->grid, _rogue_rng)) {

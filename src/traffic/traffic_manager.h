@@ -99,6 +99,11 @@ class TrafficManager : public Node {
   // A tap within this many pixels of a shown label that invites it (a light's "TAP", a
   // wreck's "TOW?"), as the label is drawn, counts as a tap on the label's owner.
   static constexpr double LABEL_TAP_MARGIN = 10.0;
+  // The digger keeps off a queue jumper's route this far ahead of the jumper, m (at the
+  // jumper's 6 m/s, three seconds and some).
+  static constexpr double JUMPER_REACH = 20.0;
+  // Lane cars treat the digger as this much bigger on every side, m.
+  static constexpr double DIGGER_OBSTACLE_MARGIN = 0.4;
 
   explicit TrafficManager(std::string node_name = "Traffic");
   ~TrafficManager() override;
@@ -123,6 +128,9 @@ class TrafficManager : public Node {
   int stuck_count = 0;  // landslides included
   int landslides = 0;
   int recovered = 0;
+  // Of the crashes, those of lane cars into the digger; and queue jumpers stopped by it.
+  int lane_cars_into_digger = 0;
+  int jumpers_into_digger = 0;
   bool running = false;
   bool rogues_enabled = true;
   double rogue_patience = ROGUE_PATIENCE_SECONDS;
@@ -172,8 +180,20 @@ class TrafficManager : public Node {
 
   // Whether a footprint reaches into either lane's corridor.
   bool in_lanes(const Footprint& corners) const;
-  // Whether lane traffic is at the footprint or coming to it.
+  // Whether moving lane traffic is coming to the footprint (or still passing it). Standing cars
+  // do not make a lane busy: whatever is in the way is found by car_in.
   bool lanes_busy(const Footprint& corners) const;
+  // Whether a queue jumper driving its route (and moving) comes to the footprint within
+  // JUMPER_REACH of its front (or is passing it).
+  bool jumper_coming(const Footprint& corners) const;
+  // The first car, other than except and the cars the crew has taken, whose footprint the given
+  // one (grown by clearance on every side) overlaps; none when the ground is clear.
+  const Car* car_in(const Footprint& corners, double clearance, const Car* except = nullptr) const;
+  // A car's flat rectangle as the collision tests see it (centre, visual forward, full half
+  // sizes).
+  Collisions::Rect car_rect(const Car& car) const { return _car_rect(car); }
+  // Every such car, into a caller's buffer (cleared first).
+  void cars_in(const Footprint& corners, double clearance, const Car* except, std::vector<const Car*>& out) const;
 
   // ---- pure rules, open for the tests ---------------------------------------------------------
   // Mean spawn interval at elapsed seconds: 7.0 falling linearly to 3.2 at 600 s, then 3.2.
@@ -196,8 +216,12 @@ class TrafficManager : public Node {
   void _maybe_go_rogue(double dt);
   void _update_loose(double dt);
   // Whether the first stretch of a route (the ease-out, up to where the car's front is when it
-  // ends) is free of wrecks and stuck cars: a jumper easing out into one only adds a crash.
+  // ends) is free of wrecks and stuck cars, and the digger is nowhere on the route: a jumper
+  // easing out into a wreck only adds a crash.
   bool _route_start_clear(const Car& car, const Bypass& route) const;
+  // Whether the digger is out on the jumper's route a stopping distance ahead of it (the
+  // jumper then waits: it stops for the digger as a lane car would).
+  bool _digger_ahead(const Car& car) const;
   // A jumper of the direction is still driving (neither stuck nor crashed).
   bool _bypass_active(Dir dir) const;
   // Moves a lane car onto its route: loose, calmed, off the road, pivoting from its lane's
@@ -258,6 +282,9 @@ class TrafficManager : public Node {
     double half_length;
   };
   void _fill_extents(const std::vector<Car*>& lane, std::vector<Extent>& out) const;
+  // Calls found(car) for each car whose footprint the grown one overlaps, until it returns false.
+  template <class Found>
+  void _cars_in(const Footprint& corners, double clearance, const Car* except, Found&& found) const;
 
   glm::mat4 _frame{1.0F};
   bool _frame_identity = true;  // the usual case: then a car's own position is its world one

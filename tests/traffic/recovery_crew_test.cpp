@@ -272,43 +272,61 @@ TEST(CrewReach, WithinTenMetresAndNeverAcrossTheRoadFromAVerge) {
   }
 }
 
-TEST(CrewRoutes, CrossAtHomesXThenAlongTheVergeOfTheCarsSide) {
+// In the straight test level the works run from x = 57 to 83, so the digger's strip (home's
+// lateral distance plus STRIP_OUT, z = 41.3) runs from x = 59.86 to 80.14, a turn's sweep in
+// from each end; leaving home (facing −x) it first drives 6 m ahead onto it, to x = 64.
+TEST(CrewRoutes, OnToTheStripThenAlongTheVergeOfTheCarsSideCrossingWhereTheRoadIsClear) {
   struct Case {
     glm::vec3 digger;
     glm::vec3 target;
-    std::vector<glm::vec2> route;  // (x, z) of the way points
+    double standing_east_s;  // a standing east car's centre, or < 0 for none
+    std::vector<glm::vec2> route;  // (x, z) of the way points where the route turns
     const char* what;
   };
   const float s = SOUTH_VERGE_Z;
   const float n = NORTH_VERGE_Z;
+  const float strip = 41.3F;
+  const float lo = 57.0F + static_cast<float>(RecoveryCrew::SWEEP);
+  const float hi = 83.0F - static_cast<float>(RecoveryCrew::SWEEP);
   const Case cases[] = {
-      {HOME, {40.0F, Y, EAST_Z}, {{70.0F, s}, {40.0F, s}}, "from home to the east lane: over to the south verge"},
-      {HOME, {40.0F, Y, WEST_Z}, {{70.0F, n}, {40.0F, n}}, "from home to the west lane: the north verge"},
-      {HOME, {40.0F, Y, 36.05F}, {{70.0F, n}, {40.0F, n}}, "a car on the centre line: from home's side"},
-      {{100.0F, Y, n}, {40.0F, Y, EAST_Z}, {{70.0F, n}, {70.0F, s}, {40.0F, s}},
-       "from the other verge: back to home's x first"},
-      {{100.0F, Y, n}, {40.0F, Y, 43.6F}, {{40.0F, n}}, "already on the car's verge: straight along it"},
-      {HOME, {1.0F, Y, EAST_Z}, {{70.0F, s}, {3.0F, s}}, "the last way point keeps 3 m from the west end"},
-      {HOME, {159.5F, Y, EAST_Z}, {{70.0F, s}, {157.0F, s}}, "and from the east end"},
-      {HOME, {75.0F, Y, EAST_Z}, {}, "a car in reach: no route"},
+      {HOME, {40.0F, Y, EAST_Z}, -1.0, {{64.0F, strip}, {60.0F, strip}, {60.0F, s}, {40.0F, s}},
+       "to the east lane far off: along the strip, across at its first whole metre, along the south verge"},
+      {HOME, {40.0F, Y, WEST_Z}, -1.0, {{64.0F, strip}, {lo, strip}, {lo, n}, {40.0F, n}},
+       "to the west lane far off: out to the north verge at the strip's end"},
+      {HOME, {40.0F, Y, 36.05F}, -1.0, {{64.0F, strip}, {lo, strip}, {lo, n}, {40.0F, n}},
+       "a car on the centre line: from home's side"},
+      {HOME, {86.0F, Y, EAST_Z}, -1.0, {{64.0F, strip}, {hi, strip}},
+       "a car beside the works: from the strip (it winches across the open lane)"},
+      {{100.0F, Y, n}, {40.0F, Y, EAST_Z}, -1.0, {{60.0F, n}, {60.0F, s}, {40.0F, s}},
+       "from the other verge: across in the works"},
+      {{100.0F, Y, n}, {40.0F, Y, 43.6F}, -1.0, {{40.0F, n}}, "already on the car's verge: straight along it"},
+      // The car (x 58 … 62) keeps every crossing within a digger's half width and 0.8 m of
+      // itself out of use: the nearest clear whole metre is x = 65.
+      {HOME, {40.0F, Y, EAST_Z}, 60.0, {{64.0F, strip}, {65.0F, strip}, {65.0F, s}, {40.0F, s}},
+       "a car standing at the nearest crossing: across where the road is clear"},
+      {HOME, {1.0F, Y, EAST_Z}, -1.0, {{64.0F, strip}, {60.0F, strip}, {60.0F, s}, {3.0F, s}},
+       "the last way point keeps 3 m from the west end"},
+      {HOME, {159.5F, Y, EAST_Z}, -1.0, {{64.0F, strip}, {64.0F, s}, {157.0F, s}}, "and from the east end"},
+      {HOME, {75.0F, Y, EAST_Z}, -1.0, {}, "a car in reach: no route"},
   };
   for (const Case& c : cases) {
     CrewScene sc;
-    sc.place(c.digger, 0.0);
+    sc.place(c.digger, c.digger == HOME ? HOME_YAW : 0.0);
+    if (c.standing_east_s >= 0.0) sc.scene.car(EAST, c.standing_east_s, 0.0);
     sc.crew._plan_route(c.target);
     const std::vector<glm::vec2> turns = turning_points(c.digger, sc.crew._route);
     ASSERT_EQ(turns.size(), c.route.size()) << c.what;
     for (std::size_t i = 0; i < c.route.size(); ++i) {
-      EXPECT_NEAR(turns[i].x, c.route[i].x, 1e-4) << c.what << ", turn " << i;
-      EXPECT_NEAR(turns[i].y, c.route[i].y, 1e-4) << c.what << ", turn " << i;
+      EXPECT_NEAR(turns[i].x, c.route[i].x, 1e-3) << c.what << ", turn " << i;
+      EXPECT_NEAR(turns[i].y, c.route[i].y, 1e-3) << c.what << ", turn " << i;
     }
   }
 }
 
 // On a bending road a straight leg between two far verge points cuts across the lanes on the
 // chord, and one from a digger left beside a lane after a lift runs down the lane: every leg
-// keeps to a verge but those that go straight across the road.
-TEST(CrewRoutes, OnABendingRoadEveryLegKeepsToAVergeButTheCrossings) {
+// keeps out of the lanes but those that go straight across the road.
+TEST(CrewRoutes, OnABendingRoadEveryLegKeepsOutOfTheLanesButTheCrossings) {
   auto level = floored_level();
   level->road.amp1 = 6.0;
   level->road.period1 = 60.0;
@@ -339,16 +357,26 @@ TEST(CrewRoutes, OnABendingRoadEveryLegKeepsToAVergeButTheCrossings) {
     EXPECT_NEAR(std::fabs(road.lateral(end.x, end.z)), RecoveryCrew::VERGE_D, 0.3) << c.what;
     EXPECT_LT(flat_distance(end, road.point(c.to_x, c.to_d, Y)), RecoveryCrew::WINCH_RANGE) << c.what;
     glm::vec3 a = digger->global_position();
+    const bool starts_by_lane = std::fabs(c.from_d) <= RecoveryCrew::VERGE_LATERAL;
     for (std::size_t i = 0; i < crew._route.size(); ++i) {
       const glm::vec3 b = crew._route[i];
       const glm::vec3 mid = (a + b) * 0.5F;
       const glm::vec3 t = road.tangent(mid.x);
       const glm::vec2 leg = glm::normalize(glm::vec2(b.x - a.x, b.z - a.z));
       const bool across = std::fabs(leg.x * t.x + leg.y * t.z) < 0.35F;
+      const double leg_yaw = detmath::atan2(-static_cast<double>(leg.y), static_cast<double>(leg.x));
+      double last_d = std::fabs(road.lateral(a.x, a.z));
       for (int k = 1; k < 10 && !across; ++k) {
         const glm::vec3 p = a + (b - a) * (static_cast<float>(k) / 10.0F);
-        ASSERT_GE(std::fabs(road.lateral(p.x, p.z)), RecoveryCrew::VERGE_LATERAL)
-            << c.what << ": leg " << i << " runs into the road at x " << p.x;
+        const double d = std::fabs(road.lateral(p.x, p.z));
+        if (i == 0 && starts_by_lane) {
+          // Left beside a lane, the first leg goes straight out, away from the road.
+          ASSERT_GT(d, last_d) << c.what << ": the first leg turns back into the road at x " << p.x;
+          last_d = d;
+          continue;
+        }
+        ASSERT_FALSE(scene.traffic->in_lanes(RecoveryCrew::footprint(p, leg_yaw)))
+            << c.what << ": leg " << i << " runs into a lane at x " << p.x;
       }
       a = b;
     }
@@ -382,24 +410,30 @@ TEST(CrewJob, AWreckInReachOfHomeIsWinchedWithoutDriving) {
   EXPECT_EQ(s.traffic.recovered, 1);
 }
 
-TEST(CrewJob, AWreckThirtyMetresAwayIsReachedOverTheVergeAndTheDiggerComesHome) {
+TEST(CrewJob, AWreckThirtyMetresAwayIsReachedOverTheStripAndTheVergeAndTheDiggerComesHome) {
   CrewScene s;
   Car* car = s.wreck(EAST, 40.0);
   ASSERT_TRUE(s.crew.request(car));
   s.traffic.step(DT);
   ASSERT_EQ(s.crew.state, RecoveryCrew::TRAVEL);
-  ASSERT_EQ(turning_points(s.pos(), s.crew._route).size(), 2U);
+  const float strip = 41.3F;
+  // Ahead onto the strip, along it to the first whole metre of the works' strip, across,
+  // west along the south verge.
+  const std::vector<glm::vec2> out_route = turning_points(s.pos(), s.crew._route);
+  ASSERT_EQ(out_route.size(), 4U);
+  EXPECT_NEAR(out_route[0].x, 64.0F, 1e-3);
+  EXPECT_NEAR(out_route[0].y, strip, 1e-3);
+  EXPECT_NEAR(out_route[2].x, 60.0F, 1e-3);
+  EXPECT_NEAR(out_route[2].y, SOUTH_VERGE_Z, 1e-3);
 
-  // Out across the road at home's x, then west along the south verge.
   bool crossed = false;
-  const int out = s.run_until([&] { return s.crew.state != RecoveryCrew::TRAVEL; }, 30 * 30, [&] {
+  const int out = s.run_until([&] { return s.crew.state != RecoveryCrew::TRAVEL; }, 30 * 40, [&] {
     const glm::vec3 p = s.pos();
-    if (!crossed) {
-      EXPECT_EQ(p.x, HOME.x) << "crossing at z " << p.z;
-      crossed = p.z < SOUTH_VERGE_Z + RecoveryCrew::REACHED;
-    } else {
-      EXPECT_NEAR(p.z, SOUTH_VERGE_Z, RecoveryCrew::REACHED) << "along the verge at x " << p.x;
-    }
+    // Never in a lane but while crossing at x = 60 (or with a corner, swinging onto the strip
+    // from home, which here stands only 0.1 m from the west lane's corridor).
+    if (s.traffic.in_lanes(s.crew.corners()) && p.x < 63.9F) EXPECT_NEAR(p.x, 60.0F, 0.3F) << "in a lane at z " << p.z;
+    if (!crossed) crossed = p.z < SOUTH_VERGE_Z + RecoveryCrew::REACHED;
+    if (crossed) EXPECT_NEAR(p.z, SOUTH_VERGE_Z, RecoveryCrew::REACHED) << "along the verge at x " << p.x;
   });
   ASSERT_GE(out, 0);
   EXPECT_TRUE(crossed);
@@ -410,14 +444,17 @@ TEST(CrewJob, AWreckThirtyMetresAwayIsReachedOverTheVergeAndTheDiggerComesHome) 
   EXPECT_GT(d, RecoveryCrew::WINCH_RANGE - RecoveryCrew::SPEED * DT);
   EXPECT_NEAR(s.pos().x, 48.15, 0.2);
 
-  // Tow, lift, and back the same way: along its verge to home's x, then across to home.
+  // Tow, lift, and back: along its verge to the crossing, over onto the strip, along it past
+  // home and in along home's heading.
   ASSERT_GE(s.run_until([&] { return s.crew.state == RecoveryCrew::RETURN; }, 30 * 30), 0);
   const std::vector<glm::vec2> back = turning_points(s.pos(), s.crew._route);
-  ASSERT_EQ(back.size(), 2U);
-  EXPECT_NEAR(back[0].x, HOME.x, 1e-4);
-  EXPECT_NEAR(back[0].y, SOUTH_VERGE_Z, 1e-4);
+  ASSERT_EQ(back.size(), 4U);
+  EXPECT_NEAR(back[0].x, 60.0F, 1e-3);
+  EXPECT_NEAR(back[0].y, SOUTH_VERGE_Z, 1e-3);
+  EXPECT_NEAR(back[1].y, strip, 1e-3);
+  EXPECT_NEAR(back[2].x, 76.0F, 1e-3);
   EXPECT_EQ(s.crew._route.back(), HOME);
-  ASSERT_GE(s.run_until([&] { return s.crew.state == RecoveryCrew::HOME; }, 30 * 30), 0);
+  ASSERT_GE(s.run_until([&] { return s.crew.state == RecoveryCrew::HOME; }, 30 * 40), 0);
   EXPECT_LE(flat_distance(s.pos(), HOME), RecoveryCrew::REACHED);
   EXPECT_LT(angle_off(s.yaw(), HOME_YAW), RecoveryCrew::FACING);
   EXPECT_FALSE(s.crew.away());
@@ -441,6 +478,71 @@ TEST(CrewJob, PastTheLastWayPointItDrivesStraightAtTheCar) {
   EXPECT_NEAR(s.pos().x, 40.0, 0.5);
 }
 
+// ---- cars in the way --------------------------------------------------------------------------
+
+TEST(CrewInTheWay, ACarStandingOnTheVergeIsPassedRoundNeverTouched) {
+  // The digger travels west along the south verge towards a wreck; a car that is no job of
+  // its (a jumper waiting there, say) stands on the verge line in its way.
+  struct Case {
+    float standing_x;
+    bool job;  // the standing car is itself a queued tow
+    const char* what;
+  };
+  const Case cases[] = {
+      {80.0F, false, "a sound car: it waits, then goes round it on the far side and on"},
+      {80.0F, true, "a queued wreck: it tows that one first"},
+  };
+  for (const Case& c : cases) {
+    CrewScene s;
+    s.place({100.0F, Y, SOUTH_VERGE_Z}, detmath::PI);  // facing −x
+    Car* far = s.wreck(EAST, 40.0);
+    Car* standing = s.stuck(c.standing_x, SOUTH_VERGE_Z);
+    if (!c.job) standing->stuck = false;  // standing there, but not waiting for a tow
+    ASSERT_TRUE(s.crew.request(far));
+    if (c.job) ASSERT_TRUE(s.crew.request(standing));
+    double nearest = 1e9;
+    double farthest_out = 0.0;
+    const Car* first = nullptr;
+    const int steps = s.run_until(
+        [&] { return s.crew.state == RecoveryCrew::WINCH; }, 30 * 60, [&] {
+          const Collisions::Rect digger = Collisions::rect_of(s.crew.corners());
+          if (s.crew.target() != standing) {
+            nearest = std::min(nearest, Collisions::separation(digger, s.traffic.car_rect(*standing)));
+          }
+          farthest_out = std::max(farthest_out, static_cast<double>(CENTRE_Z - s.pos().z));
+          if (first == nullptr && s.crew.state == RecoveryCrew::TURN) first = s.crew.target();
+        });
+    ASSERT_GE(steps, 0) << c.what;
+    EXPECT_GE(nearest, 0.0) << c.what << ": it touched the standing car";
+    if (c.job) {
+      EXPECT_EQ(first, standing) << c.what;
+    } else {
+      EXPECT_EQ(s.crew.target(), far) << c.what;
+      EXPECT_GT(nearest, RecoveryCrew::CLEARANCE - 1e-6) << c.what;
+      EXPECT_GT(farthest_out, RecoveryCrew::VERGE_D + RecoveryCrew::DETOUR_OUT - 0.5) << c.what << ": round it";
+    }
+  }
+}
+
+TEST(CrewInTheWay, AStandingQueueBesideItsCrossingNeitherHoldsItNorIsHit) {
+  // Standing west cars fill the west lane from x 56 to 66 (the crossing the digger would take
+  // to the south verge is at 60): it crosses where the road is clear and touches none.
+  CrewScene s;
+  std::vector<Car*> queue;
+  for (double x = 58.0; x <= 64.0; x += 5.0) queue.push_back(s.scene.car(WEST, 160.0 - x, 0.0));
+  Car* far = s.wreck(EAST, 40.0);
+  ASSERT_TRUE(s.crew.request(far));
+  double nearest = 1e9;
+  const int steps = s.run_until([&] { return s.crew.state == RecoveryCrew::TURN; }, 30 * 60, [&] {
+    const Collisions::Rect digger = Collisions::rect_of(s.crew.corners());
+    for (const Car* q : queue) nearest = std::min(nearest, Collisions::separation(digger, s.traffic.car_rect(*q)));
+  });
+  ASSERT_GE(steps, 0);
+  EXPECT_EQ(s.crew.target(), far);
+  EXPECT_GT(nearest, RecoveryCrew::CLEARANCE - 1e-6);
+  EXPECT_EQ(s.traffic.lane_cars_into_digger, 0);
+}
+
 // ---- swapping for a car in reach ------------------------------------------------------------
 
 TEST(CrewSwap, AQueuedCarPassedOnTheWayIsServedFirst) {
@@ -459,7 +561,9 @@ TEST(CrewSwap, AQueuedCarPassedOnTheWayIsServedFirst) {
             RecoveryCrew::WINCH_RANGE - RecoveryCrew::SPEED * DT);
 }
 
-TEST(CrewSwap, EvenWhenTheTargetIsInReachTheTargetGoesBackToTheFront) {
+TEST(CrewSwap, ATargetAlreadyInReachIsNeverSwappedForAnother) {
+  // Swapping a target in reach for the newest request in reach starved a wreck beside home
+  // for the whole run while new wrecks kept coming next to it.
   CrewScene s;
   Car* nearer = s.wreck(WEST, 74.0);   // 4.7 m
   Car* farther = s.wreck(WEST, 62.0);  // 8.4 m
@@ -471,10 +575,36 @@ TEST(CrewSwap, EvenWhenTheTargetIsInReachTheTargetGoesBackToTheFront) {
   ASSERT_EQ(s.crew.target(), nearer);
   s.crew.step(DT);
   EXPECT_EQ(s.crew.state, RecoveryCrew::TURN);
-  EXPECT_EQ(s.crew.target(), farther);
+  EXPECT_EQ(s.crew.target(), nearer);
   ASSERT_EQ(s.crew.job_count(), 2U);
-  EXPECT_EQ(s.crew.job(0), nearer);
-  EXPECT_EQ(s.crew.job(1), out_of_reach);
+  EXPECT_EQ(s.crew.job(0), out_of_reach);
+  EXPECT_EQ(s.crew.job(1), farther);
+}
+
+TEST(CrewJobs, AJobWaitingLongerThanTheLimitGoesBeforeNearerOnes) {
+  CrewScene s;
+  Car* far = s.wreck(EAST, 120.0);
+  ASSERT_TRUE(s.crew.request(far));
+  s.crew._target.reset();
+  s.crew.state = RecoveryCrew::LIFT;  // busy elsewhere: the job waits
+  s.crew._lift_left = RecoveryCrew::OVERDUE_SECONDS + 1.0;
+  for (int i = 0; i < static_cast<int>(RecoveryCrew::OVERDUE_SECONDS / DT) - 30; ++i) s.crew.step(DT);
+  Car* near = s.wreck(WEST, 74.0);
+  ASSERT_TRUE(s.crew.request(near));
+  // Not yet overdue: the nearer job goes first.
+  {
+    CrewScene t;
+    Car* f = t.wreck(EAST, 120.0);
+    Car* n = t.wreck(WEST, 74.0);
+    ASSERT_TRUE(t.crew.request(f));
+    ASSERT_TRUE(t.crew.request(n));
+    t.crew._next_job();
+    EXPECT_EQ(t.crew.target(), n);
+  }
+  for (int i = 0; i < 60; ++i) s.crew.step(DT);  // the far one is now overdue
+  s.crew._lift_left = 0.0;
+  s.crew.step(DT);
+  EXPECT_EQ(s.crew.target(), far);
 }
 
 // ---- yielding to lane traffic ---------------------------------------------------------------
@@ -488,7 +618,7 @@ TEST(CrewDriving, WaitsAtALaneEdgeForApproachingTrafficButNeverInsideALane) {
     const char* what;
   };
   const Case cases[] = {
-      {41.5F, true, "from the verge it stops short of the west lane"},
+      {42.5F, true, "from the verge it stops short of the west lane"},
       {39.0F, false, "already in the west lane it keeps going"},
   };
   for (const Case& c : cases) {
@@ -504,7 +634,9 @@ TEST(CrewDriving, WaitsAtALaneEdgeForApproachingTrafficButNeverInsideALane) {
 
     int waited = 0;
     int waited_in_lane = 0;
-    bool moved_while_it_came = false;
+    // While the car comes, how near the digger's nose gets to the west lane's corridor (whose
+    // edge is at z = 37.5 + 1.2).
+    double nearest_while_it_came = 1e9;
     for (int i = 0; i < 30 * 30 && !s.crew._route.empty(); ++i) {
       const float z_before = s.pos().z;
       const bool in_lane = s.traffic.in_lanes(s.crew.corners());
@@ -513,8 +645,9 @@ TEST(CrewDriving, WaitsAtALaneEdgeForApproachingTrafficButNeverInsideALane) {
       if (s.pos().z == z_before && !s.crew._route.empty()) {
         ++waited;
         if (in_lane) ++waited_in_lane;
-      } else if (still_coming && !in_lane && i > 0) {
-        moved_while_it_came = true;
+      }
+      if (still_coming && !in_lane) {
+        nearest_while_it_came = std::min(nearest_while_it_came, s.pos().z - RecoveryCrew::HALF_LENGTH - (WEST_Z + 1.2));
       }
     }
     EXPECT_TRUE(s.crew._route.empty()) << c.what << ": it got across in the end";
@@ -523,7 +656,9 @@ TEST(CrewDriving, WaitsAtALaneEdgeForApproachingTrafficButNeverInsideALane) {
     if (c.waits) {
       // Some 20 s at the edge, until the car's rear is past the digger's far end.
       EXPECT_GT(waited, 30 * 15) << c.what;
-      EXPECT_FALSE(moved_while_it_came) << c.what;
+      // It drew up to within a step of a lane margin short of the corridor, and no nearer.
+      EXPECT_GE(nearest_while_it_came, RecoveryCrew::LANE_MARGIN - 1e-4) << c.what;
+      EXPECT_LT(nearest_while_it_came, RecoveryCrew::LANE_MARGIN + RecoveryCrew::SPEED * DT + 0.01) << c.what;
       EXPECT_GE(coming->rear_s(), far_end) << c.what << ": it went only once the car had gone by";
     } else {
       EXPECT_EQ(waited, 0) << c.what;

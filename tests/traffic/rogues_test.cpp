@@ -15,6 +15,8 @@
 #include "level/level_generator.h"
 #include "traffic/bypass.h"
 #include "traffic/car.h"
+#include "traffic/lane_entry.h"
+#include "traffic/recovery_crew.h"
 #include "traffic/traffic_manager.h"
 #include "traffic_fixtures.h"
 #include "voxel/landslide.h"
@@ -329,7 +331,7 @@ TEST(RogueDrive, StartingTakesTheCarOffItsLaneStillFacingAlongIt) {
   EXPECT_FALSE(behind->crashed);
 }
 
-TEST(RogueDrive, JumperRejoinsAtTheEndOfItsRouteKeepingItsSpeedAndItsFrozenSpin) {
+TEST(RogueDrive, JumperRejoinsAtTheEndOfItsRouteKeepingItsSpeedFacingAlongItsLane) {
   JumperScene scene;
   TrafficManager& m = *scene.traffic;
   Car* c = scene.jump(EAST, 38.0);
@@ -353,12 +355,14 @@ TEST(RogueDrive, JumperRejoinsAtTheEndOfItsRouteKeepingItsSpeedAndItsFrozenSpin)
   EXPECT_EQ((scene.draws() - 1) % 2, 0U);
   EXPECT_GT(scene.draws(), 200U);
 
-  // No frame has passed: the turn never ran, even now that it is back in its lane...
-  EXPECT_EQ(c->spin(), angle);
-  EXPECT_GT(std::fabs(c->forward_axis().z), 0.5F);
-  // ...and it runs as soon as frames do.
+  // No frame has passed, so the pivot onto the route never ran; back in its lane it faces
+  // along the lane all the same (a frozen pivot left its footprint slanted across the lane,
+  // where it clipped whatever stood beside it).
+  ASSERT_NE(angle, 0.0);
+  EXPECT_EQ(c->spin(), 0.0);
+  EXPECT_LT(std::fabs(c->forward_axis().z), 1e-6F);
   for (int i = 0; i < 10; ++i) scene.tree.frame(0.1);
-  EXPECT_NEAR(c->spin(), 0.0, 1e-9);
+  EXPECT_EQ(c->spin(), 0.0);
 }
 
 TEST(RogueDrive, RejoiningTakesItsPlaceInTheLaneByS) {
@@ -631,3 +635,89 @@ TEST(RogueTraffic, JumperAtTheLaneMouthHoldsBackSpawning) {
 }
 
 }  // namespace
+
+// ---- jumpers and the digger -----------------------------------------------------------------
+
+namespace {
+
+// A jumper scene with the crew's digger out (as if travelling) at a point of a route, facing
+// along it.
+struct DiggerOnRouteScene : JumperScene {
+  Node* digger = nullptr;
+  DiggerOnRouteScene() {
+    digger = tree.root().make_child<Node>("Digger");
+    digger->set_position(glm::vec3(150.0F, traffic_test::Y, 70.0F));  // far off the road
+    traffic->crew->setup(traffic, traffic->level, digger);
+    traffic->crew->state = RecoveryCrew::TRAVEL;
+  }
+  void place_on(const LanePath& route, double s) {
+    const glm::vec3 p = route.position_at(s);
+    const glm::vec3 f = route.forward_at(s);
+    digger->set_position(p);
+    digger->set_yaw(detmath::atan2(-static_cast<double>(f.z), static_cast<double>(f.x)));
+  }
+};
+
+}  // namespace
+
+TEST(RogueDigger, AJumperNeitherStartsWhileTheDiggerIsOnItsRouteNorDrivesIntoIt) {
+  // Where the digger stands on the route (25.6 m long), m of route: near the start, halfway,
+  // near the end.
+  for (const double at : {9.0, 15.0, 20.0}) {
+    DiggerOnRouteScene scene;
+    TrafficManager& m = *scene.traffic;
+    m.rogue_chance = ALWAYS;
+    Car* c = scene.waiting(EAST, 38.0);
+    const std::shared_ptr<Bypass> route = Bypass::plan(*m.level, *c);
+    ASSERT_NE(route, nullptr);
+    ASSERT_GT(route->path.length, at + 3.0);
+    scene.place_on(route->path, at);
+    m._maybe_go_rogue(DT);
+    EXPECT_FALSE(scene.is_loose(c)) << at << " m: it starts with the digger on its route";
+
+    // Away again, the car starts; then the digger comes back onto its route ahead of it.
+    scene.digger->set_position(glm::vec3(150.0F, traffic_test::Y, 70.0F));
+    m._maybe_go_rogue(DT);
+    ASSERT_TRUE(scene.is_loose(c)) << at;
+    scene.place_on(c->bypass->path, at);
+    for (int i = 0; i < 30 * 20 && scene.is_loose(c); ++i) {
+      m._update_loose(DT);
+      m._detect_crashes();
+    }
+    EXPECT_TRUE(scene.is_loose(c)) << at << " m: it got past the digger";
+    EXPECT_FALSE(c->stuck) << at << " m: it drove into the digger";
+    EXPECT_EQ(m.jumpers_into_digger, 0) << at;
+    EXPECT_EQ(c->v, 0.0) << at << " m: it waits";
+    const Collisions::LaneInterval i = Collisions::intrusion(c->bypass->path, m.crew->corners());
+    EXPECT_GT(i.s_min - c->front_s(), 0.0) << at;
+    EXPECT_LT(i.s_min - c->front_s(), LaneEntry::room_needed(Bypass::SPEED, 0.0) + 0.5) << at;
+
+    // Once the digger has gone it drives on to the end of its route and rejoins.
+    scene.digger->set_position(glm::vec3(150.0F, traffic_test::Y, 70.0F));
+    scene.drive(c);
+    EXPECT_FALSE(scene.is_loose(c)) << at;
+    EXPECT_FALSE(c->stuck) << at;
+  }
+}
+
+TEST(RogueDigger, AJumperAtTheEndOfItsRouteRejoinsOnlyWithRoomToStopShortOfTheDigger) {
+  DiggerOnRouteScene scene;
+  TrafficManager& m = *scene.traffic;
+  Car* c = scene.jump(EAST, 38.0);
+  const double lane_s = c->bypass->lane_s;
+  const LanePath& lane = m.level->lanes[EAST];
+  struct Case {
+    double ahead;  // how far past the rejoining car's front the digger's near end is, m
+    bool rejoins;
+  };
+  // At 6 m/s it needs 2 m to stop and the jam gap of 1.6 m.
+  const Case cases[] = {{1.0, false}, {3.0, false}, {4.5, true}, {20.0, true}};
+  for (const Case& k : cases) {
+    const double near_end = lane_s + c->half_length + k.ahead;
+    const glm::vec3 p = lane.position_at(near_end + RecoveryCrew::HALF_WIDTH + TrafficManager::DIGGER_OBSTACLE_MARGIN);
+    scene.digger->set_position(p);
+    scene.digger->set_yaw(detmath::PI / 2.0);  // across the lane
+    c->v = Bypass::SPEED;
+    EXPECT_EQ(m._can_rejoin(*c), k.rejoins) << "the digger " << k.ahead << " m ahead";
+  }
+}

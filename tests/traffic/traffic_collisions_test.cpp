@@ -272,11 +272,13 @@ TEST(Digger, FootprintFollowsItsYawAndBlocksTheLaneWhileOut) {
     d.scene.traffic->_refresh_obstacles();
     d.scene.traffic->_update_lane(EAST, DT);
   }
+  // The lane's cars give the digger a little more room than its footprint.
+  const double near_end = 70.0 - 1.2 - TrafficManager::DIGGER_OBSTACLE_MARGIN;
   ASSERT_EQ(d.scene.traffic->_obstacles[EAST].size(), 1U);
-  EXPECT_NEAR(d.scene.traffic->_obstacles[EAST][0].s_min, 70.0 - 1.2, 1e-4);
+  EXPECT_NEAR(d.scene.traffic->_obstacles[EAST][0].s_min, near_end, 1e-4);
   EXPECT_LT(car->v, 0.05);
-  EXPECT_LT(car->front_s(), 70.0 - 1.2);
-  EXPECT_GT(car->front_s(), 70.0 - 1.2 - 3.0);
+  EXPECT_LT(car->front_s(), near_end);
+  EXPECT_GT(car->front_s(), near_end - 3.0);
 }
 
 // ---- obstacles and the crew's lane questions ------------------------------------------------
@@ -335,7 +337,9 @@ TEST(CrewQuestions, InLanesAndLanesBusy) {
       {62.0, 5.0, true, "moving alongside"},
       {70.0, 5.0, false, "moving, past the far end and clear of it"},
       {50.0, 0.5, false, "not moving (0.5 m/s)"},
-      {61.0, 0.0, true, "stopped, overlapping"},
+      // A standing car never makes a lane busy (it is not coming): what stands in the way is
+      // found by car_in instead.
+      {61.0, 0.0, false, "stopped, overlapping"},
       {58.0, 0.0, false, "stopped, 2 m short"},
   };
   for (const Case& c : cases) {
@@ -343,6 +347,31 @@ TEST(CrewQuestions, InLanesAndLanesBusy) {
     s.car(EAST, c.front - 2.0, c.v);
     EXPECT_EQ(s.traffic->lanes_busy(on_lane), c.busy) << c.what;
     EXPECT_FALSE(s.traffic->lanes_busy(on_verge)) << c.what;
+  }
+}
+
+TEST(CrewQuestions, CarInFindsTheCarAFootprintWouldOverlap) {
+  // The same digger-sized footprint on the east lane at x 60 … 65.2, and one east car.
+  const Collisions::Footprint on_lane = RecoveryCrew::footprint({62.6F, traffic_test::Y, EAST_Z}, 0.0);
+  struct Case {
+    double front;  // the east car's front (it is 4 m long)
+    double clearance;
+    bool found;
+    const char* what;
+  };
+  const Case cases[] = {
+      {61.0, 0.0, true, "overlapping the rear end"},
+      {59.5, 0.0, false, "0.5 m short of it"},
+      {59.5, 0.6, true, "0.5 m short, with 0.6 m of clearance asked for"},
+      {64.0, 0.0, true, "wholly inside"},
+      {69.7, 0.0, false, "0.5 m past the front end"},
+  };
+  for (const Case& c : cases) {
+    TrafficScene s;
+    Car* car = s.car(EAST, c.front - 2.0, 0.0);
+    EXPECT_EQ(s.traffic->car_in(on_lane, c.clearance) == car, c.found) << c.what;
+    // The car the crew is busy with is never in its own way.
+    EXPECT_EQ(s.traffic->car_in(on_lane, c.clearance, car), nullptr) << c.what;
   }
 }
 
