@@ -254,7 +254,9 @@ test('desktop_page_draws_a_level', async () => {
   await page.goto(base + 'index.html?seed=12345&skip-briefing&hour=11&stats');
   await waitForProbe(page, (s) => s.overlay === 'play' && s.frames_drawn >= 1, 120000, 'the first frame in play');
   const firstFrame = Date.now() - started;
-  await waitForProbe(page, (s) => s.frames_drawn >= 120, 120000, 'two seconds of frames');
+  // Long enough for the renderer's once-a-second figures (SwiftShader draws a few frames a second).
+  await waitForProbe(page, (s) => s.frames_drawn >= 12, 120000, 'a second of frames');
+  await new Promise((ok) => setTimeout(ok, 1200));
   const shot = await page.screenshot({ type: 'png' });
   fs.writeFileSync(path.join(shotsDir, 'web-desktop.png'), shot);
   const c = await colours(page, shot);
@@ -299,8 +301,9 @@ const PHONE = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, h
 
 test('phone_plays_with_touches', async () => {
   const page = await openPage(PHONE);
-  await page.goto(base + 'index.html');
-  let s = await waitForProbe(page, (st) => st.overlay === 'title' && st.play && st.seed_field && st.frames_drawn > 10,
+  // The lowest quality level from the start: SwiftShader draws 2 megapixels on the CPU.
+  await page.goto(base + 'index.html?quality=low');
+  let s = await waitForProbe(page, (st) => st.overlay === 'title' && st.play && st.seed_field && st.frames_drawn > 5,
                              120000, 'the title menu');
   const size = await page.evaluate(() => [document.getElementById('canvas').width, document.getElementById('canvas').height]);
   assert(size[0] * size[1] <= 2.0e6 && size[0] > 390, `drawable ${size} is not the capped CSS size x 3`);
