@@ -57,7 +57,7 @@ struct BusyLevel {
     // side on the one road until there are 80 cars.
     while (car_count() < CARS) {
       TrafficManager* t = root->make_child<TrafficManager>("Traffic");
-      t->setup(level, builder);
+      t->setup(level, {builder.digger, builder.prop_nodes, [this](const BlockRect& area) { builder.remesh(area); }});
       t->running = false;
       for (int i = 0; i < 30 * 240; ++i) t->step(DT);
       for (TrafficLight* light : t->lights) light->state = TrafficLight::GREEN;

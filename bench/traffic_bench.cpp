@@ -45,7 +45,7 @@ World& world() {
 TrafficManager* new_traffic() {
   World& w = world();
   auto* traffic = w.root->make_child<TrafficManager>("Traffic");
-  traffic->setup(w.level, w.builder);
+  traffic->setup(w.level, {w.builder.digger, w.builder.prop_nodes, [&w](const BlockRect& area) { w.builder.remesh(area); }});
   traffic->running = false;
   return traffic;
 }
@@ -133,7 +133,8 @@ struct SlideReplay {
       auto* traffic = root->make_child<TrafficManager>("Traffic");
       traffic->rogue_patience = 6.0;
       traffic->rogue_chance = TrafficManager::ROGUE_CHANCE_PER_SECOND * 10.0;
-      traffic->setup(run_level, run_world);
+      traffic->setup(run_level, {run_world.digger, run_world.prop_nodes,
+                                  [&run_world](const BlockRect& area) { run_world.remesh(area); }});
       traffic->running = false;
       traffic->landslide.connect([&slides](glm::vec3 where) { slides.push_back(where); });
       AutoDirector director(*traffic);

@@ -366,7 +366,8 @@ void build_level(Node& root, long long seed, bool director, LevelScene& out) {
   level_root->make_child<DirectorNode>(&out);
   out.world->build(out.level, *level_root);
   out.traffic = level_root->make_child<TrafficManager>("Traffic");
-  out.traffic->setup(out.level, *out.world);
+  out.traffic->setup(out.level, {out.world->digger, out.world->prop_nodes,
+                                  [w = out.world.get()](const BlockRect& area) { w->remesh(area); }});
   if (director) out.director = std::make_unique<AutoDirector>(*out.traffic);
 }
 

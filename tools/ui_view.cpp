@@ -27,7 +27,6 @@
 #include "platform/sdl_platform.h"
 #include "render/renderer.h"
 #include "scene/scene_tree.h"
-#include "traffic/wall_clock.h"
 #include "ui/hud.h"
 #include "ui/main_menu.h"
 
@@ -148,9 +147,8 @@ int main(int argc, char** argv) {
   if (o.recent < 0) {
     if (const std::string dir = platform->user_data_dir(); !dir.empty()) SavedLevels::set_data_dir(dir);
   }
-  WallClock::set_source([p = platform.get()] { return p->ticks_ms(); });
-
   SceneTree tree;
+  tree.set_real_time_source([p = platform.get()] { return p->ticks_ms(); });
   tree.set_view_size(glm::vec2(platform->window_size()));
   // The game's own shell on the level in play, with its own overlays; the view then puts the
   // one asked for on show.
@@ -211,7 +209,7 @@ int main(int argc, char** argv) {
       if (last_frame) running = false;
     }
   }
-  WallClock::set_source({});
+  tree.set_real_time_source({});
   if (!private_dir.empty()) {
     SavedLevels::set_data_dir({});
     std::filesystem::remove_all(private_dir);

@@ -4,15 +4,14 @@
 
 #include "game/game_shell.h"
 #include "scene/scene_tree.h"
-#include "traffic/wall_clock.h"
 
 FrameLoop::FrameLoop(SceneTree& tree, Main& shell, Platform& platform, Renderer& renderer)
     : _tree(tree), _shell(shell), _platform(platform), _renderer(renderer), _last_ticks(platform.ticks_ms()) {
   Platform* clock = &_platform;
-  WallClock::set_source([clock] { return clock->ticks_ms(); });
+  _tree.set_real_time_source([clock] { return clock->ticks_ms(); });
 }
 
-FrameLoop::~FrameLoop() { WallClock::set_source({}); }
+FrameLoop::~FrameLoop() { _tree.set_real_time_source({}); }
 
 glm::vec2 FrameLoop::view_size_of(const Platform& platform) {
   const glm::ivec2 size = platform.window_size();

@@ -32,7 +32,7 @@ class FrameLoop {
  public:
   static constexpr double MAX_FRAME_SECONDS = 0.25;
 
-  // Points the wall clock of the labels' bobbing at the platform's clock for its lifetime.
+  // Points the tree's real-time clock at the platform's clock for its lifetime.
   FrameLoop(SceneTree& tree, Main& shell, Platform& platform, Renderer& renderer);
   ~FrameLoop();
   FrameLoop(const FrameLoop&) = delete;

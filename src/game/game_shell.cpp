@@ -24,7 +24,6 @@
 #include "traffic/car.h"
 #include "traffic/traffic_light.h"
 #include "traffic/traffic_manager.h"
-#include "traffic/wall_clock.h"
 #include "ui/hud.h"
 #include "ui/main_menu.h"
 #include "ui/site_briefing.h"
@@ -101,7 +100,7 @@ void Main::_create_presentation() {
   rig = make_child<CameraRig>("CameraRig");  // keeps updating while paused (its own setting)
   rig->tapped.connect(*this, [this](glm::vec2 at) { _on_tapped(at); });
   rig->ui_blocker = [this](const glm::vec2& at) { return _ui_covers(at); };
-  rig->clock_ms = [] { return WallClock::ticks_ms(); };
+  rig->clock_ms = [this] { return SceneTree::real_time_ms_of(*this); };
   rig->key_down = [this](Key key) { return _platform != nullptr && _platform->is_key_down(key); };
 
   hud = make_child<Hud>();
@@ -126,7 +125,7 @@ void Main::_create_presentation() {
   gui->add_layer(*briefing);
   gui->add_layer(*menu);
   gui->set_tooltip_theme(UiKit::make_theme());
-  gui->clock_ms = [] { return WallClock::ticks_ms(); };
+  gui->clock_ms = [this] { return SceneTree::real_time_ms_of(*this); };
   gui->clipboard_text = [this] { return _platform != nullptr ? _platform->clipboard_text() : std::string(); };
   gui->text_input_wanted.connect(*this, [this](bool on) {
     if (_platform != nullptr) _platform->set_text_input(on);
@@ -195,8 +194,13 @@ Task Main::_start_first_level() {
   }
 }
 
+TrafficWorld Main::_traffic_world() const {
+  WorldBuilder* world = _world.get();
+  return {world->digger, world->prop_nodes, [world](const BlockRect& area) { world->remesh(area); }};
+}
+
 Task Main::_fake_tap(glm::vec2 at) {
-  const std::uint64_t pressed_ms = std::max<std::uint64_t>(1, WallClock::ticks_ms());
+  const std::uint64_t pressed_ms = std::max<std::uint64_t>(1, SceneTree::real_time_ms_of(*this));
   handle_input(InputEvent::touch(0, true, at, pressed_ms));
   co_await tree()->next_frame();
   handle_input(InputEvent::touch(0, false, at, pressed_ms + INJECTED_TAP_MS));
@@ -302,13 +306,13 @@ Task Main::start_level(std::int64_t new_seed, bool play) {
   // The world, the traffic, the cars and the lights follow the global pause.
   _level_root->process_mode = ProcessMode::PAUSABLE;
 
-  const std::uint64_t t0 = WallClock::ticks_ms();
+  const std::uint64_t t0 = SceneTree::real_time_ms_of(*this);
   seed_value = new_seed;
   level = LevelGenerator::generate(new_seed);
-  const std::uint64_t t1 = WallClock::ticks_ms();
+  const std::uint64_t t1 = SceneTree::real_time_ms_of(*this);
   _world = std::make_unique<WorldBuilder>();
   _world->build(level, *_level_root);
-  const std::uint64_t t2 = WallClock::ticks_ms();
+  const std::uint64_t t2 = SceneTree::real_time_ms_of(*this);
   _print(format("Level %" PRId64 ": generate %" PRIu64 " ms, mesh %" PRIu64 " ms", new_seed, t1 - t0, t2 - t1));
 
   day_night->set_lamp_lights(_world->lamp_lights);
@@ -316,7 +320,7 @@ Task Main::start_level(std::int64_t new_seed, bool play) {
 
   traffic = _level_root->make_child<TrafficManager>("Traffic");
   _apply_traffic_flags();
-  traffic->setup(level, *_world);
+  traffic->setup(level, _traffic_world());
   traffic->crashed.connect(*this, [this](glm::vec3 place) { _on_crash(place); });
   traffic->rogue_started.connect(*this, [this](Car* car) { _on_rogue(car); });
   traffic->car_stuck.connect(*this, [this](Car* car, std::string_view reason) { _on_stuck(car, reason); });
@@ -584,19 +588,19 @@ void Main::_run_simtest() {
   const std::int64_t seed = SeedUtil::parse(Options::value_or(_args, "seed", DEFAULT_SIMTEST_SEED));
   seed_value = seed;
 
-  const std::uint64_t t0 = WallClock::ticks_ms();
+  const std::uint64_t t0 = SceneTree::real_time_ms_of(*this);
   level = LevelGenerator::generate(seed);
-  const std::uint64_t t1 = WallClock::ticks_ms();
+  const std::uint64_t t1 = SceneTree::real_time_ms_of(*this);
 
   _level_root = make_child<Node>("Level");
   _level_root->process_mode = ProcessMode::PAUSABLE;
   _world = std::make_unique<WorldBuilder>();
   _world->build(level, *_level_root);
-  const std::uint64_t t2 = WallClock::ticks_ms();
+  const std::uint64_t t2 = SceneTree::real_time_ms_of(*this);
 
   traffic = _level_root->make_child<TrafficManager>("Traffic");
   _apply_traffic_flags();
-  traffic->setup(level, *_world);
+  traffic->setup(level, _traffic_world());
   traffic->running = false;  // only this loop steps it
 
   if (Options::has(_args, "chaos")) {
@@ -617,7 +621,7 @@ void Main::_run_simtest() {
     ReleasedCars::free_all(*traffic);
     tree()->free_queued();
   }
-  const std::uint64_t t3 = WallClock::ticks_ms();
+  const std::uint64_t t3 = SceneTree::real_time_ms_of(*this);
 
   int waiting_for_tow = 0;
   for (const Car* car : traffic->all_cars()) waiting_for_tow += car->crashed || car->stuck ? 1 : 0;

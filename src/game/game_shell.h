@@ -54,6 +54,7 @@ class MainMenu;
 class SiteBriefing;
 class TrafficManager;
 class WorldBuilder;
+struct TrafficWorld;
 class SoundDirector;
 namespace audio {
 class Mixer;
@@ -213,6 +214,8 @@ class Main : public Node {
   // A touch of finger 0 pressed and, one frame later, released at the view position, through
   // handle_input; completes one frame after the release.
   Task _fake_tap(glm::vec2 at);
+  // What the traffic needs of the level's world (its digger, prop objects and remesh).
+  TrafficWorld _traffic_world() const;
   // Whether a world point shows inside the view (in front of the camera).
   bool _on_view(const glm::vec3& world, glm::vec2* screen) const;
 

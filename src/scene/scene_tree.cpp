@@ -16,6 +16,17 @@ SceneTree::~SceneTree() {
 
 void SceneTree::set_time_scale(double scale) { _time_scale = scale > 0.0 ? scale : 0.0; }
 
+std::uint64_t SceneTree::real_time_ms() const {
+  if (_real_time) return _real_time();
+  const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - _created);
+  return static_cast<std::uint64_t>(since.count());
+}
+
+std::uint64_t SceneTree::real_time_ms_of(const Node& node) {
+  const SceneTree* tree = node.tree();
+  return tree != nullptr ? tree->real_time_ms() : 0;
+}
+
 void SceneTree::set_current_camera(Camera* camera) { _camera = camera; }
 
 void SceneTree::frame(double real_dt) {

@@ -10,9 +10,12 @@
 // The game calls notify_frame_drawn() once the renderer has finished drawing the frame.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -48,6 +51,17 @@ class SceneTree {
   // Frames run so far; during a frame, the number of that frame (the first frame is 1).
   std::uint64_t frame_count() const { return _frame_count; }
   double frame_dt() const { return _dt; }  // scaled time of the latest frame
+
+  // The real-time clock, in milliseconds: wall-clock time, never simulation time, so it runs on
+  // while the tree is paused and ignores the time scale. Cosmetic motion that must not freeze
+  // with the game (the bobbing of the "TAP" hint and the car labels) and the startup timings
+  // read it. It counts from the tree's creation until a source is set: the frame loop sets the
+  // platform's clock, a test a fixed one.
+  std::uint64_t real_time_ms() const;
+  // Replaces the clock's source; an empty function restores the built-in one.
+  void set_real_time_source(std::function<std::uint64_t()> source) { _real_time = std::move(source); }
+  // The real-time clock of the tree a node is in; 0 for a node outside any tree.
+  static std::uint64_t real_time_ms_of(const Node& node);
 
   // Size of the visible 3D view in logical pixels; the game sets it from the window.
   const glm::vec2& view_size() const { return _view_size; }
@@ -111,6 +125,8 @@ class SceneTree {
   bool _in_frame = false;
   bool _in_notify = false;
   glm::vec2 _view_size{1280.0F, 720.0F};
+  std::function<std::uint64_t()> _real_time;  // empty: the built-in steady clock
+  std::chrono::steady_clock::time_point _created = std::chrono::steady_clock::now();
   NodeRef<Camera> _camera;
   std::vector<NodeRef<Node>> _free_queue;
   std::vector<Waiter> _waiters;

@@ -9,7 +9,7 @@
 #include "core/det_math.h"
 #include "core/rng.h"
 #include "scene/mesh_builders.h"
-#include "traffic/wall_clock.h"
+#include "scene/scene_tree.h"
 #include "voxel/shared_materials.h"
 
 namespace {
@@ -247,7 +247,7 @@ void Car::update_patience(double delta) {
   };
 
   if (tow_shown) {
-    const double t = static_cast<double>(WallClock::ticks_ms());
+    const double t = static_cast<double>(SceneTree::real_time_ms_of(*this));
     const double lift = TOW_BOB * std::fabs(detmath::sin(t / 200.0));
     _tow_label->set_position(get_anchor() + glm::vec3(0.0F, static_cast<float>(lift), 0.0F));
   }
@@ -267,7 +267,7 @@ void Car::update_patience(double delta) {
   if (_honk == nullptr) return;
   _honk->visible = honking;
   if (honking) {
-    const double t = static_cast<double>(WallClock::ticks_ms());
+    const double t = static_cast<double>(SceneTree::real_time_ms_of(*this));
     const double lift = HONK_BOB * std::fabs(detmath::sin(t / 120.0));
     _honk->set_position(get_anchor() + glm::vec3(0.0F, static_cast<float>(lift), 0.0F));
   }

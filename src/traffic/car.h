@@ -35,6 +35,9 @@ class Car : public Node {
  public:
   // Tow request state. NEEDED is never set by the game: needs_tow() computes the need.
   enum Tow : int { NONE = 0, NEEDED = 1, QUEUED = 2 };
+  // What a car decided at an amber light: to go on through it or to stop at the line. Kept
+  // from the amber until the car is seen past its line (or the light is green again).
+  enum Amber : int { UNDECIDED = 0, GO = 1, STOP = 2 };
 
   static constexpr double PATIENCE_SECONDS = 25.0;  // a car that waited longer honks
   // Patience: slower than this counts as waiting, faster than FLOWING_SPEED resets it.
@@ -63,7 +66,7 @@ class Car : public Node {
   Tow tow = NONE;
   bool winched = false;  // taken by the crew; never cleared
   double wait_time = 0.0;
-  int amber_choice = 0;  // at an amber light: 0 undecided, 1 go, 2 stop
+  Amber amber_choice = UNDECIDED;
   bool offroad = false;
   std::shared_ptr<Bypass> bypass;  // none unless jumping the queue
   glm::vec3 ground_pos{0.0F};             // off-road: origin on the ground

@@ -8,11 +8,11 @@
 #include "core/det_math.h"
 #include "core/rng.h"
 #include "level/lane_path.h"
+#include "scene/mesh_node.h"
 #include "traffic/bypass.h"
 #include "traffic/car.h"
 #include "traffic/recovery_crew.h"
 #include "traffic/traffic_manager.h"
-#include "world/world_builder.h"
 
 namespace Collisions {
 
@@ -338,13 +338,12 @@ void TrafficManager::_detect_crashes() {
   }
 }
 
-void TrafficManager::_collect_roadside() {
-  const std::vector<MeshNode*>* nodes = _world != nullptr ? &_world->prop_nodes : nullptr;
+void TrafficManager::_collect_roadside(const std::vector<MeshNode*>& prop_nodes) {
   for (std::size_t i = 0; i < level->props.size(); ++i) {
     const Prop& prop = level->props[i];
     // Paired by index with the world's prop objects; a missing object still blocks, it just
     // cannot be seen falling.
-    Node* node = nodes != nullptr && i < nodes->size() ? (*nodes)[i] : nullptr;
+    Node* node = i < prop_nodes.size() ? prop_nodes[i] : nullptr;
     Flat centre(prop.position.x, prop.position.z);
     double radius = 0.0;
     bool solid = false;

@@ -6,7 +6,7 @@
 #include "core/det_math.h"
 #include "scene/mesh_builders.h"
 #include "scene/mesh_node.h"
-#include "traffic/wall_clock.h"
+#include "scene/scene_tree.h"
 #include "voxel/model_library.h"
 
 namespace {
@@ -132,7 +132,7 @@ void TrafficLight::show_hint(bool visible_now) {
 
 void TrafficLight::update(double /*dt*/) {
   if (_hint == nullptr || !_hint->visible) return;
-  const double t = static_cast<double>(WallClock::ticks_ms());
+  const double t = static_cast<double>(SceneTree::real_time_ms_of(*this));
   const double y = HINT_HEIGHT + HINT_BOB * detmath::sin(t / 200.0);
   _hint->set_position({0.0F, static_cast<float>(y), 0.0F});
 }

@@ -18,7 +18,6 @@
 #include "traffic/bypass.h"
 #include "traffic/lane_entry.h"
 #include "traffic/recovery_crew.h"
-#include "world/world_builder.h"
 
 namespace {
 
@@ -44,10 +43,10 @@ TrafficManager::~TrafficManager() = default;
 
 // ---- set-up -------------------------------------------------------------------------------
 
-void TrafficManager::setup(std::shared_ptr<LevelData> data, WorldBuilder& world) {
+void TrafficManager::setup(std::shared_ptr<LevelData> data, TrafficWorld world) {
   if (!data) return;
   level = std::move(data);
-  _world = &world;
+  _remesh = std::move(world.remesh);
   _rng.set_seed(static_cast<std::uint64_t>(SeedUtil::stream(level->seed_value, SALT_TRAFFIC)));
   _rogue_rng.set_seed(static_cast<std::uint64_t>(SeedUtil::stream(level->seed_value, SALT_ROGUES)));
   _refresh_frame();
@@ -77,7 +76,7 @@ void TrafficManager::setup(std::shared_ptr<LevelData> data, WorldBuilder& world)
     _roadside.push_back({light, Flat(p.x, p.z), LIGHT_ROADSIDE_RADIUS, true, false});
   }
 
-  _collect_roadside();
+  _collect_roadside(world.prop_nodes);
 
   crew = make_child<RecoveryCrew>("RecoveryCrew");
   crew->setup(this, level, world.digger);
@@ -187,20 +186,20 @@ void TrafficManager::_spawn(Dir dir, double dt) {
 
 // ---- lane update --------------------------------------------------------------------------
 
-bool TrafficManager::_must_stop(TrafficLight::State light, int& amber_choice, double v, double line_gap) {
+bool TrafficManager::_must_stop(TrafficLight::State light, Car::Amber& amber_choice, double v, double line_gap) {
   switch (light) {
     case TrafficLight::GREEN:
-      amber_choice = 0;
+      amber_choice = Car::UNDECIDED;
       return false;
     case TrafficLight::AMBER:
-      if (amber_choice == 0) {
+      if (amber_choice == Car::UNDECIDED) {
         const double needed = v * v / (2.0 * std::max(line_gap, 0.05));
-        amber_choice = needed > AMBER_GO_DECEL ? 1 : 2;
+        amber_choice = needed > AMBER_GO_DECEL ? Car::GO : Car::STOP;
       }
-      return amber_choice == 2;
+      return amber_choice == Car::STOP;
     case TrafficLight::RED:
       // A car that chose to go at amber carries on through red.
-      return amber_choice != 1;
+      return amber_choice != Car::GO;
   }
   return true;
 }
@@ -250,7 +249,7 @@ void TrafficManager::_update_lane(Dir dir, double dt) {
         leader_v = 0.0;
       }
     } else {
-      car.amber_choice = 0;
+      car.amber_choice = Car::UNDECIDED;
     }
 
     const double desired = car.desired_speed * (_in_zone(car) ? WORKS_SPEED_FACTOR : 1.0);
@@ -360,7 +359,7 @@ void TrafficManager::_collapse_under(Car& car) {
   const glm::vec3 toward = -level->road.normal(pos.x) * static_cast<float>(route.side);
   const Flat toward_flat(toward.x, toward.z);
   const BlockRect area = Landslide::collapse(level->grid, level->road, Flat(pos.x, pos.z), toward_flat, _rogue_rng);
-  if (area.has_area() && _world != nullptr) _world->remesh(area);
+  if (area.has_area() && _remesh) _remesh(area);
 
   // The car lands on its own side of the road, on the kerb or the outer part of its lane.
   const double x = static_cast<double>(pos.x) + static_cast<double>(car.heading.x) * 1.5;
@@ -412,7 +411,7 @@ void TrafficManager::_rejoin(Car& car) {
   std::erase(_loose, &car);
   const double lane_s = car.bypass->lane_s;
   car.go_onroad(level->lanes[car.dir], lane_s);
-  car.amber_choice = 1;  // it has jumped the light: it goes
+  car.amber_choice = Car::GO;  // it has jumped the light: it goes
   std::vector<Car*>& lane = _lane(car.dir);
   const auto at = std::find_if(lane.begin(), lane.end(), [&car](const Car* c) { return !(c->s > car.s); });
   lane.insert(at, &car);

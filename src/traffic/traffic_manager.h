@@ -13,6 +13,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,12 +33,12 @@
 #include "traffic/collisions.h"
 #include "traffic/idm.h"
 #include "traffic/traffic_light.h"
+#include "traffic/traffic_world.h"
 #include "voxel/model_library.h"
 
 class Camera;
 class MeshNode;
 class RecoveryCrew;
-class WorldBuilder;
 
 class TrafficManager : public Node {
  public:
@@ -137,8 +138,9 @@ class TrafficManager : public Node {
   double rogue_chance = ROGUE_CHANCE_PER_SECOND;
 
   // Builds the traffic of a level: spawn timers, both lights with their stop lines and
-  // roadside entries, the props' roadside entries, the crew; then running. Called once.
-  void setup(std::shared_ptr<LevelData> data, WorldBuilder& world);
+  // roadside entries, the props' roadside entries (with world's prop objects), the crew (with
+  // world's digger); then running. world's remesh is kept for landslides. Called once.
+  void setup(std::shared_ptr<LevelData> data, TrafficWorld world);
   // Per frame while running: the scaled frame time in equal steps of at most MAX_STEP, at
   // most MAX_STEPS_PER_FRAME of them (the rest of a longer frame is dropped).
   void update(double dt) override;
@@ -203,7 +205,7 @@ class TrafficManager : public Node {
   // The vehicle kind for a uniform draw r in [0, 1).
   static ModelLibrary::Vehicle vehicle_for(double r);
   // The stop rule at a light; records the car's amber decision in amber_choice.
-  static bool _must_stop(TrafficLight::State light, int& amber_choice, double v, double line_gap);
+  static bool _must_stop(TrafficLight::State light, Car::Amber& amber_choice, double v, double line_gap);
 
   // ---- internals, open for the tests ----------------------------------------------------------
   std::vector<Car*>& _lane(Dir dir) { return dir == EAST ? _east : _west; }
@@ -242,7 +244,7 @@ class TrafficManager : public Node {
   // Collisions (collisions.cpp).
   void _refresh_obstacles();
   void _detect_crashes();
-  void _collect_roadside();
+  void _collect_roadside(const std::vector<MeshNode*>& prop_nodes);
   void _hit_roadside(Car& car);
   bool _check_pair(Car& a, Car& b);
   bool _overlap(const Car& a, const Car& b) const;
@@ -264,7 +266,7 @@ class TrafficManager : public Node {
   std::array<double, 2> _spawn_timer{0.0, 0.0};
   Rng _rng;
   Rng _rogue_rng;
-  WorldBuilder* _world = nullptr;
+  std::function<void(const BlockRect&)> _remesh;  // redraws terrain a landslide changed
   bool _any_tapped = false;
   std::array<MeshNode*, 2> _stop_lines{};
 

@@ -152,7 +152,7 @@ TEST_F(CarTest, PatienceThresholdsAtExactlyPointThreeAndThree) {
 }
 
 TEST_F(CarTest, HonksOnlyAfterMoreThanTwentyFiveSecondsAndStopsWhenMoving) {
-  test_clock::FixedClock clock(0);
+  test_clock::FixedClock clock(tree, 0);
   Car& car = make_car();
   car.v = 0.0;
   for (int i = 0; i < 50; ++i) {
@@ -180,7 +180,7 @@ TEST_F(CarTest, HonksOnlyAfterMoreThanTwentyFiveSecondsAndStopsWhenMoving) {
 }
 
 TEST_F(CarTest, LabelAnchorIsAWorldPointEvenUnderAMovedParent) {
-  test_clock::FixedClock clock(0);
+  test_clock::FixedClock clock(tree, 0);
   Node* holder = tree.root().make_child<Node>("Holder");
   holder->set_position({100.0F, 2.0F, -5.0F});
   auto* car = holder->make_child<Car>();

@@ -77,8 +77,8 @@ TEST(LabelTaps, ATapOnTheTowLabelAsDrawnSendsForTheCrew) {
     bool beyond_old_reach;  // the label's middle lies beyond the car's own tap reach
   };
   for (const Case c : {Case{20.0, true}, Case{52.0, true}, Case{120.0, false}}) {
-    test_clock::FixedClock clock(0);
     TrafficScene scene;
+    test_clock::FixedClock clock(scene.tree, 0);
     Camera* cam = rig_camera(scene.tree, {70.0F, traffic_test::Y, 36.0F}, c.distance);
     Car* wreck = wreck_at(scene, 70.0F, 36.0F);
     ASSERT_TRUE(wreck->needs_tow());
@@ -101,8 +101,8 @@ TEST(LabelTaps, TheTowLabelTakesTapsWithinItsMarginOnly) {
     bool taken;
   };
   for (const Case c : {Case{0.0F, true}, Case{9.0F, true}, Case{11.0F, false}, Case{40.0F, false}}) {
-    test_clock::FixedClock clock(0);
     TrafficScene scene;
+    test_clock::FixedClock clock(scene.tree, 0);
     Camera* cam = rig_camera(scene.tree, {70.0F, traffic_test::Y, 36.0F}, 30.0);
     Car* wreck = wreck_at(scene, 70.0F, 36.0F);
     const LabelPlacement p = drawn(*cam, *wreck->tow_label());
@@ -118,8 +118,8 @@ TEST(LabelTaps, TheTowLabelTakesTapsWithinItsMarginOnly) {
 // takes the tap, whichever came first.
 TEST(LabelTaps, WhereTwoTowLabelsOverlapTheNearerTakesTheTap) {
   for (const bool far_first : {true, false}) {
-    test_clock::FixedClock clock(0);
     TrafficScene scene;
+    test_clock::FixedClock clock(scene.tree, 0);
     Camera* cam = rig_camera(scene.tree, {70.0F, traffic_test::Y, 36.0F}, 100.0);
     // The camera stands on the +z side: the wreck at z = 38 is the nearer.
     Car* far = nullptr;
@@ -170,8 +170,8 @@ TEST(LabelTaps, TheTapHintLeavesTheDiscAndLampsInSightAndTakesTheTap) {
     for (const double distance : {10.0, 15.0, 25.0, 52.0, 80.0, 120.0}) {
       for (const Dir dir : {EAST, WEST}) {
         for (const std::uint64_t bob_ms : {314U, 942U}) {  // sin ≈ 1 and ≈ −1
-          test_clock::FixedClock clock(bob_ms);
           TrafficScene scene;
+          test_clock::FixedClock clock(scene.tree, bob_ms);
           TrafficLight& light = scene.light(dir);
           const glm::vec3 foot = light.global_position();
           Camera* cam = rig_camera(scene.tree, foot, distance, yaw);
@@ -197,8 +197,8 @@ TEST(LabelTaps, TheTapHintLeavesTheDiscAndLampsInSightAndTakesTheTap) {
 // gap the label pass keeps) at every distance and every moment of their bobs, so neither is
 // faded for the other.
 TEST(LabelTaps, AStuckCarsTowAndHonkLabelsNeverMeet) {
-  test_clock::FixedClock clock(0);
   TrafficScene scene;
+  test_clock::FixedClock clock(scene.tree, 0);
   Car* car = scene.loose_car(EAST, 70.0F, 36.0F);
   car->set_stuck();
   car->update_patience(0.1);

@@ -346,7 +346,7 @@ TEST(RogueDrive, JumperRejoinsAtTheEndOfItsRouteKeepingItsSpeedFacingAlongItsLan
   EXPECT_EQ(c->s, lane_s);
   EXPECT_DOUBLE_EQ(lane_s, 59.5);
   EXPECT_EQ(c->v, Bypass::SPEED);
-  EXPECT_EQ(c->amber_choice, 1);
+  EXPECT_EQ(c->amber_choice, Car::GO);
   EXPECT_EQ(c->pitch, 0.0);
   EXPECT_EQ(c->roll, 0.0);
   EXPECT_TRUE(scene.events.stuck.empty());
@@ -385,7 +385,7 @@ TEST(RogueDrive, RejoiningTakesItsPlaceInTheLaneByS) {
     EXPECT_TRUE(scene.traffic->_loose.empty());
     EXPECT_EQ(j->s, 59.5);
     EXPECT_EQ(j->v, 5.5);
-    EXPECT_EQ(j->amber_choice, 1);
+    EXPECT_EQ(j->amber_choice, Car::GO);
     EXPECT_FALSE(j->offroad);
   }
 }
@@ -498,7 +498,7 @@ struct BankScene {
     fill(level->grid, 0, 160, 0, 31, 14, Blocks::GRASS);
     world.build(level, tree.root());
     traffic = tree.root().make_child<TrafficManager>("Traffic");
-    traffic->setup(level, world);
+    traffic->setup(level, traffic_test::world_of(world));
     traffic->running = false;
     traffic->_spawn_timer = {1e9, 1e9};
 

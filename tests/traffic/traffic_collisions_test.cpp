@@ -384,7 +384,7 @@ TEST(Roadside, PropsGetTheirRadiiInPropOrderWithTheirObjects) {
   WorldBuilder world(2);
   world.build(level, tree.root());
   auto* m = tree.root().make_child<TrafficManager>("Traffic");
-  m->setup(level, world);
+  m->setup(level, traffic_test::world_of(world));
 
   std::size_t k = 2;  // after the two lights
   for (std::size_t i = 0; i < level->props.size(); ++i) {

@@ -23,6 +23,11 @@
 
 namespace traffic_test {
 
+// What the traffic gets of a built world, as the game hands it over.
+inline TrafficWorld world_of(WorldBuilder& world) {
+  return {world.digger, world.prop_nodes, [&world](const BlockRect& area) { world.remesh(area); }};
+}
+
 // The straight level: the road runs along x at z = 36; the east lane at z = 34.5 from x = 0
 // to 160, the west lane at z = 37.5 from x = 160 to 0, both on the drive surface. The works
 // zone runs from x = 50 to 90, so the east stop line is at s = 50 and the west one at s = 70.
@@ -66,7 +71,7 @@ struct TrafficScene {
   explicit TrafficScene(std::shared_ptr<LevelData> level = straight_level(), bool spawning = false) {
     test_materials::ensure();
     traffic = tree.root().make_child<TrafficManager>("Traffic");
-    traffic->setup(std::move(level), world);
+    traffic->setup(std::move(level), world_of(world));
     traffic->running = false;
     if (!spawning) quiet();
   }

@@ -248,8 +248,8 @@ TEST_F(TrafficLightTest, SecondTapRestartsTheSquashInsteadOfStackingIt) {
   EXPECT_EQ(light.body()->scale(), glm::vec3(1.0F));
 }
 
-TEST_F(TrafficLightTest, HintBobsOnTheWallClockWhileShownAndFrameUpdatesRun) {
-  test_clock::FixedClock clock(314);  // sin(314 / 200) is within 1e-6 of 1
+TEST_F(TrafficLightTest, HintBobsOnTheRealTimeClockWhileShownAndFrameUpdatesRun) {
+  test_clock::FixedClock clock(tree, 314);  // sin(314 / 200) is within 1e-6 of 1
   TrafficLight& light = make_light();
   tree.frame(0.016);
   EXPECT_NEAR(light.hint()->position().y, 7.2 + 0.25 * std::sin(1.57), 1e-5);

@@ -74,7 +74,7 @@ TEST(TrafficSetup, SetupStartsItRunningUnderItsOwnName) {
   auto* m = tree.root().make_child<TrafficManager>();
   EXPECT_EQ(m->name, "Traffic");
   EXPECT_FALSE(m->running);
-  m->setup(traffic_test::straight_level(), world);
+  m->setup(traffic_test::straight_level(), traffic_test::world_of(world));
   EXPECT_TRUE(m->running);
   EXPECT_EQ(m->crew->digger.get(), nullptr);  // this world has no digger: the crew copes
   m->crew->state = RecoveryCrew::TRAVEL;  // even "away", a missing digger is simply not there
@@ -311,32 +311,32 @@ TEST(LaneUpdate, ObstaclesAheadBesideAndBehind) {
 TEST(StopRule, EveryRowOfTheTable) {
   struct Row {
     TrafficLight::State light;
-    int before;
+    Car::Amber before;
     double v;
     double line_gap;
     bool must_stop;
-    int after;
+    Car::Amber after;
   };
   const Row rows[] = {
-      {TrafficLight::GREEN, 0, 10.0, 5.0, false, 0},
-      {TrafficLight::GREEN, 1, 10.0, 5.0, false, 0},
-      {TrafficLight::GREEN, 2, 10.0, 5.0, false, 0},
+      {TrafficLight::GREEN, Car::UNDECIDED, 10.0, 5.0, false, Car::UNDECIDED},
+      {TrafficLight::GREEN, Car::GO, 10.0, 5.0, false, Car::UNDECIDED},
+      {TrafficLight::GREEN, Car::STOP, 10.0, 5.0, false, Car::UNDECIDED},
       // Amber, undecided: 10 m/s needs 100 / 24.8 > 4 m/s² at 12.4 m (go), 100 / 25 = 4 at 12.5 m
       // (stop) and less beyond.
-      {TrafficLight::AMBER, 0, 10.0, 12.4, false, 1},
-      {TrafficLight::AMBER, 0, 10.0, 12.5, true, 2},
-      {TrafficLight::AMBER, 0, 10.0, 12.6, true, 2},
+      {TrafficLight::AMBER, Car::UNDECIDED, 10.0, 12.4, false, Car::GO},
+      {TrafficLight::AMBER, Car::UNDECIDED, 10.0, 12.5, true, Car::STOP},
+      {TrafficLight::AMBER, Car::UNDECIDED, 10.0, 12.6, true, Car::STOP},
       // A car at the line with no room left (gap read as 0.05 m) goes.
-      {TrafficLight::AMBER, 0, 1.0, -0.1, false, 1},
-      {TrafficLight::AMBER, 0, 0.0, 3.0, true, 2},
-      {TrafficLight::AMBER, 1, 0.0, 30.0, false, 1},
-      {TrafficLight::AMBER, 2, 10.0, 1.0, true, 2},
-      {TrafficLight::RED, 1, 10.0, 1.0, false, 1},
-      {TrafficLight::RED, 0, 10.0, 1.0, true, 0},
-      {TrafficLight::RED, 2, 10.0, 1.0, true, 2},
+      {TrafficLight::AMBER, Car::UNDECIDED, 1.0, -0.1, false, Car::GO},
+      {TrafficLight::AMBER, Car::UNDECIDED, 0.0, 3.0, true, Car::STOP},
+      {TrafficLight::AMBER, Car::GO, 0.0, 30.0, false, Car::GO},
+      {TrafficLight::AMBER, Car::STOP, 10.0, 1.0, true, Car::STOP},
+      {TrafficLight::RED, Car::GO, 10.0, 1.0, false, Car::GO},
+      {TrafficLight::RED, Car::UNDECIDED, 10.0, 1.0, true, Car::UNDECIDED},
+      {TrafficLight::RED, Car::STOP, 10.0, 1.0, true, Car::STOP},
   };
   for (const Row& r : rows) {
-    int choice = r.before;
+    Car::Amber choice = r.before;
     EXPECT_EQ(TrafficManager::_must_stop(r.light, choice, r.v, r.line_gap), r.must_stop)
         << "light " << r.light << " before " << r.before << " gap " << r.line_gap;
     EXPECT_EQ(choice, r.after) << "light " << r.light << " before " << r.before << " gap " << r.line_gap;
@@ -356,7 +356,7 @@ TEST(StopRule, AmberDecisionHoldsThroughRedUntilTheLineIsCrossed) {
   TrafficScene scene;
   Car* going = car_at_amber(scene, 12.4);
   scene.traffic->_update_lane(EAST, DT);
-  EXPECT_EQ(going->amber_choice, 1);
+  EXPECT_EQ(going->amber_choice, Car::GO);
   scene.light(EAST).force_state(TrafficLight::RED);
   const double stop = scene.traffic->level->stop_s[EAST];
   int steps = 0;
@@ -366,16 +366,16 @@ TEST(StopRule, AmberDecisionHoldsThroughRedUntilTheLineIsCrossed) {
     ++steps;
   }
   EXPECT_GE(going->front_s(), stop + 0.2);
-  EXPECT_EQ(going->amber_choice, 1);  // reset only once it is seen past the line
+  EXPECT_EQ(going->amber_choice, Car::GO);  // reset only once it is seen past the line
   scene.traffic->_update_lane(EAST, DT);
-  EXPECT_EQ(going->amber_choice, 0);
+  EXPECT_EQ(going->amber_choice, Car::UNDECIDED);
 }
 
 TEST(StopRule, CarThatChoseToStopStopsShortOfTheLineAndGoesAtGreen) {
   TrafficScene scene;
   Car* stopping = car_at_amber(scene, 12.6);
   scene.traffic->_update_lane(EAST, DT);
-  EXPECT_EQ(stopping->amber_choice, 2);
+  EXPECT_EQ(stopping->amber_choice, Car::STOP);
   scene.light(EAST).force_state(TrafficLight::RED);
   for (int i = 0; i < 600; ++i) scene.traffic->_update_lane(EAST, DT);
   const double stop = scene.traffic->level->stop_s[EAST];
@@ -383,10 +383,10 @@ TEST(StopRule, CarThatChoseToStopStopsShortOfTheLineAndGoesAtGreen) {
   // The line acts as a stopped leader 0.3 m short of it, kept at about the jam distance.
   EXPECT_LT(stopping->front_s(), stop - 0.3 - 1.0);
   EXPECT_GT(stopping->front_s(), stop - 0.3 - 2.5);
-  EXPECT_EQ(stopping->amber_choice, 2);
+  EXPECT_EQ(stopping->amber_choice, Car::STOP);
   scene.light(EAST).force_state(TrafficLight::GREEN);
   scene.traffic->_update_lane(EAST, DT);
-  EXPECT_EQ(stopping->amber_choice, 0);
+  EXPECT_EQ(stopping->amber_choice, Car::UNDECIDED);
   EXPECT_GT(stopping->v, 0.0);
 }
 
@@ -405,10 +405,10 @@ TEST(StopRule, FrontExactlyTwentyCentimetresPastTheLineHasCrossedIt) {
   const double stop = scene.traffic->level->stop_s[EAST];
   Car* crossed = scene.car(EAST, stop + 0.2 - 2.0, 5.0);
   ASSERT_EQ(crossed->front_s(), stop + 0.2);  // exact in binary for this line
-  crossed->amber_choice = 2;
+  crossed->amber_choice = Car::STOP;
   scene.traffic->_update_lane(EAST, DT);
   EXPECT_GT(crossed->v, 5.0) << "the red light no longer affects it";
-  EXPECT_EQ(crossed->amber_choice, 0);
+  EXPECT_EQ(crossed->amber_choice, Car::UNDECIDED);
 
   TrafficScene short_of_it;
   Car* held = short_of_it.car(EAST, stop + 0.19 - 2.0, 5.0);
@@ -584,7 +584,7 @@ TEST(Step, LightsAdvanceBeforeTheLanesReadThem) {
     scene.traffic->step(0.5);
     const bool turned_red = left == 0.5;
     EXPECT_EQ(scene.light(EAST).state, turned_red ? TrafficLight::RED : TrafficLight::AMBER);
-    EXPECT_EQ(car->amber_choice, turned_red ? 0 : 1);
+    EXPECT_EQ(car->amber_choice, turned_red ? Car::UNDECIDED : Car::GO);
   }
 }
 

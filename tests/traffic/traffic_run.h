@@ -43,7 +43,7 @@ struct TrafficRun {
       traffic->rogue_patience = 6.0;
       traffic->rogue_chance = TrafficManager::ROGUE_CHANCE_PER_SECOND * 10.0;
     }
-    traffic->setup(level, world);
+    traffic->setup(level, {world.digger, world.prop_nodes, [this](const BlockRect& area) { world.remesh(area); }});
     traffic->running = false;
     if (who == Player::CARELESS) {
       traffic->lights[EAST]->force_state(TrafficLight::GREEN);
