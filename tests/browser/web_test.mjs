@@ -211,6 +211,17 @@ test('simtest_prints_the_desktops_lines', async () => {
   await page.context.close();
 });
 
+test('a_seed_text_gives_the_desktops_level', async () => {
+  const page = await openPage({ width: 480, height: 270 });
+  // "Road Works!" as a form sends it: '+' for the space, %21 for the '!'.
+  await page.goto(base + 'index.html?simtest=0&seed=Road+Works%21');
+  await waitForLine(page, (l) => l.startsWith('EXIT '), 60000, 'EXIT');
+  const lines = page.lines.filter((l) => l.startsWith('SIMTEST ') && !l.startsWith('SIMTEST timings:'));
+  assert(JSON.stringify(lines) === JSON.stringify(golden('simtest_text_seed_0.txt')),
+         `the seed text's level differs:\n${lines.join('\n')}`);
+  await page.context.close();
+});
+
 // Without WEBGL_multi_draw the batches draw part by part; without a half-float colour buffer
 // the scene is RGBA8 with no glow. Each way the level must still be drawn.
 for (const [name, enable] of [['none', []], ['multi_draw', ['WEBGL_multi_draw']],
