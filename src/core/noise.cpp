@@ -41,6 +41,10 @@ inline double corner(const std::uint8_t* perm, const std::uint8_t* gradients, st
 
 }  // namespace
 
+Noise::Noise(std::int64_t seed, int octaves) : _seed(seed), _octaves(std::clamp(octaves, 1, MAX_OCTAVES)) {
+  _rebuild();
+}
+
 void Noise::set_seed(std::int64_t seed) {
   _seed = seed;
   _rebuild();

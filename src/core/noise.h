@@ -13,6 +13,9 @@
 class Noise {
  public:
   Noise() { _rebuild(); }
+  // The same field as a default noise given set_seed(seed) and set_octaves(octaves), with its
+  // tables shuffled once instead of once a setting.
+  explicit Noise(std::int64_t seed, int octaves = 5);
 
   void set_seed(std::int64_t seed);
   void set_frequency(double frequency) { _frequency = frequency; }

@@ -96,11 +96,9 @@ void _forest(LevelData& level, const HeightMap& heights, std::int64_t seed, Rng&
 
 void _forest(LevelData& level, const HeightMap& heights, std::int64_t seed, Rng& rng,
              const RoadColumns& road) {
-  Noise density;
-  density.set_seed(SeedUtil::stream(seed, SALT_TREES + 100));
+  Noise density(SeedUtil::stream(seed, SALT_TREES + 100));
   density.set_frequency(0.035);
-  Noise species;
-  species.set_seed(SeedUtil::stream(seed, SALT_TREES + 200));
+  Noise species(SeedUtil::stream(seed, SALT_TREES + 200));
   species.set_frequency(0.02);
 
   VoxelGrid& grid = level.grid;

@@ -129,9 +129,7 @@ HeightMap _terrain(LevelData& level, std::int64_t seed) {
 }
 
 HeightMap _terrain(LevelData& level, std::int64_t seed, const RoadColumns& road) {
-  Noise hills;
-  hills.set_seed(SeedUtil::stream(seed, SALT_TERRAIN));
-  hills.set_octaves(4);
+  Noise hills(SeedUtil::stream(seed, SALT_TERRAIN), 4);
   hills.set_frequency(0.025);
 
   VoxelGrid& grid = level.grid;
@@ -177,8 +175,7 @@ HeightMap _terrain(LevelData& level, std::int64_t seed, const RoadColumns& road)
 void _dig_works(LevelData& level) { _dig_works(level, RoadColumns(level.road)); }
 
 void _dig_works(LevelData& level, const RoadColumns& road) {
-  Noise patches;  // seeded with the level seed itself
-  patches.set_seed(level.seed_value);
+  Noise patches(level.seed_value);  // seeded with the level seed itself
   patches.set_frequency(0.2);
 
   VoxelGrid& grid = level.grid;
@@ -219,8 +216,7 @@ void _embankments(LevelData& level, HeightMap& heights, std::int64_t seed, Rng& 
 
 void _embankments(LevelData& level, HeightMap& heights, std::int64_t seed, Rng& rng,
                   const RoadColumns& road) {
-  Noise crest_noise;  // one field for both banks
-  crest_noise.set_seed(SeedUtil::stream(seed, SALT_BANKS + 100));
+  Noise crest_noise(SeedUtil::stream(seed, SALT_BANKS + 100));  // one field for both banks
   crest_noise.set_frequency(0.09);
 
   VoxelGrid& grid = level.grid;

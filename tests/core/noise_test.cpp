@@ -82,6 +82,27 @@ TEST(Noise, SeedAndSettingsFixTheField) {
   EXPECT_GT(differing, 100);
 }
 
+TEST(Noise, SeededConstructorGivesTheFieldOfTheSettings) {
+  struct Case {
+    std::int64_t seed;
+    int octaves;
+  };
+  for (const Case c : {Case{103, 5}, Case{-7, 4}, Case{1, 1}, Case{424242, 16}, Case{9, 40}}) {
+    Noise set;
+    set.set_seed(c.seed);
+    set.set_octaves(c.octaves);
+    const Noise made(c.seed, c.octaves);
+    EXPECT_EQ(made.seed(), c.seed);
+    EXPECT_EQ(made.octaves(), set.octaves());  // clamped alike
+    for (int x = -20; x < 160; x += 7) {
+      for (int z = 0; z < 72; z += 5) {
+        ASSERT_EQ(made.get_noise_2d(x * 1.3, z * 0.7), set.get_noise_2d(x * 1.3, z * 0.7))
+            << "seed " << c.seed << " octaves " << c.octaves;
+      }
+    }
+  }
+}
+
 TEST(Noise, OddCoordinatesGiveANumber) {
   const Noise n;
   const double inf = std::numeric_limits<double>::infinity();
