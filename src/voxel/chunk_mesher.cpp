@@ -1,6 +1,7 @@
 #include "voxel/chunk_mesher.h"
 
 #include <algorithm>
+#include <span>
 #include <utility>
 
 #include "voxel/texture_atlas.h"
@@ -211,7 +212,7 @@ struct VisibleCell {
 // Appends the faces of the visible cells to the surface, whose arrays have room reserved for
 // exactly those faces (appending into reserved room writes each vertex once, where sizing the
 // arrays first would write them all twice).
-void emit_opaque(const OpaqueBox& box, const std::vector<VisibleCell>& visible, Surface& s) {
+void emit_opaque(const OpaqueBox& box, std::span<const VisibleCell> visible, Surface& s) {
   const std::array<FaceProbe, FACE_COUNT> probes = face_probes(box);
   const std::uint8_t* opaque = box.cells.data();
   auto v = static_cast<std::int32_t>(s.vertices.size());
@@ -337,7 +338,9 @@ ChunkData build(const VoxelGrid& grid, int chunk_x, int chunk_z, int chunk_size)
   // First pass: which opaque cells show which faces, so the arrays are sized exactly once.
   // Every opaque cell is written to the next slot and kept only if it shows a face: whether
   // a cell is buried is too irregular to branch on.
-  std::vector<VisibleCell> visible;
+  // The slots are each thread's own and kept from chunk to chunk: growing them zeroes the new
+  // ones, which then happens only for the first chunks a thread meshes.
+  thread_local std::vector<VisibleCell> visible;
   std::size_t visible_count = 0;
   std::size_t opaque_faces = 0;
   for (int x = x0; x < x1; ++x) {
@@ -380,8 +383,7 @@ ChunkData build(const VoxelGrid& grid, int chunk_x, int chunk_z, int chunk_size)
   s.uvs.reserve(opaque_faces * 4);
   s.colors.reserve(opaque_faces * 4);
   s.indices.reserve(opaque_faces * 6);
-  visible.resize(visible_count);
-  emit_opaque(box, visible, s);
+  emit_opaque(box, std::span<const VisibleCell>(visible.data(), visible_count), s);
   return out;
 }
 
