@@ -11,6 +11,7 @@
 #include "scene/mesh_node.h"
 #include "traffic/bypass.h"
 #include "traffic/car.h"
+#include "traffic/lane_rules.h"
 #include "traffic/recovery_crew.h"
 #include "traffic/traffic_manager.h"
 
@@ -114,8 +115,7 @@ constexpr double SHRINK_WIDTH = 0.85;
 constexpr double KNOCK_SECONDS = 0.35;
 constexpr double KNOCK_ANGLE = 1.5;  // radians of tip
 constexpr float KNOCK_SLIDE = 1.2F;  // metres along the push
-constexpr double APPROACH_REACH = 14.0;  // a moving car closer than this before a footprint is coming to it
-constexpr double MOVING_SPEED = 0.5;
+constexpr double MOVING_SPEED = LaneRules::MOVING_SPEED;
 
 // +1 or −1, even odds, from the unseeded program-wide generator: the crash spin is cosmetic.
 double random_away() { return program_rng().randf() < 0.5 ? 1.0 : -1.0; }
@@ -167,14 +167,7 @@ void TrafficManager::_refresh_obstacles() {
   // The digger counts a little wider: lane cars stop for it standing just beside their
   // corridor too, where a wide car would clip it.
   if (_digger_out()) _blocking.push_back(crew->corners(DIGGER_OBSTACLE_MARGIN));
-  for (const Dir dir : {EAST, WEST}) {
-    std::vector<LaneInterval>& list = _obstacles[dir];
-    list.clear();
-    for (const Footprint& f : _blocking) {
-      const LaneInterval i = Collisions::intrusion(level->lanes[dir], f);
-      if (!i.is_empty()) list.push_back(i);
-    }
-  }
+  for (const Dir dir : {EAST, WEST}) LaneRules::obstacles(level->lanes[dir], _blocking, _obstacles[dir]);
 }
 
 bool TrafficManager::in_lanes(const Footprint& corners) const {
@@ -189,11 +182,10 @@ bool TrafficManager::lanes_busy(const Footprint& corners) const {
     const LaneInterval i = Collisions::intrusion(level->lanes[dir], corners);
     if (i.is_empty()) continue;
     for (const Car* car : cars(dir)) {
-      const double front = car->front_s();
       // A moving car counts until its rear, not just its front, has passed the far end: a
       // digger that waited for a car would otherwise pull out into its rear half, and once in
       // a lane it never stops.
-      if (car->v > MOVING_SPEED && car->rear_s() < i.s_max && i.s_min - front < APPROACH_REACH) return true;
+      if (LaneRules::traffic_coming(i, car->rear_s(), car->front_s(), car->v)) return true;
     }
   }
   return false;
@@ -207,8 +199,9 @@ bool TrafficManager::jumper_coming(const Footprint& corners) const {
       continue;
     }
     // The stretch of its route the footprint covers, measured on the route as the car is.
-    const LaneInterval i = Collisions::intrusion(car->bypass->path, corners);
-    if (!i.is_empty() && i.s_max > car->rear_s() && i.s_min - car->front_s() < JUMPER_REACH) return true;
+    if (LaneRules::reaches(Collisions::intrusion(car->bypass->path, corners), car->rear_s(), car->front_s(), JUMPER_REACH)) {
+      return true;
+    }
   }
   return false;
 }

@@ -128,22 +128,6 @@ void TrafficManager::_refresh_frame() {
 
 // ---- spawning -----------------------------------------------------------------------------
 
-double TrafficManager::spawn_mean(double elapsed_seconds) {
-  const double ramp = std::min(elapsed_seconds / SPAWN_RAMP_SECONDS, 1.0);
-  return SPAWN_MEAN_START + (SPAWN_MEAN_LATE - SPAWN_MEAN_START) * ramp;
-}
-
-double TrafficManager::spawn_interval(double elapsed_seconds, double u) {
-  return std::max(SPAWN_MIN_INTERVAL, -detmath::log(1.0 - 0.95 * u) * spawn_mean(elapsed_seconds));
-}
-
-ModelLibrary::Vehicle TrafficManager::vehicle_for(double r) {
-  if (r < 0.5) return ModelLibrary::SEDAN;
-  if (r < 0.75) return ModelLibrary::HATCH;
-  if (r < 0.9) return ModelLibrary::VAN;
-  return ModelLibrary::TRUCK;
-}
-
 Car* TrafficManager::_make_car(Dir dir, ModelLibrary::Vehicle kind, double speed, int colour_index) {
   auto* car = make_child<Car>();
   car->setup(level->lanes[dir], dir, kind, colour_index, speed);
@@ -157,19 +141,13 @@ void TrafficManager::_spawn(Dir dir, double dt) {
   timer -= dt;
   if (timer > 0.0) return;
 
-  const ModelLibrary::Vehicle kind = vehicle_for(_rng.randf());
+  const ModelLibrary::Vehicle kind = SpawnRule::vehicle_for(_rng.randf());
   const double length = ModelLibrary::vehicle_size(kind).x;
   const std::vector<Car*>& lane = _lane(dir);
-  // The speed is drawn only once the car is admitted, so the room is judged for the fastest
-  // car that could come in: it must be able to stop behind whatever is ahead (a standing
-  // obstacle, or the last car braking as hard as it can) and keep the jam gap.
-  const double entry_v = Car::ENTRY_SPEED_FACTOR * SPAWN_SPEED_MAX;
-  const auto too_close = [&](double ahead_s, double ahead_v) {
-    return ahead_s - length < std::max(SPAWN_ROOM, LaneEntry::room_needed(entry_v, ahead_v));
-  };
-  bool blocked = !lane.empty() && too_close(lane.back()->rear_s(), lane.back()->v);
+  // Room behind the last car, and before every standing obstacle.
+  bool blocked = !lane.empty() && !SpawnRule::has_room(length, lane.back()->rear_s(), lane.back()->v);
   for (const LaneInterval& o : _obstacles[dir]) {
-    if (too_close(o.s_min, 0.0)) blocked = true;
+    if (!SpawnRule::has_room(length, o.s_min, 0.0)) blocked = true;
   }
   if (blocked) {
     // The kind is thrown away: the next attempt draws again, so a shorter car may fit sooner.
@@ -177,32 +155,14 @@ void TrafficManager::_spawn(Dir dir, double dt) {
     return;
   }
 
-  const double speed = _rng.randf_range(SPAWN_SPEED_MIN, SPAWN_SPEED_MAX);
+  const double speed = _rng.randf_range(SpawnRule::SPEED_MIN, SpawnRule::SPEED_MAX);
   const auto colour = static_cast<int>(_rng.randi_range(0, static_cast<std::int64_t>(ModelLibrary::CAR_COLOURS.size()) - 1));
   _make_car(dir, kind, speed, colour);
   // What the old timer ran below zero is dropped.
-  timer = spawn_interval(elapsed, _rng.randf());
+  timer = SpawnRule::interval(elapsed, _rng.randf());
 }
 
 // ---- lane update --------------------------------------------------------------------------
-
-bool TrafficManager::_must_stop(TrafficLight::State light, Car::Amber& amber_choice, double v, double line_gap) {
-  switch (light) {
-    case TrafficLight::GREEN:
-      amber_choice = Car::UNDECIDED;
-      return false;
-    case TrafficLight::AMBER:
-      if (amber_choice == Car::UNDECIDED) {
-        const double needed = v * v / (2.0 * std::max(line_gap, 0.05));
-        amber_choice = needed > AMBER_GO_DECEL ? Car::GO : Car::STOP;
-      }
-      return amber_choice == Car::STOP;
-    case TrafficLight::RED:
-      // A car that chose to go at amber carries on through red.
-      return amber_choice != Car::GO;
-  }
-  return true;
-}
 
 bool TrafficManager::_in_zone(const Car& car) const {
   if (car.front_s() < level->stop_s[car.dir]) return false;
@@ -233,18 +193,13 @@ void TrafficManager::_update_lane(Dir dir, double dt) {
       leader_v = leader.v;
     }
 
-    for (const LaneInterval& o : _obstacles[dir]) {
-      if (o.s_max >= car.rear_s() && o.s_min - car.front_s() < gap) {
-        gap = std::max(o.s_min - car.front_s(), 0.05);
-        leader_v = 0.0;
-      }
-    }
+    LaneRules::obstacle_ahead(_obstacles[dir], car.rear_s(), car.front_s(), gap, leader_v);
 
     const double front = car.front_s();
-    if (front < stop_s + LINE_CROSSED) {
-      const double line_gap = stop_s - front - STOP_SHORT;
+    if (StopRule::before_line(front, stop_s)) {
+      const double line_gap = StopRule::line_gap(front, stop_s);
       // Asked before the comparison: it records the car's amber decision.
-      if (_must_stop(light, car.amber_choice, car.v, line_gap) && line_gap < gap) {
+      if (StopRule::must_stop(light, car.amber_choice, car.v, line_gap) && line_gap < gap) {
         gap = line_gap;
         leader_v = 0.0;
       }
@@ -305,8 +260,7 @@ bool TrafficManager::_route_start_clear(const Car& car, const Bypass& route) con
     for (const Car* other : *list) {
       if (other == &car || !(other->crashed || other->stuck)) continue;
       // The route runs from the car's centre (s = 0): anything at or behind it is not ahead.
-      const LaneInterval i = Collisions::intrusion(route.path, _car_footprint(*other));
-      if (!i.is_empty() && i.s_max > 0.0 && i.s_min < reach) return false;
+      if (LaneRules::reaches(Collisions::intrusion(route.path, _car_footprint(*other)), 0.0, 0.0, reach)) return false;
     }
   }
   // Nor while the digger is out on any part of the route: the jumper would run into it.
@@ -388,8 +342,7 @@ bool TrafficManager::_can_rejoin(const Car& car) const {
   // able to stop short of, as of a standing car.
   const LanePath& lane = level->lanes[car.dir];
   const auto blocks = [&](const Footprint& f) {
-    const LaneInterval i = Collisions::intrusion(lane, f);
-    return !i.is_empty() && i.s_max > rear && i.s_min - front < LaneEntry::room_needed(car.v, 0.0);
+    return LaneRules::reaches(Collisions::intrusion(lane, f), rear, front, LaneEntry::room_needed(car.v, 0.0));
   };
   if (_digger_out() && blocks(crew->corners())) return false;
   for (const Car* other : _loose) {

@@ -32,6 +32,9 @@
 #include "traffic/car.h"
 #include "traffic/collisions.h"
 #include "traffic/idm.h"
+#include "traffic/lane_rules.h"
+#include "traffic/spawn_rule.h"
+#include "traffic/stop_rule.h"
 #include "traffic/traffic_light.h"
 #include "traffic/traffic_world.h"
 #include "voxel/model_library.h"
@@ -63,7 +66,7 @@ class TrafficManager : public Node {
   static constexpr double IDM_HEADWAY = Idm::HEADWAY;
   static constexpr double IDM_MIN_GAP = Idm::MIN_GAP;
   static constexpr double MAX_BRAKE = Idm::MAX_BRAKE;
-  static constexpr double AMBER_GO_DECEL = 4.0;  // needing more than this to stop, a car goes on amber
+  static constexpr double AMBER_GO_DECEL = StopRule::AMBER_GO_DECEL;
   static constexpr double WORKS_SPEED_FACTOR = 0.65;
   static constexpr int POINTS_PER_CAR = 10;
   static constexpr int POINTS_PER_CRASH = 100;
@@ -81,18 +84,18 @@ class TrafficManager : public Node {
   // time runs the simulation slower than asked instead of freezing the game in one frame.
   static constexpr int MAX_STEPS_PER_FRAME = 120;
 
-  // Spawning.
-  static constexpr double SPAWN_MEAN_START = 7.0;  // mean interval at the start, s
-  static constexpr double SPAWN_MEAN_LATE = 3.2;   // from SPAWN_RAMP_SECONDS on, s
-  static constexpr double SPAWN_RAMP_SECONDS = 600.0;
-  static constexpr double SPAWN_MIN_INTERVAL = 1.2;
-  static constexpr double SPAWN_RETRY = 0.5;       // wait after a blocked lane mouth, s
-  static constexpr double SPAWN_ROOM = 3.0;        // free road wanted behind a new car, m
-  static constexpr double SPAWN_SPEED_MIN = 8.5;   // a new car's desired speed is drawn in
-  static constexpr double SPAWN_SPEED_MAX = 12.0;  // [min, max], m/s
-  // Stop line and queues.
-  static constexpr double STOP_SHORT = 0.3;    // cars stop this far before the line, m
-  static constexpr double LINE_CROSSED = 0.2;  // a front this far past the line has crossed it, m
+  // Spawning (spawn_rule.h).
+  static constexpr double SPAWN_MEAN_START = SpawnRule::MEAN_START;
+  static constexpr double SPAWN_MEAN_LATE = SpawnRule::MEAN_LATE;
+  static constexpr double SPAWN_RAMP_SECONDS = SpawnRule::RAMP_SECONDS;
+  static constexpr double SPAWN_MIN_INTERVAL = SpawnRule::MIN_INTERVAL;
+  static constexpr double SPAWN_RETRY = SpawnRule::RETRY;
+  static constexpr double SPAWN_ROOM = SpawnRule::ROOM;
+  static constexpr double SPAWN_SPEED_MIN = SpawnRule::SPEED_MIN;
+  static constexpr double SPAWN_SPEED_MAX = SpawnRule::SPEED_MAX;
+  // Stop line (stop_rule.h) and queues.
+  static constexpr double STOP_SHORT = StopRule::STOP_SHORT;
+  static constexpr double LINE_CROSSED = StopRule::LINE_CROSSED;
   static constexpr double QUEUE_REACH = 45.0;  // queueing cars are within this of their line, m
   // Tap picking.
   static constexpr double TAP_REACH_MIN = 70.0;          // pixels
@@ -196,16 +199,6 @@ class TrafficManager : public Node {
   Collisions::Rect car_rect(const Car& car) const { return _car_rect(car); }
   // Every such car, into a caller's buffer (cleared first).
   void cars_in(const Footprint& corners, double clearance, const Car* except, std::vector<const Car*>& out) const;
-
-  // ---- pure rules, open for the tests ---------------------------------------------------------
-  // Mean spawn interval at elapsed seconds: 7.0 falling linearly to 3.2 at 600 s, then 3.2.
-  static double spawn_mean(double elapsed);
-  // The spawn interval for a uniform draw u in [0, 1]: max(1.2, −ln(1 − 0.95 u) × mean).
-  static double spawn_interval(double elapsed, double u);
-  // The vehicle kind for a uniform draw r in [0, 1).
-  static ModelLibrary::Vehicle vehicle_for(double r);
-  // The stop rule at a light; records the car's amber decision in amber_choice.
-  static bool _must_stop(TrafficLight::State light, Car::Amber& amber_choice, double v, double line_gap);
 
   // ---- internals, open for the tests ----------------------------------------------------------
   std::vector<Car*>& _lane(Dir dir) { return dir == EAST ? _east : _west; }

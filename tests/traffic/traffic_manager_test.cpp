@@ -98,34 +98,6 @@ TEST(TrafficSetup, SpawnTimersAreTheFirstTwoDrawsOfTheTrafficStream) {
 
 // ---- spawning -------------------------------------------------------------------------------
 
-TEST(Spawning, MeanIntervalFallsLinearlyToItsLateValue) {
-  const std::pair<double, double> table[] = {{0.0, 7.0}, {300.0, 5.1}, {600.0, 3.2}, {1200.0, 3.2}, {150.0, 6.05}};
-  for (const auto& [elapsed, mean] : table) EXPECT_NEAR(TrafficManager::spawn_mean(elapsed), mean, 1e-12) << elapsed;
-}
-
-TEST(Spawning, IntervalIsBoundedBelowAndAbove) {
-  for (const double elapsed : {0.0, 300.0, 900.0}) {
-    const double mean = TrafficManager::spawn_mean(elapsed);
-    EXPECT_DOUBLE_EQ(TrafficManager::spawn_interval(elapsed, 0.0), 1.2);
-    EXPECT_NEAR(TrafficManager::spawn_interval(elapsed, 1.0), -std::log(0.05) * mean, 1e-12);
-    for (double u = 0.0; u <= 1.0; u += 1.0 / 64.0) {
-      const double t = TrafficManager::spawn_interval(elapsed, u);
-      EXPECT_GE(t, 1.2);
-      EXPECT_LE(t, 3.0 * mean);
-    }
-  }
-  // Where the logarithm rules: u = 0.5 gives −ln(0.525) × 7.
-  EXPECT_NEAR(TrafficManager::spawn_interval(0.0, 0.5), -std::log(0.525) * 7.0, 1e-12);
-}
-
-TEST(Spawning, VehicleKindsByDraw) {
-  const std::pair<double, Vehicle> table[] = {{0.0, ModelLibrary::SEDAN},  {0.4999, ModelLibrary::SEDAN},
-                                              {0.5, ModelLibrary::HATCH},  {0.7499, ModelLibrary::HATCH},
-                                              {0.75, ModelLibrary::VAN},   {0.8999, ModelLibrary::VAN},
-                                              {0.9, ModelLibrary::TRUCK},  {0.9999, ModelLibrary::TRUCK}};
-  for (const auto& [r, kind] : table) EXPECT_EQ(TrafficManager::vehicle_for(r), kind) << r;
-}
-
 TEST(Spawning, DrawsKindSpeedColourThenIntervalAndDropsTheOvershoot) {
   TrafficScene scene;
   TrafficManager& m = *scene.traffic;
@@ -135,10 +107,10 @@ TEST(Spawning, DrawsKindSpeedColourThenIntervalAndDropsTheOvershoot) {
   const std::uint64_t before = m._rng.draw_count();
   m._spawn(EAST, 0.1);
 
-  const Vehicle kind = TrafficManager::vehicle_for(expect.randf());
+  const Vehicle kind = SpawnRule::vehicle_for(expect.randf());
   const double speed = expect.randf_range(8.5, 12.0);
   const int colour = static_cast<int>(expect.randi_range(0, 9));
-  const double interval = TrafficManager::spawn_interval(300.0, expect.randf());
+  const double interval = SpawnRule::interval(300.0, expect.randf());
 
   ASSERT_EQ(m.cars(EAST).size(), 1U);
   const Car& car = *m.cars(EAST).front();
@@ -163,8 +135,8 @@ TEST(Spawning, DrawsKindSpeedColourThenIntervalAndDropsTheOvershoot) {
 std::int64_t seed_with_truck_then_shorter(std::int64_t from) {
   for (std::int64_t seed = from;; ++seed) {
     Rng r(static_cast<std::uint64_t>(seed));
-    const bool truck = TrafficManager::vehicle_for(r.randf()) == ModelLibrary::TRUCK;
-    if (truck && TrafficManager::vehicle_for(r.randf()) != ModelLibrary::TRUCK) return seed;
+    const bool truck = SpawnRule::vehicle_for(r.randf()) == ModelLibrary::TRUCK;
+    if (truck && SpawnRule::vehicle_for(r.randf()) != ModelLibrary::TRUCK) return seed;
   }
 }
 
@@ -305,41 +277,6 @@ TEST(LaneUpdate, ObstaclesAheadBesideAndBehind) {
     scene.traffic->_obstacles[EAST] = {c.obstacle};
     scene.traffic->_update_lane(EAST, DT);
     EXPECT_NEAR(car->v, c.v_after, 1e-12) << c.what;
-  }
-}
-
-TEST(StopRule, EveryRowOfTheTable) {
-  struct Row {
-    TrafficLight::State light;
-    Car::Amber before;
-    double v;
-    double line_gap;
-    bool must_stop;
-    Car::Amber after;
-  };
-  const Row rows[] = {
-      {TrafficLight::GREEN, Car::UNDECIDED, 10.0, 5.0, false, Car::UNDECIDED},
-      {TrafficLight::GREEN, Car::GO, 10.0, 5.0, false, Car::UNDECIDED},
-      {TrafficLight::GREEN, Car::STOP, 10.0, 5.0, false, Car::UNDECIDED},
-      // Amber, undecided: 10 m/s needs 100 / 24.8 > 4 m/s² at 12.4 m (go), 100 / 25 = 4 at 12.5 m
-      // (stop) and less beyond.
-      {TrafficLight::AMBER, Car::UNDECIDED, 10.0, 12.4, false, Car::GO},
-      {TrafficLight::AMBER, Car::UNDECIDED, 10.0, 12.5, true, Car::STOP},
-      {TrafficLight::AMBER, Car::UNDECIDED, 10.0, 12.6, true, Car::STOP},
-      // A car at the line with no room left (gap read as 0.05 m) goes.
-      {TrafficLight::AMBER, Car::UNDECIDED, 1.0, -0.1, false, Car::GO},
-      {TrafficLight::AMBER, Car::UNDECIDED, 0.0, 3.0, true, Car::STOP},
-      {TrafficLight::AMBER, Car::GO, 0.0, 30.0, false, Car::GO},
-      {TrafficLight::AMBER, Car::STOP, 10.0, 1.0, true, Car::STOP},
-      {TrafficLight::RED, Car::GO, 10.0, 1.0, false, Car::GO},
-      {TrafficLight::RED, Car::UNDECIDED, 10.0, 1.0, true, Car::UNDECIDED},
-      {TrafficLight::RED, Car::STOP, 10.0, 1.0, true, Car::STOP},
-  };
-  for (const Row& r : rows) {
-    Car::Amber choice = r.before;
-    EXPECT_EQ(TrafficManager::_must_stop(r.light, choice, r.v, r.line_gap), r.must_stop)
-        << "light " << r.light << " before " << r.before << " gap " << r.line_gap;
-    EXPECT_EQ(choice, r.after) << "light " << r.light << " before " << r.before << " gap " << r.line_gap;
   }
 }
 
