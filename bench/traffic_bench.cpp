@@ -13,6 +13,7 @@
 #include "traffic/auto_director.h"
 #include "traffic/traffic_light.h"
 #include "traffic/traffic_manager.h"
+#include "traffic/traffic_seam.h"
 #include "voxel/landslide.h"
 #include "voxel/shared_materials.h"
 #include "voxel/texture_atlas.h"
@@ -71,7 +72,7 @@ void BM_StepFlowing(benchmark::State& state) {
   traffic->lights[EAST]->force_state(TrafficLight::GREEN);
   traffic->lights[WEST]->force_state(TrafficLight::GREEN);
   // Only the east-bound traffic, so nothing ever meets in the shared lane.
-  traffic->_spawn_timer[WEST] = 1e18;
+  TrafficSeam::spawn_timer(*traffic)[WEST] = 1e18;
   for (int i = 0; i < 30 * 120; ++i) traffic->step(DT);
   for (auto _ : state) traffic->step(DT);
   state.counters["cars"] = static_cast<double>(traffic->all_car_count());
@@ -81,7 +82,7 @@ BENCHMARK(BM_StepFlowing);
 
 void BM_DetectCrashesFullQueues(benchmark::State& state) {
   TrafficManager* traffic = full_queues();
-  for (auto _ : state) traffic->_detect_crashes();
+  for (auto _ : state) TrafficSeam::detect_crashes(*traffic);
   state.counters["pairs"] = static_cast<double>(traffic->cars(EAST).size() * traffic->cars(WEST).size());
   traffic->queue_free();
 }

@@ -9,7 +9,7 @@
 namespace ReleasedCars {
 
 std::size_t free_all(TrafficManager& traffic) {
-  const std::vector<Car*>* const lists[] = {&traffic.cars(EAST), &traffic.cars(WEST), &traffic._loose};
+  const std::vector<Car*>* const lists[] = {&traffic.cars(EAST), &traffic.cars(WEST), &traffic.loose_cars()};
   const auto listed = [&lists](const Car* car) {
     for (const std::vector<Car*>* list : lists) {
       if (std::find(list->begin(), list->end(), car) != list->end()) return true;

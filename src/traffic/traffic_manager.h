@@ -200,7 +200,23 @@ class TrafficManager : public Node {
   // Every such car, into a caller's buffer (cleared first).
   void cars_in(const Footprint& corners, double clearance, const Car* except, std::vector<const Car*>& out) const;
 
-  // ---- internals, open for the tests ----------------------------------------------------------
+  // The cars off their lanes: queue jumpers and cars the crew has taken, in the order they left.
+  const std::vector<Car*>& loose_cars() const { return _loose; }
+  // The objects beside the road a queue jumper can hit: both lights first, then the props'.
+  const std::vector<Roadside>& roadside() const { return _roadside; }
+  // The stretches of a direction's lane that loose cars and the digger blocked as the latest
+  // step saw them (lane_rules.h).
+  const std::vector<LaneInterval>& obstacles(Dir dir) const { return _obstacles[dir]; }
+  // Seconds until a direction's next spawn attempt.
+  double spawn_timer(Dir dir) const { return _spawn_timer[dir]; }
+
+  // The traffic's own tests and benchmarks reach its insides only through TrafficSeam
+  // (traffic/traffic_seam.h): placing cars by hand, running one phase of the step alone, and
+  // the random streams and timers those tests pin. The game never does; nothing else is a
+  // friend.
+  friend struct TrafficSeam;
+
+ private:
   std::vector<Car*>& _lane(Dir dir) { return dir == EAST ? _east : _west; }
   // A new car of the direction at the start of its lane, as spawning makes it (no draws).
   Car* _make_car(Dir dir, ModelLibrary::Vehicle kind, double speed, int colour_index);
@@ -263,7 +279,6 @@ class TrafficManager : public Node {
   bool _any_tapped = false;
   std::array<MeshNode*, 2> _stop_lines{};
 
- private:
   // The manager's world transform, taken once per step: cars are its children, so a car's
   // world placement is this times its own.
   void _refresh_frame();

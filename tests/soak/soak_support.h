@@ -119,7 +119,7 @@ class TrafficChecks {
         if (car->offroad) fault("an off-road car is in a lane list");
       }
     }
-    for (const Car* car : t._loose) check_car(car, "loose");
+    for (const Car* car : t.loose_cars()) check_car(car, "loose");
     // And no car exists that no list holds (a car the traffic forgot would never leave).
     std::size_t alive_children = 0;
     for (std::size_t i = 0; i < t.child_count(); ++i) {

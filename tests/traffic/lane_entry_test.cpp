@@ -11,6 +11,7 @@
 
 #include "traffic/bypass.h"
 #include "traffic/traffic_manager.h"
+#include "traffic/traffic_seam.h"
 #include "traffic_fixtures.h"
 #include "traffic_run.h"
 
@@ -38,7 +39,7 @@ TEST(LaneEntry, NewCarBehindAStandingLastCarStopsShortOfIt) {
   for (double rear = 5.0; rear <= 20.0; rear += 0.5) {
     TrafficScene scene;
     Car* last = scene.car(EAST, rear + 2.0, 0.0);  // a sedan: rear at `rear`
-    scene.traffic->_spawn_timer[EAST] = 0.0;
+    TrafficSeam::spawn_timer(*scene.traffic)[EAST] = 0.0;
     scene.traffic->step(DT);
     scene.quiet();
     const std::vector<Car*>& lane = scene.traffic->cars(EAST);
@@ -84,7 +85,7 @@ TEST(LaneEntry, JumperRejoinsOnlyWithRoomAheadAndBehind) {
     jumper->v = 6.0;
     if (!std::isnan(r.ahead_rear)) scene.car(EAST, 59.5 + 2.0 + r.ahead_rear + 2.0, r.ahead_v, ModelLibrary::SEDAN, 12.0);
     if (!std::isnan(r.behind_front)) scene.car(EAST, 59.5 - 2.0 + r.behind_front - 2.0, r.behind_v, ModelLibrary::SEDAN, 12.0);
-    scene.traffic->_update_loose(DT);
+    TrafficSeam::update_loose(*scene.traffic, DT);
     const std::vector<Car*>& lane = scene.traffic->cars(EAST);
     EXPECT_EQ(std::find(lane.begin(), lane.end(), jumper) != lane.end(), r.rejoins) << r.what;
     EXPECT_EQ(jumper->offroad, !r.rejoins) << r.what;

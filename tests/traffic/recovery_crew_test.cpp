@@ -23,6 +23,7 @@
 #include "traffic/car.h"
 #include "traffic/traffic_manager.h"
 #include "traffic_fixtures.h"
+#include "traffic/traffic_seam.h"
 #include "voxel/blocks.h"
 
 namespace {
@@ -119,8 +120,8 @@ struct CrewScene {
   }
   // Takes a car out of the traffic and destroys it, as if it had gone some other way.
   void destroy(Car* c) {
-    std::erase(traffic._lane(c->dir), c);
-    std::erase(traffic._loose, c);
+    std::erase(TrafficSeam::lane(traffic, c->dir), c);
+    std::erase(TrafficSeam::loose(traffic), c);
     c->queue_free();
     scene.tree.frame(0.0);
   }
@@ -401,7 +402,7 @@ TEST(CrewJob, AWreckInReachOfHomeIsWinchedWithoutDriving) {
   EXPECT_GT(angle_off(s.yaw(), HOME_YAW), 2.0);
   EXPECT_TRUE(car->winched);
   EXPECT_FALSE(contains(s.traffic.cars(WEST), car));
-  EXPECT_TRUE(contains(s.traffic._loose, car));
+  EXPECT_TRUE(contains(s.traffic.loose_cars(), car));
   ASSERT_GE(s.run_until([&] { return s.crew.state == RecoveryCrew::HOME; }, 600, on_the_spot), 0);
   EXPECT_EQ(states, (std::vector<RecoveryCrew::State>{RecoveryCrew::HOME, RecoveryCrew::TRAVEL, RecoveryCrew::TURN,
                                                       RecoveryCrew::WINCH, RecoveryCrew::LIFT, RecoveryCrew::RETURN,
@@ -894,12 +895,12 @@ TEST(CrewInTraffic, AnAwayDiggerAtTheLaneMouthHoldsBackSpawning) {
     CrewScene s;
     s.place({4.0F, Y, EAST_Z}, 0.0);  // s 1.4 … 6.6 of the east lane
     if (away) s.crew.state = RecoveryCrew::TRAVEL;
-    s.traffic._spawn_timer[EAST] = 0.0;
-    s.traffic._refresh_obstacles();
-    s.traffic._spawn(EAST, DT);
+    TrafficSeam::spawn_timer(s.traffic)[EAST] = 0.0;
+    TrafficSeam::refresh_obstacles(s.traffic);
+    TrafficSeam::spawn(s.traffic, EAST, DT);
     EXPECT_EQ(s.traffic.cars(EAST).size(), away ? 0U : 1U) << away;
     if (away) {
-      EXPECT_EQ(s.traffic._spawn_timer[EAST], TrafficManager::SPAWN_RETRY);
+      EXPECT_EQ(s.traffic.spawn_timer(EAST), TrafficManager::SPAWN_RETRY);
     }
   }
 }

@@ -19,6 +19,7 @@
 #include "traffic/recovery_crew.h"
 #include "traffic/traffic_manager.h"
 #include "traffic_fixtures.h"
+#include "traffic/traffic_seam.h"
 #include "voxel/landslide.h"
 #include "world/world_builder.h"
 
@@ -73,15 +74,15 @@ struct JumperScene : TrafficScene {
     c->wait_time = traffic->rogue_patience;
     return c;
   }
-  std::uint64_t draws() const { return traffic->_rogue_rng.draw_count(); }
+  std::uint64_t draws() const { return TrafficSeam::rogue_rng(*traffic).draw_count(); }
   bool is_loose(const Car* c) const {
-    return std::find(traffic->_loose.begin(), traffic->_loose.end(), c) != traffic->_loose.end();
+    return std::find(TrafficSeam::loose(*traffic).begin(), TrafficSeam::loose(*traffic).end(), c) != TrafficSeam::loose(*traffic).end();
   }
   // Starts a jumper now: the car must be eligible.
   Car* jump(Dir dir, double s) {
     traffic->rogue_chance = ALWAYS;
     Car* c = waiting(dir, s);
-    traffic->_maybe_go_rogue(DT);
+    TrafficSeam::maybe_go_rogue(*traffic, DT);
     EXPECT_TRUE(is_loose(c));
     return c;
   }
@@ -89,7 +90,7 @@ struct JumperScene : TrafficScene {
   int drive(Car* c, int max_steps = 2000) {
     int n = 0;
     while (is_loose(c) && n < max_steps) {
-      traffic->_update_loose(DT);
+      TrafficSeam::update_loose(*traffic, DT);
       ++n;
     }
     return n;
@@ -121,7 +122,7 @@ TEST(RogueStart, OnlyCarsTwelveMetresOfLaneBeforeTheLineDraw) {
     JumperScene scene;
     scene.traffic->rogue_chance = ALWAYS;
     Car* c = scene.waiting(EAST, s);
-    scene.traffic->_maybe_go_rogue(DT);
+    TrafficSeam::maybe_go_rogue(*scene.traffic, DT);
     EXPECT_EQ(scene.draws(), jumps ? 1U : 0U) << s;
     EXPECT_EQ(scene.is_loose(c), jumps) << s;
     EXPECT_EQ(scene.traffic->rogues, jumps ? 1 : 0) << s;
@@ -153,7 +154,7 @@ TEST(RogueStart, GreenLightsImpatienceCrashesAndTheSwitchGateTheDraw) {
     Car* c = scene.waiting(EAST, 30.0);
     c->wait_time += r.wait;
     c->crashed = r.crashed;
-    scene.traffic->_maybe_go_rogue(DT);
+    TrafficSeam::maybe_go_rogue(*scene.traffic, DT);
     EXPECT_EQ(scene.draws(), r.draws ? 1U : 0U) << r.what;
     EXPECT_EQ(scene.is_loose(c), r.draws) << r.what;
   }
@@ -171,9 +172,9 @@ TEST(RogueStart, EachEligibleCarJumpsWithTheChanceTimesTheStep) {
     for (const auto& [seed, jumps] : {std::pair{below, true}, std::pair{above, false}}) {
       JumperScene scene;
       scene.traffic->rogue_chance = chance;
-      scene.traffic->_rogue_rng.set_seed(seed);
+      TrafficSeam::rogue_rng(*scene.traffic).set_seed(seed);
       Car* c = scene.waiting(EAST, 30.0);
-      scene.traffic->_maybe_go_rogue(DT);
+      TrafficSeam::maybe_go_rogue(*scene.traffic, DT);
       EXPECT_EQ(scene.is_loose(c), jumps) << chance << " seed " << seed;
       EXPECT_EQ(scene.draws(), 1U);
     }
@@ -189,7 +190,7 @@ TEST(RogueStart, FrontCarFirstOneNewJumperPerDirectionEastThenWest) {
   Car* west = scene.waiting(WEST, 50.0);  // west line at s = 70
   std::vector<Car*> order;
   scene.traffic->rogue_started.connect([&](Car* c) { order.push_back(c); });
-  scene.traffic->_maybe_go_rogue(DT);
+  TrafficSeam::maybe_go_rogue(*scene.traffic, DT);
   EXPECT_EQ(order, (std::vector<Car*>{second, west}));
   EXPECT_EQ(scene.draws(), 2U) << "the third east car drew nothing";
   EXPECT_EQ(scene.traffic->cars(EAST), (std::vector<Car*>{at_line, third}));
@@ -197,9 +198,9 @@ TEST(RogueStart, FrontCarFirstOneNewJumperPerDirectionEastThenWest) {
   EXPECT_EQ(scene.traffic->rogues, 2);
 
   // While both jumpers drive, neither direction draws again.
-  EXPECT_TRUE(scene.traffic->_bypass_active(EAST));
-  EXPECT_TRUE(scene.traffic->_bypass_active(WEST));
-  scene.traffic->_maybe_go_rogue(DT);
+  EXPECT_TRUE(TrafficSeam::bypass_active(*scene.traffic, EAST));
+  EXPECT_TRUE(TrafficSeam::bypass_active(*scene.traffic, WEST));
+  TrafficSeam::maybe_go_rogue(*scene.traffic, DT);
   EXPECT_EQ(scene.draws(), 2U);
   EXPECT_EQ(scene.traffic->rogues, 2);
 }
@@ -209,18 +210,18 @@ TEST(RogueStart, StuckOrCrashedJumperLetsTheNextOneStart) {
     JumperScene scene;
     Car* first = scene.jump(EAST, 38.0);
     Car* next = scene.waiting(EAST, 30.0);
-    if (std::string(how) == "stuck") scene.traffic->_get_stuck(*first, "BOGGED!", false);
+    if (std::string(how) == "stuck") TrafficSeam::get_stuck(*scene.traffic, *first, "BOGGED!", false);
     if (std::string(how) == "crashed") first->crash(1.0);
-    scene.traffic->_maybe_go_rogue(DT);
+    TrafficSeam::maybe_go_rogue(*scene.traffic, DT);
     EXPECT_EQ(scene.is_loose(next), std::string(how) != "none") << how;
   }
   // A loose car without a route (one the crew has taken) holds nobody back.
   JumperScene scene;
   scene.traffic->rogue_chance = ALWAYS;
   scene.loose_car(EAST, 40.0, 20.0);
-  EXPECT_FALSE(scene.traffic->_bypass_active(EAST));
+  EXPECT_FALSE(TrafficSeam::bypass_active(*scene.traffic, EAST));
   Car* c = scene.waiting(EAST, 30.0);
-  scene.traffic->_maybe_go_rogue(DT);
+  TrafficSeam::maybe_go_rogue(*scene.traffic, DT);
   EXPECT_TRUE(scene.is_loose(c));
 }
 
@@ -254,15 +255,15 @@ TEST(RogueStart, NoStartWithAWreckOrStuckCarOnTheFirstStretchOfTheRoute) {
     Car* other = scene.loose_car(WEST, at.x, at.z, f);
     other->crashed = r.crashed;
     other->stuck = r.stuck;
-    scene.traffic->_maybe_go_rogue(DT);
+    TrafficSeam::maybe_go_rogue(*scene.traffic, DT);
     EXPECT_EQ(scene.is_loose(c), r.starts) << r.what;
     EXPECT_EQ(scene.traffic->rogues, r.starts ? 1 : 0) << r.what;
     if (r.starts) continue;
     // Still in its lane, still out of patience: it honks and draws again next step.
-    scene.traffic->_update_lane(EAST, DT);
+    TrafficSeam::update_lane(*scene.traffic, EAST, DT);
     EXPECT_TRUE(c->is_honking()) << r.what;
     other->crashed = other->stuck = false;  // towed away, as it were
-    scene.traffic->_maybe_go_rogue(DT);
+    TrafficSeam::maybe_go_rogue(*scene.traffic, DT);
     EXPECT_TRUE(scene.is_loose(c)) << r.what << ": once the way is clear";
   }
 }
@@ -279,8 +280,8 @@ TEST(RogueStart, OnACurveTheLaneTestPassesButTheRouteMeasuredInXDoesNot) {
   Car* c = scene.car(EAST, s, 0.0);
   c->wait_time = scene.traffic->rogue_patience;
   ASSERT_LT(level->zone_start_x - c->position().x, 12.0) << "the lane is bent here";
-  scene.traffic->_maybe_go_rogue(DT);
-  EXPECT_EQ(scene.traffic->_rogue_rng.draw_count(), 1U);
+  TrafficSeam::maybe_go_rogue(*scene.traffic, DT);
+  EXPECT_EQ(TrafficSeam::rogue_rng(*scene.traffic).draw_count(), 1U);
   EXPECT_EQ(scene.traffic->cars(EAST), (std::vector<Car*>{c}));
   EXPECT_EQ(scene.traffic->rogues, 0);
 }
@@ -295,7 +296,7 @@ TEST(RogueDrive, StartingTakesTheCarOffItsLaneStillFacingAlongIt) {
   Car* c = scene.waiting(EAST, 38.0);
   c->update_patience(DT);
   ASSERT_TRUE(c->is_honking());
-  m._maybe_go_rogue(DT);
+  TrafficSeam::maybe_go_rogue(m, DT);
 
   ASSERT_TRUE(scene.is_loose(c));
   EXPECT_EQ(m.cars(EAST), (std::vector<Car*>{behind}));
@@ -314,7 +315,7 @@ TEST(RogueDrive, StartingTakesTheCarOffItsLaneStillFacingAlongIt) {
   EXPECT_LT(route_forward.z, -0.5F) << "the route heads for the east bank (toward −z)";
 
   // Placed on the route's start, still facing along the lane: the spin makes up the angle.
-  m._update_loose(DT);
+  TrafficSeam::update_loose(m, DT);
   EXPECT_NEAR(c->ground_pos.x, 38.0F, 1e-5F);
   EXPECT_NEAR(c->ground_pos.z, traffic_test::EAST_Z, 1e-5F);
   const glm::vec3 facing = c->forward_axis();
@@ -323,10 +324,10 @@ TEST(RogueDrive, StartingTakesTheCarOffItsLaneStillFacingAlongIt) {
   EXPECT_LT(c->spin(), -0.5);
 
   // It blocks its own lane but cannot crash with it while it eases out.
-  m._refresh_obstacles();
-  ASSERT_EQ(m._obstacles[EAST].size(), 1U);
-  EXPECT_LT(m._obstacles[EAST][0].s_min, 36.5);
-  m._detect_crashes();
+  TrafficSeam::refresh_obstacles(m);
+  ASSERT_EQ(m.obstacles(EAST).size(), 1U);
+  EXPECT_LT(m.obstacles(EAST)[0].s_min, 36.5);
+  TrafficSeam::detect_crashes(m);
   EXPECT_TRUE(scene.events.crashes.empty());
   EXPECT_FALSE(behind->crashed);
 }
@@ -379,10 +380,10 @@ TEST(RogueDrive, RejoiningTakesItsPlaceInTheLaneByS) {
     j->bypass = std::make_shared<Bypass>();
     j->bypass->lane_s = 59.5;
     j->v = 5.5;
-    scene.traffic->_rejoin(*j);
+    TrafficSeam::rejoin(*scene.traffic, *j);
     lane.insert(lane.begin() + static_cast<std::ptrdiff_t>(r.at), j);
     EXPECT_EQ(scene.traffic->cars(EAST), lane) << r.at;
-    EXPECT_TRUE(scene.traffic->_loose.empty());
+    EXPECT_TRUE(scene.traffic->loose_cars().empty());
     EXPECT_EQ(j->s, 59.5);
     EXPECT_EQ(j->v, 5.5);
     EXPECT_EQ(j->amber_choice, Car::GO);
@@ -424,8 +425,8 @@ TEST(RogueDrive, LooseJumpersDrawTwoRollsEachInLooseListOrder) {
     };
     Car* east = on_route(EAST, 30.0F, 60.0F, 28.4F);
     Car* west = on_route(WEST, 110.0F, 80.0F, 43.6F);
-    m._rogue_rng.set_seed(seed);
-    m._update_loose(DT);
+    TrafficSeam::rogue_rng(m).set_seed(seed);
+    TrafficSeam::update_loose(m, DT);
     EXPECT_EQ(east->stuck, east_stuck) << seed;
     EXPECT_EQ(west->stuck, !east_stuck) << seed;
     EXPECT_EQ(scene.draws(), 4U);
@@ -470,13 +471,13 @@ TEST(RogueStuck, GroundThatStopsAJumperIsReportedAndTheCarHonksUntilTowed) {
     EXPECT_EQ(children_named(*c, "SmokePlume"), r.smoke) << r.reason;
     EXPECT_EQ(m.stuck_count, 1);
     EXPECT_EQ(m.landslides, 0);
-    EXPECT_FALSE(m._bypass_active(EAST));
+    EXPECT_FALSE(TrafficSeam::bypass_active(m, EAST));
     EXPECT_TRUE(c->needs_tow());
     // From the next update on it honks, at half a point per second.
     const double anger = m.anger;
     const glm::vec3 where = c->ground_pos;
-    m._update_loose(DT);
-    m._update_loose(DT);
+    TrafficSeam::update_loose(m, DT);
+    TrafficSeam::update_loose(m, DT);
     EXPECT_TRUE(c->is_honking());
     EXPECT_NEAR(m.anger - anger, 2 * 0.5 * DT, 1e-12);
     EXPECT_EQ(c->ground_pos, where);
@@ -500,11 +501,11 @@ struct BankScene {
     traffic = tree.root().make_child<TrafficManager>("Traffic");
     traffic->setup(level, traffic_test::world_of(world));
     traffic->running = false;
-    traffic->_spawn_timer = {1e9, 1e9};
+    TrafficSeam::spawn_timer(*traffic) = {1e9, 1e9};
 
-    truck = traffic->_make_car(EAST, ModelLibrary::TRUCK, 10.0, 0);
-    std::erase(traffic->_lane(EAST), truck);
-    traffic->_loose.push_back(truck);
+    truck = TrafficSeam::make_car(*traffic, EAST, ModelLibrary::TRUCK, 10.0, 0);
+    std::erase(TrafficSeam::lane(*traffic, EAST), truck);
+    TrafficSeam::loose(*traffic).push_back(truck);
     truck->go_offroad();
     auto route = std::make_shared<Bypass>();
     route->path = LanePath({{30.0F, 13.0F, 28.4F}, {70.0F, 13.0F, 28.4F}});
@@ -530,7 +531,7 @@ TEST(RogueStuck, LandslideCollapsesTheBankRemeshesItAndTopplesTheCarTowardTheRoa
     const double bog = r.randf();
     return bog > 0.002 * 0.2 && r.randf() < 0.012 * 2.4 * 0.2 * 0.99;
   });
-  m._rogue_rng.set_seed(seed);
+  TrafficSeam::rogue_rng(m).set_seed(seed);
   const VoxelGrid before = scene.level->grid;
   std::vector<const Mesh*> meshes;
   for (int i = 0; i < WorldBuilder::CHUNK_COUNT; ++i) {
@@ -538,7 +539,7 @@ TEST(RogueStuck, LandslideCollapsesTheBankRemeshesItAndTopplesTheCarTowardTheRoa
     meshes.push_back(chunk != nullptr ? chunk->mesh.get() : nullptr);
   }
 
-  m._update_loose(DT);
+  TrafficSeam::update_loose(m, DT);
 
   Car* c = scene.truck;
   ASSERT_EQ(events.slides.size(), 1U);
@@ -549,7 +550,7 @@ TEST(RogueStuck, LandslideCollapsesTheBankRemeshesItAndTopplesTheCarTowardTheRoa
   EXPECT_TRUE(c->stuck);
   EXPECT_EQ(c->v, 0.0);
   EXPECT_EQ(c->bypass->phase, Bypass::STUCK);
-  EXPECT_FALSE(m._bypass_active(EAST));
+  EXPECT_FALSE(TrafficSeam::bypass_active(m, EAST));
 
   // The same draws replayed: two rolls, the collapse's column draws, then w, then roll_to.
   Rng replay(seed);
@@ -561,8 +562,8 @@ TEST(RogueStuck, LandslideCollapsesTheBankRemeshesItAndTopplesTheCarTowardTheRoa
       Landslide::collapse(expected, scene.level->road, {pos.x, pos.z}, {0.0, 1.0}, replay);
   const double w = replay.randf_range(2.4, 4.4);
   const double roll_to = replay.randf_range(0.6, 1.3);
-  EXPECT_EQ(m._rogue_rng.draw_count(), replay.draw_count());
-  EXPECT_EQ(m._rogue_rng.randi(), replay.randi());
+  EXPECT_EQ(TrafficSeam::rogue_rng(m).draw_count(), replay.draw_count());
+  EXPECT_EQ(TrafficSeam::rogue_rng(m).randi(), replay.randi());
   ASSERT_TRUE(area.has_area());
   EXPECT_TRUE(scene.level->grid.data == expected.data);
   EXPECT_FALSE(scene.level->grid.data == before.data);
@@ -579,7 +580,7 @@ TEST(RogueStuck, LandslideCollapsesTheBankRemeshesItAndTopplesTheCarTowardTheRoa
   }
 
   // Headless, the fall never runs: the truck stays on the bank however long it waits.
-  for (int i = 0; i < 30; ++i) m._update_loose(DT);
+  for (int i = 0; i < 30; ++i) TrafficSeam::update_loose(m, DT);
   EXPECT_EQ(c->ground_pos, pos);
   EXPECT_EQ(c->roll, 0.0);
 
@@ -603,12 +604,12 @@ TEST(RogueTraffic, RoadsideIsHitOnlyOnceTheJumperDrives) {
     JumperScene scene;
     TrafficManager& m = *scene.traffic;
     Car* c = scene.jump(EAST, 38.0);
-    m._roadside.push_back({NodeRef<Node>(), {38.0, traffic_test::EAST_Z}, 0.35, solid, false});
+    TrafficSeam::roadside(m).push_back({NodeRef<Node>(), {38.0, traffic_test::EAST_Z}, 0.35, solid, false});
     for (int i = 1; i <= 4; ++i) {
-      m._update_loose(0.25);
+      TrafficSeam::update_loose(m, 0.25);
       const bool hit = i == 4;
       EXPECT_EQ(c->bypass->phase, hit && solid ? Bypass::STUCK : i < 4 ? Bypass::PIVOT : Bypass::DRIVE) << i;
-      EXPECT_EQ(m._roadside.back().knocked, hit && !solid) << i;
+      EXPECT_EQ(m.roadside().back().knocked, hit && !solid) << i;
       EXPECT_EQ(c->stuck, hit && solid) << i;
     }
     if (solid) {
@@ -625,11 +626,11 @@ TEST(RogueTraffic, JumperAtTheLaneMouthHoldsBackSpawning) {
     TrafficManager& m = *scene.traffic;
     if (jumper) scene.jump(EAST, 5.0);
     m.rogues_enabled = false;
-    m._spawn_timer[EAST] = 0.0;
+    TrafficSeam::spawn_timer(m)[EAST] = 0.0;
     m.step(DT);
     EXPECT_EQ(m.cars(EAST).size(), jumper ? 0U : 1U);
     if (jumper) {
-      EXPECT_EQ(m._spawn_timer[EAST], TrafficManager::SPAWN_RETRY);
+      EXPECT_EQ(m.spawn_timer(EAST), TrafficManager::SPAWN_RETRY);
     }
   }
 }
@@ -672,17 +673,17 @@ TEST(RogueDigger, AJumperNeitherStartsWhileTheDiggerIsOnItsRouteNorDrivesIntoIt)
     ASSERT_NE(route, nullptr);
     ASSERT_GT(route->path.length, at + 3.0);
     scene.place_on(route->path, at);
-    m._maybe_go_rogue(DT);
+    TrafficSeam::maybe_go_rogue(m, DT);
     EXPECT_FALSE(scene.is_loose(c)) << at << " m: it starts with the digger on its route";
 
     // Away again, the car starts; then the digger comes back onto its route ahead of it.
     scene.digger->set_position(glm::vec3(150.0F, traffic_test::Y, 70.0F));
-    m._maybe_go_rogue(DT);
+    TrafficSeam::maybe_go_rogue(m, DT);
     ASSERT_TRUE(scene.is_loose(c)) << at;
     scene.place_on(c->bypass->path, at);
     for (int i = 0; i < 30 * 20 && scene.is_loose(c); ++i) {
-      m._update_loose(DT);
-      m._detect_crashes();
+      TrafficSeam::update_loose(m, DT);
+      TrafficSeam::detect_crashes(m);
     }
     EXPECT_TRUE(scene.is_loose(c)) << at << " m: it got past the digger";
     EXPECT_FALSE(c->stuck) << at << " m: it drove into the digger";
@@ -718,6 +719,6 @@ TEST(RogueDigger, AJumperAtTheEndOfItsRouteRejoinsOnlyWithRoomToStopShortOfTheDi
     scene.digger->set_position(p);
     scene.digger->set_yaw(detmath::PI / 2.0);  // across the lane
     c->v = Bypass::SPEED;
-    EXPECT_EQ(m._can_rejoin(*c), k.rejoins) << "the digger " << k.ahead << " m ahead";
+    EXPECT_EQ(TrafficSeam::can_rejoin(m, *c), k.rejoins) << "the digger " << k.ahead << " m ahead";
   }
 }

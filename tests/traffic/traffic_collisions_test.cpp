@@ -15,6 +15,7 @@
 #include "traffic/recovery_crew.h"
 #include "traffic/traffic_manager.h"
 #include "traffic_fixtures.h"
+#include "traffic/traffic_seam.h"
 #include "world/world_builder.h"
 
 namespace {
@@ -56,7 +57,7 @@ TEST(Crashes, HeadOnAtTheSumOfShrunkHalfLengths) {
     Events events(*scene.traffic);
     Car* east = scene.car(EAST, 60.0, 0.0);
     Car* west = westbound_on_east_line(scene, 60.0 + gap);
-    scene.traffic->_detect_crashes();
+    TrafficSeam::detect_crashes(*scene.traffic);
     EXPECT_EQ(east->crashed, crash) << gap;
     EXPECT_EQ(west->crashed, crash) << gap;
     EXPECT_EQ(scene.traffic->crashes, crash ? 1 : 0) << gap;
@@ -130,7 +131,7 @@ TEST(Crashes, OpposingCarsSideBySideNeverCrash) {
   close->path = traffic_test::straight_lane(EAST_Z + 1.6F, false);
   close->s = 90.0;
   close->sync_transform();
-  scene.traffic->_detect_crashes();
+  TrafficSeam::detect_crashes(*scene.traffic);
   EXPECT_FALSE(east->crashed);
   EXPECT_FALSE(west->crashed);
   EXPECT_FALSE(close->crashed);
@@ -141,12 +142,12 @@ TEST(Crashes, WreckHitByAnotherCarCountsAgainButTwoWrecksNever) {
   TrafficScene scene;
   Car* east = scene.car(EAST, 60.0, 0.0);
   Car* west = westbound_on_east_line(scene, 63.0);
-  scene.traffic->_detect_crashes();
+  TrafficSeam::detect_crashes(*scene.traffic);
   ASSERT_EQ(scene.traffic->crashes, 1);
-  scene.traffic->_detect_crashes();  // both crashed: nothing more
+  TrafficSeam::detect_crashes(*scene.traffic);  // both crashed: nothing more
   EXPECT_EQ(scene.traffic->crashes, 1);
   Car* late = westbound_on_east_line(scene, 57.0);  // a second west-bound car into the wreck's rear
-  scene.traffic->_detect_crashes();
+  TrafficSeam::detect_crashes(*scene.traffic);
   EXPECT_TRUE(late->crashed);
   EXPECT_EQ(scene.traffic->crashes, 2);
   EXPECT_TRUE(east->crashed && west->crashed);
@@ -156,7 +157,7 @@ TEST(Crashes, CarsOfOneLaneAreNeverTestedAgainstEachOther) {
   TrafficScene scene;
   Car* a = scene.car(EAST, 60.0, 0.0);
   Car* b = scene.car(EAST, 59.0, 0.0);  // overlapping, same lane
-  scene.traffic->_detect_crashes();
+  TrafficSeam::detect_crashes(*scene.traffic);
   EXPECT_FALSE(a->crashed || b->crashed);
 }
 
@@ -167,7 +168,7 @@ TEST(Crashes, CrashedQueueJumperStopsItsRoute) {
   jumper->bypass->phase = Bypass::DRIVE;
   jumper->bypass->pull_out_safe = false;
   Car* west = westbound_on_east_line(scene, 63.0);
-  scene.traffic->_detect_crashes();
+  TrafficSeam::detect_crashes(*scene.traffic);
   EXPECT_TRUE(jumper->crashed);
   EXPECT_TRUE(west->crashed);
   EXPECT_EQ(jumper->bypass->phase, Bypass::STUCK);
@@ -179,11 +180,11 @@ TEST(Crashes, LooseCarEasingOutIgnoresItsOwnLaneButNotTheOther) {
   Car* jumper = scene.loose_car(EAST, 40.0, EAST_Z);
   jumper->bypass = std::make_shared<Bypass>();
   Car* own = scene.car(EAST, 42.0, 0.0);
-  scene.traffic->_detect_crashes();
+  TrafficSeam::detect_crashes(*scene.traffic);
   EXPECT_FALSE(jumper->crashed);
   EXPECT_FALSE(own->crashed);
   Car* oncoming = westbound_on_east_line(scene, 37.0);
-  scene.traffic->_detect_crashes();
+  TrafficSeam::detect_crashes(*scene.traffic);
   EXPECT_TRUE(jumper->crashed);
   EXPECT_TRUE(oncoming->crashed);
   EXPECT_FALSE(own->crashed);
@@ -195,7 +196,7 @@ TEST(Crashes, LooseCarEasingOutIgnoresItsOwnLaneButNotTheOther) {
   out->bypass = std::make_shared<Bypass>();
   out->bypass->pull_out_safe = false;
   Car* behind = later.car(EAST, 42.0, 0.0);
-  later.traffic->_detect_crashes();
+  TrafficSeam::detect_crashes(*later.traffic);
   EXPECT_TRUE(out->crashed && behind->crashed);
 }
 
@@ -204,11 +205,11 @@ TEST(Crashes, LooseCarsAgainstLaterLooseCarsButNeverWinchedOnes) {
   Car* a = scene.loose_car(EAST, 100.0, 45.0);
   Car* towed = scene.loose_car(WEST, 101.0, 45.0);
   towed->start_winch();
-  scene.traffic->_detect_crashes();
+  TrafficSeam::detect_crashes(*scene.traffic);
   EXPECT_FALSE(a->crashed);
   EXPECT_FALSE(towed->crashed);
   Car* b = scene.loose_car(WEST, 102.5, 45.0);
-  scene.traffic->_detect_crashes();
+  TrafficSeam::detect_crashes(*scene.traffic);
   EXPECT_TRUE(a->crashed && b->crashed);
   EXPECT_FALSE(towed->crashed);
 }
@@ -234,16 +235,16 @@ TEST(Digger, OnlyCountsWhileTheCrewIsAway) {
   d.place(70.0, EAST_Z);
   Car* car = d.scene.car(EAST, 66.0, 0.0);  // nose 0.6 m into the digger's rear
   Car* jumper = d.scene.loose_car(WEST, 70.0, EAST_Z - 1.5);
-  d.scene.traffic->_refresh_obstacles();
-  d.scene.traffic->_detect_crashes();
+  TrafficSeam::refresh_obstacles(*d.scene.traffic);
+  TrafficSeam::detect_crashes(*d.scene.traffic);
   EXPECT_FALSE(car->crashed);
   EXPECT_FALSE(jumper->stuck);
-  EXPECT_EQ(d.scene.traffic->_obstacles[EAST].size(), 1U) << "only the loose car";
+  EXPECT_EQ(d.scene.traffic->obstacles(EAST).size(), 1U) << "only the loose car";
 
   d.scene.traffic->crew->state = RecoveryCrew::TRAVEL;
-  d.scene.traffic->_refresh_obstacles();
-  EXPECT_EQ(d.scene.traffic->_obstacles[EAST].size(), 2U);
-  d.scene.traffic->_detect_crashes();
+  TrafficSeam::refresh_obstacles(*d.scene.traffic);
+  EXPECT_EQ(d.scene.traffic->obstacles(EAST).size(), 2U);
+  TrafficSeam::detect_crashes(*d.scene.traffic);
   // A lane car crashes into it and costs a crash; a loose car only gets stuck, with a bang.
   EXPECT_TRUE(car->crashed);
   EXPECT_EQ(d.scene.traffic->crashes, 1);
@@ -269,13 +270,13 @@ TEST(Digger, FootprintFollowsItsYawAndBlocksTheLaneWhileOut) {
   d.scene.light(EAST).force_state(TrafficLight::GREEN);
   Car* car = d.scene.car(EAST, 30.0, 10.0);
   for (int i = 0; i < 30 * 20; ++i) {
-    d.scene.traffic->_refresh_obstacles();
-    d.scene.traffic->_update_lane(EAST, DT);
+    TrafficSeam::refresh_obstacles(*d.scene.traffic);
+    TrafficSeam::update_lane(*d.scene.traffic, EAST, DT);
   }
   // The lane's cars give the digger a little more room than its footprint.
   const double near_end = 70.0 - 1.2 - TrafficManager::DIGGER_OBSTACLE_MARGIN;
-  ASSERT_EQ(d.scene.traffic->_obstacles[EAST].size(), 1U);
-  EXPECT_NEAR(d.scene.traffic->_obstacles[EAST][0].s_min, near_end, 1e-4);
+  ASSERT_EQ(d.scene.traffic->obstacles(EAST).size(), 1U);
+  EXPECT_NEAR(d.scene.traffic->obstacles(EAST)[0].s_min, near_end, 1e-4);
   EXPECT_LT(car->v, 0.05);
   EXPECT_LT(car->front_s(), near_end);
   EXPECT_GT(car->front_s(), near_end - 3.0);
@@ -290,15 +291,15 @@ TEST(Obstacles, OneIntervalPerLooseCarTouchingTheCorridor) {
   scene.loose_car(EAST, 40.0, EAST_Z - 2.1);
   scene.loose_car(EAST, 80.0, EAST_Z - 2.2);  // 1.3 m: clear of the corridor
   scene.loose_car(WEST, 120.0, 36.0);         // on the centre line: in both corridors (±1.5)
-  m._refresh_obstacles();
-  ASSERT_EQ(m._obstacles[EAST].size(), 2U);
-  EXPECT_NEAR(m._obstacles[EAST][0].s_min, 38.0, 1e-4);
-  EXPECT_NEAR(m._obstacles[EAST][0].s_max, 42.0, 1e-4);
-  EXPECT_NEAR(m._obstacles[EAST][1].s_min, 118.0, 1e-4);
-  ASSERT_EQ(m._obstacles[WEST].size(), 1U);
+  TrafficSeam::refresh_obstacles(m);
+  ASSERT_EQ(m.obstacles(EAST).size(), 2U);
+  EXPECT_NEAR(m.obstacles(EAST)[0].s_min, 38.0, 1e-4);
+  EXPECT_NEAR(m.obstacles(EAST)[0].s_max, 42.0, 1e-4);
+  EXPECT_NEAR(m.obstacles(EAST)[1].s_min, 118.0, 1e-4);
+  ASSERT_EQ(m.obstacles(WEST).size(), 1U);
   // In the west lane's arc length (x = 160 − s).
-  EXPECT_NEAR(m._obstacles[WEST][0].s_min, 38.0, 1e-4);
-  EXPECT_NEAR(m._obstacles[WEST][0].s_max, 42.0, 1e-4);
+  EXPECT_NEAR(m.obstacles(WEST)[0].s_min, 38.0, 1e-4);
+  EXPECT_NEAR(m.obstacles(WEST)[0].s_max, 42.0, 1e-4);
 }
 
 TEST(Obstacles, StuckCarBesideTheLaneStopsTheCarsBehindIt) {
@@ -390,8 +391,8 @@ TEST(Roadside, PropsGetTheirRadiiInPropOrderWithTheirObjects) {
   for (std::size_t i = 0; i < level->props.size(); ++i) {
     const Prop& p = level->props[i];
     if (p.kind == PropKind::DIGGER || p.kind == PropKind::WORKER) continue;
-    ASSERT_LT(k, m->_roadside.size());
-    const TrafficManager::Roadside& r = m->_roadside[k++];
+    ASSERT_LT(k, m->roadside().size());
+    const TrafficManager::Roadside& r = TrafficSeam::roadside(*m)[k++];
     EXPECT_EQ(r.node.get(), world.prop_nodes[i]) << i;
     EXPECT_FALSE(r.knocked);
     switch (p.kind) {
@@ -406,7 +407,7 @@ TEST(Roadside, PropsGetTheirRadiiInPropOrderWithTheirObjects) {
       EXPECT_EQ(r.centre.y, p.position.z);
     }
   }
-  EXPECT_EQ(k, m->_roadside.size());
+  EXPECT_EQ(k, m->roadside().size());
   EXPECT_GT(k, 2U);
   // The digger of the level is the crew's.
   EXPECT_EQ(m->crew->digger.get(), world.digger);
@@ -418,7 +419,7 @@ TEST(Roadside, StreetLampPoleStandsBehindTheLampHead) {
   level->props.push_back({PropKind::WORKER, {41, 13, 28}, 0.0});
   level->props.push_back({PropKind::CONE, {42, 13, 28}, 0.0});
   TrafficScene scene(level);
-  const auto& r = scene.traffic->_roadside;
+  const auto& r = TrafficSeam::roadside(*scene.traffic);
   ASSERT_EQ(r.size(), 5U);
   EXPECT_NEAR(r[2].centre.x, 40.0 - 0.625, 1e-12);
   EXPECT_NEAR(r[2].centre.y, 28.0, 1e-12);
@@ -435,7 +436,7 @@ struct PoleScene {
   Events events{*scene.traffic};
   Car* car;
   explicit PoleScene(double v) {
-    scene.traffic->_roadside.push_back({NodeRef<Node>(), {50.0, 28.0}, 0.2, true, false});
+    TrafficSeam::roadside(*scene.traffic).push_back({NodeRef<Node>(), {50.0, 28.0}, 0.2, true, false});
     car = scene.loose_car(EAST, 50.0 - 2.0 - 0.1, 28.0);
     car->bypass = std::make_shared<Bypass>();
     car->bypass->phase = Bypass::DRIVE;
@@ -446,7 +447,7 @@ struct PoleScene {
 TEST(Roadside, StreetLampHitAtFourMetresPerSecondSmokesAtThreeItDoesNot) {
   for (const auto& [v, smoke] : {std::pair{4.0, 1}, std::pair{3.0, 0}}) {
     PoleScene pole(v);
-    pole.scene.traffic->_hit_roadside(*pole.car);
+    TrafficSeam::hit_roadside(*pole.scene.traffic, *pole.car);
     EXPECT_TRUE(pole.car->stuck) << v;
     EXPECT_EQ(pole.car->v, 0.0);
     EXPECT_EQ(pole.car->bypass->phase, Bypass::STUCK);
@@ -454,7 +455,7 @@ TEST(Roadside, StreetLampHitAtFourMetresPerSecondSmokesAtThreeItDoesNot) {
     EXPECT_EQ(pole.scene.traffic->stuck_count, 1);
     ASSERT_EQ(pole.events.stuck.size(), 1U);
     EXPECT_EQ(pole.events.stuck[0].second, "BANG!");
-    EXPECT_FALSE(pole.scene.traffic->_roadside.back().knocked) << "solid objects stand";
+    EXPECT_FALSE(pole.scene.traffic->roadside().back().knocked) << "solid objects stand";
   }
 }
 
@@ -463,22 +464,22 @@ TEST(Roadside, ConesAndBarriersFallOverOnceAndSeveralInOneStep) {
   TrafficManager& m = *scene.traffic;
   Node* cone = scene.tree.root().make_child<Node>("Cone");
   cone->set_position({60.0F, 13.0F, 20.0F});
-  m._roadside.push_back({cone, {60.0, 20.0}, 0.35, false, false});
-  m._roadside.push_back({NodeRef<Node>(), {59.0, 20.8}, 0.9, false, false});  // a barrier beside
-  m._roadside.push_back({NodeRef<Node>(), {70.0, 20.0}, 0.35, false, false});  // far ahead
+  TrafficSeam::roadside(m).push_back({cone, {60.0, 20.0}, 0.35, false, false});
+  TrafficSeam::roadside(m).push_back({NodeRef<Node>(), {59.0, 20.8}, 0.9, false, false});  // a barrier beside
+  TrafficSeam::roadside(m).push_back({NodeRef<Node>(), {70.0, 20.0}, 0.35, false, false});  // far ahead
   Car* car = scene.loose_car(EAST, 60.0 - 2.0 - 0.3, 20.0);  // the cone 0.3 m ahead of its nose
   car->bypass = std::make_shared<Bypass>();
   car->bypass->phase = Bypass::DRIVE;
   car->v = 6.0;
-  m._hit_roadside(*car);
-  EXPECT_TRUE(m._roadside[2].knocked);
-  EXPECT_TRUE(m._roadside[3].knocked);
-  EXPECT_FALSE(m._roadside[4].knocked);
+  TrafficSeam::hit_roadside(m, *car);
+  EXPECT_TRUE(m.roadside()[2].knocked);
+  EXPECT_TRUE(m.roadside()[3].knocked);
+  EXPECT_FALSE(m.roadside()[4].knocked);
   EXPECT_FALSE(car->stuck);
   EXPECT_EQ(car->v, 6.0);
   // Knocked-over objects are never hit again, and nothing stands them up.
-  m._hit_roadside(*car);
-  EXPECT_TRUE(m._roadside[2].knocked);
+  TrafficSeam::hit_roadside(m, *car);
+  EXPECT_TRUE(m.roadside()[2].knocked);
   EXPECT_EQ(cone->running_animation_count(), 1U);
 
   // The fall runs on the animation clock: 1.5 rad about the axis square to the push, top
@@ -496,13 +497,13 @@ TEST(Roadside, ConeOnTheCentreLineJustOutOfReach) {
   TrafficScene scene;
   TrafficManager& m = *scene.traffic;
   // The car at x = 0 so that the distances are the literals themselves.
-  m._roadside.push_back({NodeRef<Node>(), {2.35, 20.0}, 0.35, false, false});
+  TrafficSeam::roadside(m).push_back({NodeRef<Node>(), {2.35, 20.0}, 0.35, false, false});
   Car* car = scene.loose_car(EAST, 0.0, 20.0);
-  m._hit_roadside(*car);
-  EXPECT_FALSE(m._roadside.back().knocked);
-  m._roadside.push_back({NodeRef<Node>(), {2.3, 20.0}, 0.35, false, false});
-  m._hit_roadside(*car);
-  EXPECT_TRUE(m._roadside.back().knocked);
+  TrafficSeam::hit_roadside(m, *car);
+  EXPECT_FALSE(m.roadside().back().knocked);
+  TrafficSeam::roadside(m).push_back({NodeRef<Node>(), {2.3, 20.0}, 0.35, false, false});
+  TrafficSeam::hit_roadside(m, *car);
+  EXPECT_TRUE(m.roadside().back().knocked);
 }
 
 }  // namespace

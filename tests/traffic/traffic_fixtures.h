@@ -19,6 +19,7 @@
 #include "traffic/car.h"
 #include "traffic/recovery_crew.h"
 #include "traffic/traffic_manager.h"
+#include "traffic/traffic_seam.h"
 #include "world/world_builder.h"
 
 namespace traffic_test {
@@ -77,11 +78,11 @@ struct TrafficScene {
   }
 
   // No spawns unless a test asks for them.
-  void quiet() { traffic->_spawn_timer = {1e9, 1e9}; }
+  void quiet() { TrafficSeam::spawn_timer(*traffic) = {1e9, 1e9}; }
 
   // A car on its own lane with its centre at s, moving at v.
   Car* car(Dir dir, double s, double v, ModelLibrary::Vehicle kind = ModelLibrary::SEDAN, double desired = 10.0) {
-    Car* c = traffic->_make_car(dir, kind, desired, 0);
+    Car* c = TrafficSeam::make_car(*traffic, dir, kind, desired, 0);
     c->s = s;
     c->v = v;
     c->sync_transform();
@@ -92,9 +93,9 @@ struct TrafficScene {
   // centre at (x, z) facing heading.
   Car* loose_car(Dir dir, double x, double z, glm::vec3 heading = {1.0F, 0.0F, 0.0F},
                  ModelLibrary::Vehicle kind = ModelLibrary::SEDAN) {
-    Car* c = traffic->_make_car(dir, kind, 10.0, 0);
-    std::erase(traffic->_lane(dir), c);
-    traffic->_loose.push_back(c);
+    Car* c = TrafficSeam::make_car(*traffic, dir, kind, 10.0, 0);
+    std::erase(TrafficSeam::lane(*traffic, dir), c);
+    TrafficSeam::loose(*traffic).push_back(c);
     c->go_offroad();
     c->ground_pos = glm::vec3(static_cast<float>(x), Y, static_cast<float>(z));
     c->heading = heading;

@@ -12,6 +12,7 @@
 #include "scene/mesh_node.h"
 #include "traffic/recovery_crew.h"
 #include "traffic_fixtures.h"
+#include "traffic/traffic_seam.h"
 #include "voxel/model_library.h"
 
 namespace {
@@ -43,18 +44,18 @@ TEST(TrafficSetup, LightsStopLinesRoadsideAndCrewInOrder) {
   EXPECT_FALSE(m.crew->away());
 
   // The two lights are the first roadside entries, solid, radius 0.45, at the light's foot.
-  ASSERT_EQ(m._roadside.size(), 2U);
+  ASSERT_EQ(m.roadside().size(), 2U);
   for (const Dir d : {EAST, WEST}) {
-    EXPECT_EQ(m._roadside[d].node.get(), m.lights[d]);
-    EXPECT_TRUE(m._roadside[d].solid);
-    EXPECT_DOUBLE_EQ(m._roadside[d].radius, 0.45);
-    EXPECT_DOUBLE_EQ(m._roadside[d].centre.x, m.level->light_positions[d].x);
-    EXPECT_DOUBLE_EQ(m._roadside[d].centre.y, m.level->light_positions[d].z);
+    EXPECT_EQ(m.roadside()[d].node.get(), m.lights[d]);
+    EXPECT_TRUE(m.roadside()[d].solid);
+    EXPECT_DOUBLE_EQ(m.roadside()[d].radius, 0.45);
+    EXPECT_DOUBLE_EQ(m.roadside()[d].centre.x, m.level->light_positions[d].x);
+    EXPECT_DOUBLE_EQ(m.roadside()[d].centre.y, m.level->light_positions[d].z);
   }
 
   // Each stop line lies across its lane at the stop position, 1 cm up, 2.7 m wide.
   for (const Dir d : {EAST, WEST}) {
-    MeshNode* line = m._stop_lines[d];
+    MeshNode* line = TrafficSeam::stop_line(m, d);
     ASSERT_NE(line, nullptr);
     const glm::vec3 at = m.level->lanes[d].position_at(m.level->stop_s[d]);
     EXPECT_NEAR(line->position().x, at.x, 1e-5);
@@ -87,12 +88,12 @@ TEST(TrafficSetup, SpawnTimersAreTheFirstTwoDrawsOfTheTrafficStream) {
   Rng expect(static_cast<std::uint64_t>(SeedUtil::stream(4242, TrafficManager::SALT_TRAFFIC)));
   const double east = expect.randf_range(0.5, 2.0);
   const double west = expect.randf_range(1.5, 3.5);
-  EXPECT_EQ(scene.traffic->_spawn_timer[EAST], east);
-  EXPECT_EQ(scene.traffic->_spawn_timer[WEST], west);
-  EXPECT_EQ(scene.traffic->_rng.draw_count(), 2U);
+  EXPECT_EQ(scene.traffic->spawn_timer(EAST), east);
+  EXPECT_EQ(scene.traffic->spawn_timer(WEST), west);
+  EXPECT_EQ(TrafficSeam::rng(*scene.traffic).draw_count(), 2U);
   // The queue-jumper stream is a different one.
   Rng rogue(static_cast<std::uint64_t>(SeedUtil::stream(4242, TrafficManager::SALT_ROGUES)));
-  Rng copy = scene.traffic->_rogue_rng;
+  Rng copy = TrafficSeam::rogue_rng(*scene.traffic);
   EXPECT_EQ(copy.randi(), rogue.randi());
 }
 
@@ -101,11 +102,11 @@ TEST(TrafficSetup, SpawnTimersAreTheFirstTwoDrawsOfTheTrafficStream) {
 TEST(Spawning, DrawsKindSpeedColourThenIntervalAndDropsTheOvershoot) {
   TrafficScene scene;
   TrafficManager& m = *scene.traffic;
-  Rng expect = m._rng;  // the same stream from here on
-  m._spawn_timer[EAST] = 0.05;
+  Rng expect = TrafficSeam::rng(m);  // the same stream from here on
+  TrafficSeam::spawn_timer(m)[EAST] = 0.05;
   m.elapsed = 300.0;
-  const std::uint64_t before = m._rng.draw_count();
-  m._spawn(EAST, 0.1);
+  const std::uint64_t before = TrafficSeam::rng(m).draw_count();
+  TrafficSeam::spawn(m, EAST, 0.1);
 
   const Vehicle kind = SpawnRule::vehicle_for(expect.randf());
   const double speed = expect.randf_range(8.5, 12.0);
@@ -121,13 +122,13 @@ TEST(Spawning, DrawsKindSpeedColourThenIntervalAndDropsTheOvershoot) {
   EXPECT_EQ(car.parent(), &m);
   EXPECT_DOUBLE_EQ(car.s, car.half_length);
   // The 0.05 s the timer ran below zero are not carried over.
-  EXPECT_EQ(m._spawn_timer[EAST], interval);
-  EXPECT_EQ(m._rng.draw_count() - before, 4U);
+  EXPECT_EQ(m.spawn_timer(EAST), interval);
+  EXPECT_EQ(TrafficSeam::rng(m).draw_count() - before, 4U);
   EXPECT_TRUE(m.cars(WEST).empty());
 
   // While the timer is above zero nothing is drawn.
-  m._spawn(EAST, 0.1);
-  EXPECT_EQ(m._rng.draw_count() - before, 4U);
+  TrafficSeam::spawn(m, EAST, 0.1);
+  EXPECT_EQ(TrafficSeam::rng(m).draw_count() - before, 4U);
 }
 
 // The first level seed at or after `from` whose traffic stream's first draw is a truck and
@@ -147,17 +148,17 @@ TEST(Spawning, TruckWaitsForRoomWhileAShorterCarFitsAtTheNextAttempt) {
   // 6.4 m plus the 6.72 m the fastest newcomer (9.6 m/s) needs to stop at 9 m/s² and keep 1.6 m.
   Car* last = scene.car(EAST, 13.0 + 2.0, 0.0);
   ASSERT_NEAR(last->rear_s(), 13.0, 1e-12);
-  m._rng.set_seed(static_cast<std::uint64_t>(seed_with_truck_then_shorter(1)));
+  TrafficSeam::rng(m).set_seed(static_cast<std::uint64_t>(seed_with_truck_then_shorter(1)));
 
-  m._spawn_timer[EAST] = 0.0;
-  m._spawn(EAST, DT);
+  TrafficSeam::spawn_timer(m)[EAST] = 0.0;
+  TrafficSeam::spawn(m, EAST, DT);
   EXPECT_EQ(m.cars(EAST).size(), 1U) << "the truck must wait";
-  EXPECT_EQ(m._spawn_timer[EAST], 0.5);
-  EXPECT_EQ(m._rng.draw_count(), 1U);  // the drawn kind is thrown away
+  EXPECT_EQ(m.spawn_timer(EAST), 0.5);
+  EXPECT_EQ(TrafficSeam::rng(m).draw_count(), 1U);  // the drawn kind is thrown away
 
   // The next attempt draws again; a shorter vehicle fits behind the same car.
-  m._spawn_timer[EAST] = 0.0;
-  m._spawn(EAST, DT);
+  TrafficSeam::spawn_timer(m)[EAST] = 0.0;
+  TrafficSeam::spawn(m, EAST, DT);
   ASSERT_EQ(m.cars(EAST).size(), 2U);
   EXPECT_NE(m.cars(EAST).back()->vehicle, ModelLibrary::TRUCK);
   EXPECT_EQ(m.cars(EAST).front(), last);
@@ -168,20 +169,20 @@ TEST(Spawning, TruckSpawnsOnceTheRearIsClearAndObstaclesBlockTheMouth) {
   TrafficManager& m = *scene.traffic;
   const std::int64_t seed = seed_with_truck_then_shorter(1);
   scene.car(EAST, 13.2 + 2.0, 0.0);
-  m._rng.set_seed(static_cast<std::uint64_t>(seed));
-  m._spawn_timer[EAST] = 0.0;
-  m._spawn(EAST, DT);
+  TrafficSeam::rng(m).set_seed(static_cast<std::uint64_t>(seed));
+  TrafficSeam::spawn_timer(m)[EAST] = 0.0;
+  TrafficSeam::spawn(m, EAST, DT);
   ASSERT_EQ(m.cars(EAST).size(), 2U);
   EXPECT_EQ(m.cars(EAST).back()->vehicle, ModelLibrary::TRUCK);
 
   // An obstacle stands: one that starts below L + 6.72 m blocks the mouth of an empty lane,
   // so one from 10.1 m blocks every kind (a hatch needs 10.12 m).
-  m._rng.set_seed(static_cast<std::uint64_t>(seed));
-  m._obstacles[WEST] = {{10.1, 12.0}};
-  m._spawn_timer[WEST] = 0.0;
-  m._spawn(WEST, DT);
+  TrafficSeam::rng(m).set_seed(static_cast<std::uint64_t>(seed));
+  TrafficSeam::obstacles(m)[WEST] = {{10.1, 12.0}};
+  TrafficSeam::spawn_timer(m)[WEST] = 0.0;
+  TrafficSeam::spawn(m, WEST, DT);
   EXPECT_TRUE(m.cars(WEST).empty());
-  EXPECT_EQ(m._spawn_timer[WEST], 0.5);
+  EXPECT_EQ(m.spawn_timer(WEST), 0.5);
 }
 
 // ---- car following, the stop line and the works zone --------------------------------------
@@ -190,14 +191,14 @@ TEST(LaneUpdate, LoneCarFollowsTheFreeRoadLaw) {
   TrafficScene scene;
   scene.light(EAST).force_state(TrafficLight::GREEN);
   Car* resting = scene.car(EAST, 10.0, 0.0);
-  scene.traffic->_update_lane(EAST, DT);
+  TrafficSeam::update_lane(*scene.traffic, EAST, DT);
   EXPECT_NEAR(resting->v, 2.2 * DT, 1e-12);
   EXPECT_NEAR(resting->s, 10.0 + 2.2 * DT * DT, 1e-12);
 
   TrafficScene cruising;
   cruising.light(EAST).force_state(TrafficLight::GREEN);
   Car* at_speed = cruising.car(EAST, 10.0, 10.0);
-  cruising.traffic->_update_lane(EAST, DT);
+  TrafficSeam::update_lane(*cruising.traffic, EAST, DT);
   EXPECT_DOUBLE_EQ(at_speed->v, 10.0);
   EXPECT_NEAR(at_speed->s, 10.0 + 10.0 * DT, 1e-12);
 }
@@ -207,16 +208,16 @@ TEST(LaneUpdate, WorksZoneSpeedIsSixtyFivePercentOfTheDesiredSpeed) {
   scene.light(EAST).force_state(TrafficLight::GREEN);
   // Past the east line at s = 50, well inside the zone (x 50 … 90).
   Car* settled = scene.car(EAST, 60.0, 6.5);
-  scene.traffic->_update_lane(EAST, DT);
+  TrafficSeam::update_lane(*scene.traffic, EAST, DT);
   EXPECT_NEAR(settled->v, 6.5, 1e-12);
 
   TrafficScene entering;
   entering.light(EAST).force_state(TrafficLight::GREEN);
   Car* fast = entering.car(EAST, 60.0, 10.0);
-  for (int i = 0; i < 60; ++i) entering.traffic->_update_lane(EAST, DT);
+  for (int i = 0; i < 60; ++i) TrafficSeam::update_lane(*entering.traffic, EAST, DT);
   EXPECT_LT(fast->v, 10.0);
   EXPECT_GT(fast->v, 6.5);
-  for (int i = 0; i < 60 && fast->front_s() < 85.0; ++i) entering.traffic->_update_lane(EAST, DT);
+  for (int i = 0; i < 60 && fast->front_s() < 85.0; ++i) TrafficSeam::update_lane(*entering.traffic, EAST, DT);
   EXPECT_NEAR(fast->v, 6.5, 0.3);
 }
 
@@ -234,8 +235,8 @@ TEST(LaneUpdate, ZoneTestUsesTheLineAndTheCarsEnds) {
                         {WEST, 67.9, false}, {WEST, 68.0, true}, {WEST, 111.9, true}, {WEST, 112.1, false}};
   for (const Case& c : cases) {
     Car* car = scene.car(c.dir, c.s, 0.0);
-    EXPECT_EQ(m._in_zone(*car), c.in_zone) << (c.dir == EAST ? "east " : "west ") << c.s;
-    std::erase(m._lane(c.dir), car);
+    EXPECT_EQ(TrafficSeam::in_zone(m, *car), c.in_zone) << (c.dir == EAST ? "east " : "west ") << c.s;
+    std::erase(TrafficSeam::lane(m, c.dir), car);
     car->queue_free();
   }
 }
@@ -246,8 +247,8 @@ TEST(LaneUpdate, FollowerKeepsBehindItsLeader) {
   Car* leader = scene.car(EAST, 30.0, 0.0);
   Car* follower = scene.car(EAST, 10.0, 10.0);
   // The leader is held in place by an obstacle just ahead of it.
-  scene.traffic->_obstacles[EAST] = {{leader->front_s() + 0.01, leader->front_s() + 5.0}};
-  for (int i = 0; i < 300; ++i) scene.traffic->_update_lane(EAST, DT);
+  TrafficSeam::obstacles(*scene.traffic)[EAST] = {{leader->front_s() + 0.01, leader->front_s() + 5.0}};
+  for (int i = 0; i < 300; ++i) TrafficSeam::update_lane(*scene.traffic, EAST, DT);
   EXPECT_LT(leader->v, 0.01);
   EXPECT_LT(follower->v, 0.01);
   const double gap = leader->rear_s() - follower->front_s();
@@ -274,8 +275,8 @@ TEST(LaneUpdate, ObstaclesAheadBesideAndBehind) {
     TrafficScene scene;
     scene.light(EAST).force_state(TrafficLight::GREEN);
     Car* car = scene.car(EAST, 20.0, c.v);
-    scene.traffic->_obstacles[EAST] = {c.obstacle};
-    scene.traffic->_update_lane(EAST, DT);
+    TrafficSeam::obstacles(*scene.traffic)[EAST] = {c.obstacle};
+    TrafficSeam::update_lane(*scene.traffic, EAST, DT);
     EXPECT_NEAR(car->v, c.v_after, 1e-12) << c.what;
   }
 }
@@ -292,29 +293,29 @@ Car* car_at_amber(TrafficScene& scene, double line_gap) {
 TEST(StopRule, AmberDecisionHoldsThroughRedUntilTheLineIsCrossed) {
   TrafficScene scene;
   Car* going = car_at_amber(scene, 12.4);
-  scene.traffic->_update_lane(EAST, DT);
+  TrafficSeam::update_lane(*scene.traffic, EAST, DT);
   EXPECT_EQ(going->amber_choice, Car::GO);
   scene.light(EAST).force_state(TrafficLight::RED);
   const double stop = scene.traffic->level->stop_s[EAST];
   int steps = 0;
   while (going->front_s() < stop + 0.2 && steps < 200) {
-    scene.traffic->_update_lane(EAST, DT);
+    TrafficSeam::update_lane(*scene.traffic, EAST, DT);
     EXPECT_GT(going->v, 9.0) << "a car that chose to go is not held at red";
     ++steps;
   }
   EXPECT_GE(going->front_s(), stop + 0.2);
   EXPECT_EQ(going->amber_choice, Car::GO);  // reset only once it is seen past the line
-  scene.traffic->_update_lane(EAST, DT);
+  TrafficSeam::update_lane(*scene.traffic, EAST, DT);
   EXPECT_EQ(going->amber_choice, Car::UNDECIDED);
 }
 
 TEST(StopRule, CarThatChoseToStopStopsShortOfTheLineAndGoesAtGreen) {
   TrafficScene scene;
   Car* stopping = car_at_amber(scene, 12.6);
-  scene.traffic->_update_lane(EAST, DT);
+  TrafficSeam::update_lane(*scene.traffic, EAST, DT);
   EXPECT_EQ(stopping->amber_choice, Car::STOP);
   scene.light(EAST).force_state(TrafficLight::RED);
-  for (int i = 0; i < 600; ++i) scene.traffic->_update_lane(EAST, DT);
+  for (int i = 0; i < 600; ++i) TrafficSeam::update_lane(*scene.traffic, EAST, DT);
   const double stop = scene.traffic->level->stop_s[EAST];
   EXPECT_LT(stopping->v, 0.05);
   // The line acts as a stopped leader 0.3 m short of it, kept at about the jam distance.
@@ -322,7 +323,7 @@ TEST(StopRule, CarThatChoseToStopStopsShortOfTheLineAndGoesAtGreen) {
   EXPECT_GT(stopping->front_s(), stop - 0.3 - 2.5);
   EXPECT_EQ(stopping->amber_choice, Car::STOP);
   scene.light(EAST).force_state(TrafficLight::GREEN);
-  scene.traffic->_update_lane(EAST, DT);
+  TrafficSeam::update_lane(*scene.traffic, EAST, DT);
   EXPECT_EQ(stopping->amber_choice, Car::UNDECIDED);
   EXPECT_GT(stopping->v, 0.0);
 }
@@ -332,7 +333,7 @@ TEST(StopRule, CarJustPastTheLineAtRedStaysPut) {
   const double stop = scene.traffic->level->stop_s[EAST];
   Car* car = scene.car(EAST, stop + 0.1 - 2.0, 0.0);
   ASSERT_NEAR(car->front_s(), stop + 0.1, 1e-12);
-  for (int i = 0; i < 90; ++i) scene.traffic->_update_lane(EAST, DT);
+  for (int i = 0; i < 90; ++i) TrafficSeam::update_lane(*scene.traffic, EAST, DT);
   EXPECT_EQ(car->v, 0.0);
   EXPECT_NEAR(car->front_s(), stop + 0.1, 1e-12);
 }
@@ -343,13 +344,13 @@ TEST(StopRule, FrontExactlyTwentyCentimetresPastTheLineHasCrossedIt) {
   Car* crossed = scene.car(EAST, stop + 0.2 - 2.0, 5.0);
   ASSERT_EQ(crossed->front_s(), stop + 0.2);  // exact in binary for this line
   crossed->amber_choice = Car::STOP;
-  scene.traffic->_update_lane(EAST, DT);
+  TrafficSeam::update_lane(*scene.traffic, EAST, DT);
   EXPECT_GT(crossed->v, 5.0) << "the red light no longer affects it";
   EXPECT_EQ(crossed->amber_choice, Car::UNDECIDED);
 
   TrafficScene short_of_it;
   Car* held = short_of_it.car(EAST, stop + 0.19 - 2.0, 5.0);
-  short_of_it.traffic->_update_lane(EAST, DT);
+  TrafficSeam::update_lane(*short_of_it.traffic, EAST, DT);
   EXPECT_NEAR(held->v, 5.0 - 9.0 * DT, 1e-12);
 }
 
@@ -373,13 +374,13 @@ TEST(Passing, RemovedOnlyOnceTheRearHasPassedTheEndWithTheEventInTheSameStep) {
     listed_at_event = contains(m.cars(WEST), c);
   });
 
-  m._update_lane(WEST, 0.01);  // 0.1 m: rear still short of the end
+  TrafficSeam::update_lane(m, WEST, 0.01);  // 0.1 m: rear still short of the end
   EXPECT_EQ(events, 0);
   EXPECT_EQ(m.passed, 0);
   EXPECT_TRUE(contains(m.cars(WEST), car));
   EXPECT_FALSE(car->is_queued_for_deletion());
 
-  m._update_lane(WEST, DT);
+  TrafficSeam::update_lane(m, WEST, DT);
   EXPECT_EQ(events, 1);
   EXPECT_EQ(passed_at_event, 1);
   EXPECT_TRUE(listed_at_event);  // announced just before it leaves the list
@@ -410,7 +411,7 @@ TEST(Anger, HonkingLaneCarsCostHalfAPointPerSecond) {
   // Two cars queued at red: after 25 s of waiting they honk.
   Car* front = scene.car(EAST, scene.traffic->level->stop_s[EAST] - 2.3, 0.0);
   scene.car(EAST, front->s - 4.0 - 1.6, 0.0);  // at the jam distance: it stays put
-  for (int i = 0; i < 30 * 30; ++i) scene.traffic->_update_lane(EAST, DT);
+  for (int i = 0; i < 30 * 30; ++i) TrafficSeam::update_lane(*scene.traffic, EAST, DT);
   // 5 s of honking by two cars, give or take a step.
   EXPECT_NEAR(scene.traffic->anger, 2 * 0.5 * 5.0, 2 * 0.5 * DT + 1e-9);
 }
@@ -466,11 +467,11 @@ TEST(Crew, TakeAndReleaseMoveACarOutOfTraffic) {
   Car* wreck = scene.car(EAST, 40.0, 0.0);
   m.take_car(wreck);
   EXPECT_TRUE(m.cars(EAST).empty());
-  EXPECT_EQ(m._loose, std::vector<Car*>{wreck});
+  EXPECT_EQ(m.loose_cars(), std::vector<Car*>{wreck});
   m.take_car(wreck);  // already loose: not listed twice
-  EXPECT_EQ(m._loose.size(), 1U);
+  EXPECT_EQ(m.loose_cars().size(), 1U);
   m.release_car(wreck);
-  EXPECT_TRUE(m._loose.empty());
+  EXPECT_TRUE(m.loose_cars().empty());
   EXPECT_EQ(m.recovered, 1);
   m.release_car(wreck);  // not listed any more: not counted again
   EXPECT_EQ(m.recovered, 1);
