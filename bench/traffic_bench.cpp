@@ -72,7 +72,7 @@ void BM_StepFlowing(benchmark::State& state) {
   traffic->lights[EAST]->force_state(TrafficLight::GREEN);
   traffic->lights[WEST]->force_state(TrafficLight::GREEN);
   // Only the east-bound traffic, so nothing ever meets in the shared lane.
-  TrafficSeam::spawn_timer(*traffic)[WEST] = 1e18;
+  TrafficSeam::set_spawn_timer(*traffic, WEST, 1e18);
   for (int i = 0; i < 30 * 120; ++i) traffic->step(DT);
   for (auto _ : state) traffic->step(DT);
   state.counters["cars"] = static_cast<double>(traffic->all_car_count());

@@ -21,12 +21,18 @@ struct TrafficSeam {
   static Car* make_car(Manager& m, Dir dir, ModelLibrary::Vehicle kind, double speed, int colour) {
     return m._make_car(dir, kind, speed, colour);
   }
-  // The lane and loose lists themselves, to move a placed car between them.
-  static std::vector<Car*>& lane(Manager& m, Dir dir) { return m._lane(dir); }
-  static std::vector<Car*>& loose(Manager& m) { return m._loose; }
+  // (Off the road, a placed car goes to the loose list with the public take_car.)
+  // Takes a car out of every list without counting it anywhere, as if it had gone some other
+  // way; the caller frees it.
+  static void forget(Manager& m, Car* car) {
+    std::erase(m._lane(car->dir), car);
+    std::erase(m._loose, car);
+  }
 
   // ---- timers, streams and working state ----
-  static std::array<double, 2>& spawn_timer(Manager& m) { return m._spawn_timer; }
+  // Seconds until a direction's next spawn attempt (the public spawn_timer reads it), or both.
+  static void set_spawn_timer(Manager& m, Dir dir, double seconds) { m._spawn_timer[dir] = seconds; }
+  static void set_spawn_timers(Manager& m, double seconds) { m._spawn_timer = {seconds, seconds}; }
   static Rng& rng(Manager& m) { return m._rng; }
   static Rng& rogue_rng(Manager& m) { return m._rogue_rng; }
   static std::array<std::vector<Collisions::LaneInterval>, 2>& obstacles(Manager& m) { return m._obstacles; }
@@ -43,7 +49,6 @@ struct TrafficSeam {
   static void hit_roadside(Manager& m, Car& car) { m._hit_roadside(car); }
 
   // ---- the queue jumpers' own rules and events ----
-  static bool in_zone(const Manager& m, const Car& car) { return m._in_zone(car); }
   static bool bypass_active(const Manager& m, Dir dir) { return m._bypass_active(dir); }
   static bool can_rejoin(const Manager& m, const Car& car) { return m._can_rejoin(car); }
   static void rejoin(Manager& m, Car& car) { m._rejoin(car); }

@@ -39,7 +39,7 @@ TEST(LaneEntry, NewCarBehindAStandingLastCarStopsShortOfIt) {
   for (double rear = 5.0; rear <= 20.0; rear += 0.5) {
     TrafficScene scene;
     Car* last = scene.car(EAST, rear + 2.0, 0.0);  // a sedan: rear at `rear`
-    TrafficSeam::spawn_timer(*scene.traffic)[EAST] = 0.0;
+    TrafficSeam::set_spawn_timer(*scene.traffic, EAST, 0.0);
     scene.traffic->step(DT);
     scene.quiet();
     const std::vector<Car*>& lane = scene.traffic->cars(EAST);

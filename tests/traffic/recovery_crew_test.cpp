@@ -120,8 +120,7 @@ struct CrewScene {
   }
   // Takes a car out of the traffic and destroys it, as if it had gone some other way.
   void destroy(Car* c) {
-    std::erase(TrafficSeam::lane(traffic, c->dir), c);
-    std::erase(TrafficSeam::loose(traffic), c);
+    TrafficSeam::forget(traffic, c);
     c->queue_free();
     scene.tree.frame(0.0);
   }
@@ -895,7 +894,7 @@ TEST(CrewInTraffic, AnAwayDiggerAtTheLaneMouthHoldsBackSpawning) {
     CrewScene s;
     s.place({4.0F, Y, EAST_Z}, 0.0);  // s 1.4 … 6.6 of the east lane
     if (away) s.crew.state = RecoveryCrew::TRAVEL;
-    TrafficSeam::spawn_timer(s.traffic)[EAST] = 0.0;
+    TrafficSeam::set_spawn_timer(s.traffic, EAST, 0.0);
     TrafficSeam::refresh_obstacles(s.traffic);
     TrafficSeam::spawn(s.traffic, EAST, DT);
     EXPECT_EQ(s.traffic.cars(EAST).size(), away ? 0U : 1U) << away;

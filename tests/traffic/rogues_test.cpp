@@ -76,7 +76,7 @@ struct JumperScene : TrafficScene {
   }
   std::uint64_t draws() const { return TrafficSeam::rogue_rng(*traffic).draw_count(); }
   bool is_loose(const Car* c) const {
-    return std::find(TrafficSeam::loose(*traffic).begin(), TrafficSeam::loose(*traffic).end(), c) != TrafficSeam::loose(*traffic).end();
+    return std::find(traffic->loose_cars().begin(), traffic->loose_cars().end(), c) != traffic->loose_cars().end();
   }
   // Starts a jumper now: the car must be eligible.
   Car* jump(Dir dir, double s) {
@@ -501,11 +501,10 @@ struct BankScene {
     traffic = tree.root().make_child<TrafficManager>("Traffic");
     traffic->setup(level, traffic_test::world_of(world));
     traffic->running = false;
-    TrafficSeam::spawn_timer(*traffic) = {1e9, 1e9};
+    TrafficSeam::set_spawn_timers(*traffic, 1e9);
 
     truck = TrafficSeam::make_car(*traffic, EAST, ModelLibrary::TRUCK, 10.0, 0);
-    std::erase(TrafficSeam::lane(*traffic, EAST), truck);
-    TrafficSeam::loose(*traffic).push_back(truck);
+    traffic->take_car(truck);
     truck->go_offroad();
     auto route = std::make_shared<Bypass>();
     route->path = LanePath({{30.0F, 13.0F, 28.4F}, {70.0F, 13.0F, 28.4F}});
@@ -626,7 +625,7 @@ TEST(RogueTraffic, JumperAtTheLaneMouthHoldsBackSpawning) {
     TrafficManager& m = *scene.traffic;
     if (jumper) scene.jump(EAST, 5.0);
     m.rogues_enabled = false;
-    TrafficSeam::spawn_timer(m)[EAST] = 0.0;
+    TrafficSeam::set_spawn_timer(m, EAST, 0.0);
     m.step(DT);
     EXPECT_EQ(m.cars(EAST).size(), jumper ? 0U : 1U);
     if (jumper) {

@@ -78,7 +78,7 @@ struct TrafficScene {
   }
 
   // No spawns unless a test asks for them.
-  void quiet() { TrafficSeam::spawn_timer(*traffic) = {1e9, 1e9}; }
+  void quiet() { TrafficSeam::set_spawn_timers(*traffic, 1e9); }
 
   // A car on its own lane with its centre at s, moving at v.
   Car* car(Dir dir, double s, double v, ModelLibrary::Vehicle kind = ModelLibrary::SEDAN, double desired = 10.0) {
@@ -94,8 +94,7 @@ struct TrafficScene {
   Car* loose_car(Dir dir, double x, double z, glm::vec3 heading = {1.0F, 0.0F, 0.0F},
                  ModelLibrary::Vehicle kind = ModelLibrary::SEDAN) {
     Car* c = TrafficSeam::make_car(*traffic, dir, kind, 10.0, 0);
-    std::erase(TrafficSeam::lane(*traffic, dir), c);
-    TrafficSeam::loose(*traffic).push_back(c);
+    traffic->take_car(c);
     c->go_offroad();
     c->ground_pos = glm::vec3(static_cast<float>(x), Y, static_cast<float>(z));
     c->heading = heading;

@@ -103,7 +103,7 @@ TEST(Spawning, DrawsKindSpeedColourThenIntervalAndDropsTheOvershoot) {
   TrafficScene scene;
   TrafficManager& m = *scene.traffic;
   Rng expect = TrafficSeam::rng(m);  // the same stream from here on
-  TrafficSeam::spawn_timer(m)[EAST] = 0.05;
+  TrafficSeam::set_spawn_timer(m, EAST, 0.05);
   m.elapsed = 300.0;
   const std::uint64_t before = TrafficSeam::rng(m).draw_count();
   TrafficSeam::spawn(m, EAST, 0.1);
@@ -150,14 +150,14 @@ TEST(Spawning, TruckWaitsForRoomWhileAShorterCarFitsAtTheNextAttempt) {
   ASSERT_NEAR(last->rear_s(), 13.0, 1e-12);
   TrafficSeam::rng(m).set_seed(static_cast<std::uint64_t>(seed_with_truck_then_shorter(1)));
 
-  TrafficSeam::spawn_timer(m)[EAST] = 0.0;
+  TrafficSeam::set_spawn_timer(m, EAST, 0.0);
   TrafficSeam::spawn(m, EAST, DT);
   EXPECT_EQ(m.cars(EAST).size(), 1U) << "the truck must wait";
   EXPECT_EQ(m.spawn_timer(EAST), 0.5);
   EXPECT_EQ(TrafficSeam::rng(m).draw_count(), 1U);  // the drawn kind is thrown away
 
   // The next attempt draws again; a shorter vehicle fits behind the same car.
-  TrafficSeam::spawn_timer(m)[EAST] = 0.0;
+  TrafficSeam::set_spawn_timer(m, EAST, 0.0);
   TrafficSeam::spawn(m, EAST, DT);
   ASSERT_EQ(m.cars(EAST).size(), 2U);
   EXPECT_NE(m.cars(EAST).back()->vehicle, ModelLibrary::TRUCK);
@@ -170,7 +170,7 @@ TEST(Spawning, TruckSpawnsOnceTheRearIsClearAndObstaclesBlockTheMouth) {
   const std::int64_t seed = seed_with_truck_then_shorter(1);
   scene.car(EAST, 13.2 + 2.0, 0.0);
   TrafficSeam::rng(m).set_seed(static_cast<std::uint64_t>(seed));
-  TrafficSeam::spawn_timer(m)[EAST] = 0.0;
+  TrafficSeam::set_spawn_timer(m, EAST, 0.0);
   TrafficSeam::spawn(m, EAST, DT);
   ASSERT_EQ(m.cars(EAST).size(), 2U);
   EXPECT_EQ(m.cars(EAST).back()->vehicle, ModelLibrary::TRUCK);
@@ -179,7 +179,7 @@ TEST(Spawning, TruckSpawnsOnceTheRearIsClearAndObstaclesBlockTheMouth) {
   // so one from 10.1 m blocks every kind (a hatch needs 10.12 m).
   TrafficSeam::rng(m).set_seed(static_cast<std::uint64_t>(seed));
   TrafficSeam::obstacles(m)[WEST] = {{10.1, 12.0}};
-  TrafficSeam::spawn_timer(m)[WEST] = 0.0;
+  TrafficSeam::set_spawn_timer(m, WEST, 0.0);
   TrafficSeam::spawn(m, WEST, DT);
   EXPECT_TRUE(m.cars(WEST).empty());
   EXPECT_EQ(m.spawn_timer(WEST), 0.5);
@@ -191,14 +191,14 @@ TEST(LaneUpdate, LoneCarFollowsTheFreeRoadLaw) {
   TrafficScene scene;
   scene.light(EAST).force_state(TrafficLight::GREEN);
   Car* resting = scene.car(EAST, 10.0, 0.0);
-  TrafficSeam::update_lane(*scene.traffic, EAST, DT);
+  scene.traffic->step(DT);
   EXPECT_NEAR(resting->v, 2.2 * DT, 1e-12);
   EXPECT_NEAR(resting->s, 10.0 + 2.2 * DT * DT, 1e-12);
 
   TrafficScene cruising;
   cruising.light(EAST).force_state(TrafficLight::GREEN);
   Car* at_speed = cruising.car(EAST, 10.0, 10.0);
-  TrafficSeam::update_lane(*cruising.traffic, EAST, DT);
+  cruising.traffic->step(DT);
   EXPECT_DOUBLE_EQ(at_speed->v, 10.0);
   EXPECT_NEAR(at_speed->s, 10.0 + 10.0 * DT, 1e-12);
 }
@@ -208,22 +208,20 @@ TEST(LaneUpdate, WorksZoneSpeedIsSixtyFivePercentOfTheDesiredSpeed) {
   scene.light(EAST).force_state(TrafficLight::GREEN);
   // Past the east line at s = 50, well inside the zone (x 50 … 90).
   Car* settled = scene.car(EAST, 60.0, 6.5);
-  TrafficSeam::update_lane(*scene.traffic, EAST, DT);
+  scene.traffic->step(DT);
   EXPECT_NEAR(settled->v, 6.5, 1e-12);
 
   TrafficScene entering;
   entering.light(EAST).force_state(TrafficLight::GREEN);
   Car* fast = entering.car(EAST, 60.0, 10.0);
-  for (int i = 0; i < 60; ++i) TrafficSeam::update_lane(*entering.traffic, EAST, DT);
+  for (int i = 0; i < 60; ++i) entering.traffic->step(DT);
   EXPECT_LT(fast->v, 10.0);
   EXPECT_GT(fast->v, 6.5);
-  for (int i = 0; i < 60 && fast->front_s() < 85.0; ++i) TrafficSeam::update_lane(*entering.traffic, EAST, DT);
+  for (int i = 0; i < 60 && fast->front_s() < 85.0; ++i) entering.traffic->step(DT);
   EXPECT_NEAR(fast->v, 6.5, 0.3);
 }
 
 TEST(LaneUpdate, ZoneTestUsesTheLineAndTheCarsEnds) {
-  TrafficScene scene;
-  TrafficManager& m = *scene.traffic;
   struct Case {
     Dir dir;
     double s;
@@ -234,10 +232,11 @@ TEST(LaneUpdate, ZoneTestUsesTheLineAndTheCarsEnds) {
   const Case cases[] = {{EAST, 47.9, false}, {EAST, 48.0, true}, {EAST, 91.9, true}, {EAST, 92.1, false},
                         {WEST, 67.9, false}, {WEST, 68.0, true}, {WEST, 111.9, true}, {WEST, 112.1, false}};
   for (const Case& c : cases) {
-    Car* car = scene.car(c.dir, c.s, 0.0);
-    EXPECT_EQ(TrafficSeam::in_zone(m, *car), c.in_zone) << (c.dir == EAST ? "east " : "west ") << c.s;
-    std::erase(TrafficSeam::lane(m, c.dir), car);
-    car->queue_free();
+    // The car alone in the traffic: the zone count is whether it is in the zone.
+    TrafficScene scene;
+    scene.car(c.dir, c.s, 0.0);
+    EXPECT_EQ(scene.traffic->zone_count(c.dir), c.in_zone ? 1 : 0) << (c.dir == EAST ? "east " : "west ") << c.s;
+    EXPECT_EQ(scene.traffic->zone_count(c.dir == EAST ? WEST : EAST), 0);
   }
 }
 
@@ -293,29 +292,29 @@ Car* car_at_amber(TrafficScene& scene, double line_gap) {
 TEST(StopRule, AmberDecisionHoldsThroughRedUntilTheLineIsCrossed) {
   TrafficScene scene;
   Car* going = car_at_amber(scene, 12.4);
-  TrafficSeam::update_lane(*scene.traffic, EAST, DT);
+  scene.traffic->step(DT);
   EXPECT_EQ(going->amber_choice, Car::GO);
   scene.light(EAST).force_state(TrafficLight::RED);
   const double stop = scene.traffic->level->stop_s[EAST];
   int steps = 0;
   while (going->front_s() < stop + 0.2 && steps < 200) {
-    TrafficSeam::update_lane(*scene.traffic, EAST, DT);
+    scene.traffic->step(DT);
     EXPECT_GT(going->v, 9.0) << "a car that chose to go is not held at red";
     ++steps;
   }
   EXPECT_GE(going->front_s(), stop + 0.2);
   EXPECT_EQ(going->amber_choice, Car::GO);  // reset only once it is seen past the line
-  TrafficSeam::update_lane(*scene.traffic, EAST, DT);
+  scene.traffic->step(DT);
   EXPECT_EQ(going->amber_choice, Car::UNDECIDED);
 }
 
 TEST(StopRule, CarThatChoseToStopStopsShortOfTheLineAndGoesAtGreen) {
   TrafficScene scene;
   Car* stopping = car_at_amber(scene, 12.6);
-  TrafficSeam::update_lane(*scene.traffic, EAST, DT);
+  scene.traffic->step(DT);
   EXPECT_EQ(stopping->amber_choice, Car::STOP);
   scene.light(EAST).force_state(TrafficLight::RED);
-  for (int i = 0; i < 600; ++i) TrafficSeam::update_lane(*scene.traffic, EAST, DT);
+  for (int i = 0; i < 600; ++i) scene.traffic->step(DT);
   const double stop = scene.traffic->level->stop_s[EAST];
   EXPECT_LT(stopping->v, 0.05);
   // The line acts as a stopped leader 0.3 m short of it, kept at about the jam distance.
@@ -323,7 +322,7 @@ TEST(StopRule, CarThatChoseToStopStopsShortOfTheLineAndGoesAtGreen) {
   EXPECT_GT(stopping->front_s(), stop - 0.3 - 2.5);
   EXPECT_EQ(stopping->amber_choice, Car::STOP);
   scene.light(EAST).force_state(TrafficLight::GREEN);
-  TrafficSeam::update_lane(*scene.traffic, EAST, DT);
+  scene.traffic->step(DT);
   EXPECT_EQ(stopping->amber_choice, Car::UNDECIDED);
   EXPECT_GT(stopping->v, 0.0);
 }
@@ -333,7 +332,7 @@ TEST(StopRule, CarJustPastTheLineAtRedStaysPut) {
   const double stop = scene.traffic->level->stop_s[EAST];
   Car* car = scene.car(EAST, stop + 0.1 - 2.0, 0.0);
   ASSERT_NEAR(car->front_s(), stop + 0.1, 1e-12);
-  for (int i = 0; i < 90; ++i) TrafficSeam::update_lane(*scene.traffic, EAST, DT);
+  for (int i = 0; i < 90; ++i) scene.traffic->step(DT);
   EXPECT_EQ(car->v, 0.0);
   EXPECT_NEAR(car->front_s(), stop + 0.1, 1e-12);
 }
@@ -344,13 +343,13 @@ TEST(StopRule, FrontExactlyTwentyCentimetresPastTheLineHasCrossedIt) {
   Car* crossed = scene.car(EAST, stop + 0.2 - 2.0, 5.0);
   ASSERT_EQ(crossed->front_s(), stop + 0.2);  // exact in binary for this line
   crossed->amber_choice = Car::STOP;
-  TrafficSeam::update_lane(*scene.traffic, EAST, DT);
+  scene.traffic->step(DT);
   EXPECT_GT(crossed->v, 5.0) << "the red light no longer affects it";
   EXPECT_EQ(crossed->amber_choice, Car::UNDECIDED);
 
   TrafficScene short_of_it;
   Car* held = short_of_it.car(EAST, stop + 0.19 - 2.0, 5.0);
-  TrafficSeam::update_lane(*short_of_it.traffic, EAST, DT);
+  short_of_it.traffic->step(DT);
   EXPECT_NEAR(held->v, 5.0 - 9.0 * DT, 1e-12);
 }
 
@@ -374,13 +373,13 @@ TEST(Passing, RemovedOnlyOnceTheRearHasPassedTheEndWithTheEventInTheSameStep) {
     listed_at_event = contains(m.cars(WEST), c);
   });
 
-  TrafficSeam::update_lane(m, WEST, 0.01);  // 0.1 m: rear still short of the end
+  m.step(0.01);  // 0.1 m: rear still short of the end
   EXPECT_EQ(events, 0);
   EXPECT_EQ(m.passed, 0);
   EXPECT_TRUE(contains(m.cars(WEST), car));
   EXPECT_FALSE(car->is_queued_for_deletion());
 
-  TrafficSeam::update_lane(m, WEST, DT);
+  m.step(DT);
   EXPECT_EQ(events, 1);
   EXPECT_EQ(passed_at_event, 1);
   EXPECT_TRUE(listed_at_event);  // announced just before it leaves the list
@@ -411,7 +410,7 @@ TEST(Anger, HonkingLaneCarsCostHalfAPointPerSecond) {
   // Two cars queued at red: after 25 s of waiting they honk.
   Car* front = scene.car(EAST, scene.traffic->level->stop_s[EAST] - 2.3, 0.0);
   scene.car(EAST, front->s - 4.0 - 1.6, 0.0);  // at the jam distance: it stays put
-  for (int i = 0; i < 30 * 30; ++i) TrafficSeam::update_lane(*scene.traffic, EAST, DT);
+  for (int i = 0; i < 30 * 30; ++i) scene.traffic->step(DT);
   // 5 s of honking by two cars, give or take a step.
   EXPECT_NEAR(scene.traffic->anger, 2 * 0.5 * 5.0, 2 * 0.5 * DT + 1e-9);
 }
