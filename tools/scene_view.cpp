@@ -566,11 +566,12 @@ int main(int argc, char** argv) {
     }
     const bool last_frame = options.frames > 0 && frame >= options.frames;
     if (last_frame && !options.screenshot.empty()) {
-      saved_ok = platform->save_frame_png(options.screenshot);
+      std::string why;
+      saved_ok = platform->save_frame_png(options.screenshot, &why);
       if (saved_ok) {
         std::printf("Saved screenshot to %s\n", options.screenshot.c_str());
       } else {
-        std::fprintf(stderr, "scene-view: could not save %s\n", options.screenshot.c_str());
+        std::fprintf(stderr, "scene-view: could not save %s: %s\n", options.screenshot.c_str(), why.c_str());
       }
     }
     platform->swap_buffers();

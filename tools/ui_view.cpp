@@ -198,10 +198,11 @@ int main(int argc, char** argv) {
       tree.notify_frame_drawn();
       const bool last_frame = o.frames > 0 && frame >= o.frames;
       if (last_frame && !o.screenshot.empty()) {
-        if (platform->save_frame_png(o.screenshot)) {
+        std::string why;
+        if (platform->save_frame_png(o.screenshot, &why)) {
           std::printf("Saved screenshot to %s\n", o.screenshot.c_str());
         } else {
-          std::fprintf(stderr, "ui-view: could not save %s\n", o.screenshot.c_str());
+          std::fprintf(stderr, "ui-view: could not save %s: %s\n", o.screenshot.c_str(), why.c_str());
           status = 1;
         }
       }

@@ -428,14 +428,17 @@ void Main::_resume() {
 Task Main::_take_screenshot_later(std::string path, double delay) {
   co_await tree()->real_timer(delay);
   co_await tree()->frame_drawn();
-  const bool saved = _platform != nullptr && _platform->save_frame_png(path);
-  // Only a file that was written is announced; a failed save says so on standard error and
-  // ends the program with a failure status, so an unattended run cannot mistake it for a
-  // picture.
+  std::string why = "there is no window to take a picture of";
+  const bool saved = !path.empty() && _platform != nullptr && _platform->save_frame_png(path, &why);
+  // Only a file that was written is announced; a failed save says so and why on standard
+  // error and ends the program with a failure status, so an unattended run cannot mistake it
+  // for a picture.
   if (saved) {
     _print("Saved screenshot to " + path);
+  } else if (path.empty()) {
+    _report("hobrane: could not save the screenshot: no file name given (--screenshot=FILE.png)");
   } else {
-    _report("hobrane: could not save the screenshot to " + path);
+    _report("hobrane: could not save the screenshot to " + path + ": " + why);
   }
   if (!Options::has(_args, "keep-open")) _quit(saved ? 0 : SCREENSHOT_FAILED);
 }

@@ -3,11 +3,14 @@
 // OpenGL renderer, or in the browser page (the web build) with WebGL 2. This is the one place
 // that picks the platform and the renderer.
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
 #include <memory>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +49,18 @@ int run_headless(Options::OptionTable args) {
   Main* shell = tree.root().make_child<Main>(std::move(args));
   shell->start();
   return shell->exit_code();
+}
+
+// What a run printed is its result: output that could not be written (a full disk, a closed
+// descriptor) turns a success into a failure, with the reason on standard error.
+[[maybe_unused]] int with_stdout_checked(int status) {
+  errno = 0;
+  const bool flushed = std::fflush(stdout) == 0;
+  const int error = errno;
+  if (flushed && std::ferror(stdout) == 0) return status;
+  std::fprintf(stderr, "hobrane: could not write to standard output: %s\n",
+               error != 0 ? std::strerror(error) : "some of it was lost");
+  return status != 0 ? status : 1;
 }
 
 }  // namespace
@@ -210,6 +225,9 @@ int main() {
 #else
 
 int main(int argc, char** argv) {
+  // Past the file size limit a write fails with EFBIG, which the saves handle (the old file
+  // stays), instead of the signal killing the game halfway through one.
+  std::signal(SIGXFSZ, SIG_IGN);
   Options::OptionTable args = Main::_parse_args(argc, argv);
   {
     // Options the game will not read are still ignored, but not without a word.
@@ -222,9 +240,9 @@ int main(int argc, char** argv) {
   }
   if (Options::has(args, "help") || Options::has(args, "-h")) {
     std::fputs(Options::help_text().c_str(), stdout);
-    return 0;
+    return with_stdout_checked(0);
   }
-  if (Options::has(args, "simtest")) return run_headless(std::move(args));
+  if (Options::has(args, "simtest")) return with_stdout_checked(run_headless(std::move(args)));
 
   const char* stats_env = std::getenv("HOBRANE_STATS");
   const bool stats = stats_env != nullptr && *stats_env != '\0';

@@ -1,6 +1,11 @@
 #include "platform/frame_png.h"
 
+#include <cerrno>
 #include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include <stb/stb_image_write.h>
 
@@ -25,10 +30,47 @@ std::vector<std::uint8_t> top_down_rgb(int width, int height, const std::vector<
   return rgb;
 }
 
-bool write_bottom_up_rgba(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgba) {
+namespace {
+
+bool fail(std::string* why, const std::string& reason) {
+  if (why != nullptr) *why = reason;
+  return false;
+}
+
+void append_bytes(void* context, void* data, int size) {
+  auto* out = static_cast<std::vector<std::uint8_t>*>(context);
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  if (size > 0) out->insert(out->end(), bytes, bytes + size);
+}
+
+}  // namespace
+
+bool write_bottom_up_rgba(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgba,
+                          std::string* why) {
+  if (path.empty()) return fail(why, "no file name given");
   const std::vector<std::uint8_t> rgb = top_down_rgb(width, height, rgba);
-  if (rgb.empty() || path.empty()) return false;
-  return stbi_write_png(path.c_str(), width, height, 3, rgb.data(), width * 3) != 0;
+  if (rgb.empty()) return fail(why, "the frame's size does not match its pixels");
+  // stb's own file writer ignores failed writes (a full disk gives a cut-off file and
+  // success), so the PNG is made in memory and written here, every step checked.
+  std::vector<std::uint8_t> png;
+  if (stbi_write_png_to_func(append_bytes, &png, width, height, 3, rgb.data(), width * 3) == 0 || png.empty()) {
+    return fail(why, "the PNG could not be encoded");
+  }
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return fail(why, std::strerror(errno));
+  errno = 0;
+  bool ok = std::fwrite(png.data(), 1, png.size(), file) == png.size() && std::fflush(file) == 0;
+  int error = errno;
+  if (std::fclose(file) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (ok) return true;
+  // A cut-off picture is worse than none: it would pass for the frame. Only a plain file is
+  // removed; a device such as /dev/full stays.
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(path, ec)) std::filesystem::remove(path, ec);
+  return fail(why, error != 0 ? std::strerror(error) : "write error");
 }
 
 }  // namespace FramePng

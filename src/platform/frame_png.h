@@ -9,9 +9,11 @@
 
 namespace FramePng {
 
-// rgba: width × height pixels of 4 bytes, the bottom row first. False when the sizes do not
-// match or the file cannot be written.
-bool write_bottom_up_rgba(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgba);
+// rgba: width × height pixels of 4 bytes, the bottom row first. False when the path is empty,
+// the sizes do not match or the file cannot be written in full (then no file is left behind
+// and why, if given, says what went wrong: the system's reason for a failed write).
+bool write_bottom_up_rgba(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgba,
+                          std::string* why = nullptr);
 
 // The same pixels as top-down RGB rows, as they go into the file.
 std::vector<std::uint8_t> top_down_rgb(int width, int height, const std::vector<std::uint8_t>& rgba);

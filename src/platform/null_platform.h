@@ -39,7 +39,10 @@ class NullPlatform final : public Platform {
   std::string user_data_dir() const override { return _data_dir; }
 
   void swap_buffers() override {}
-  bool save_frame_png(const std::string&) override { return false; }
+  bool save_frame_png(const std::string&, std::string* why) override {
+    if (why != nullptr) *why = "there is no window to take a picture of";
+    return false;
+  }
 
   void set_fullscreen(bool on) override { _fullscreen = on; }
   bool is_fullscreen() const override { return _fullscreen; }

@@ -90,8 +90,9 @@ class Platform {
   // Shows the finished frame.
   virtual void swap_buffers() = 0;
   // Reads the frame drawn so far (call after drawing, before swap_buffers) and writes it to
-  // path as a PNG of the drawable's size. False when there is no frame or writing failed.
-  virtual bool save_frame_png(const std::string& path) = 0;
+  // path as a PNG of the drawable's size. False when there is no frame or writing failed; then
+  // why (if given) says what went wrong.
+  virtual bool save_frame_png(const std::string& path, std::string* why) = 0;
 
   // --- window control ---
   virtual void set_fullscreen(bool on) = 0;

@@ -6,6 +6,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -25,6 +26,13 @@ bool offscreen_not_asked_for() {
   return driver != nullptr && std::strcmp(driver, "offscreen") == 0 && (asked == nullptr || *asked == '\0');
 }
 
+// SDL turns SIGINT and SIGTERM into a quit event. A closed terminal (SIGHUP) is the same
+// request to stop, so it closes the game the same way, saving the score first, instead of
+// killing it.
+volatile std::sig_atomic_t g_hang_up = 0;
+
+[[maybe_unused]] void on_hang_up(int) { g_hang_up = 1; }
+
 }  // namespace
 
 std::unique_ptr<SdlPlatform> SdlPlatform::create(const Options& options, std::string* error) {
@@ -42,6 +50,10 @@ std::unique_ptr<SdlPlatform> SdlPlatform::create(const Options& options, std::st
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     return fail(std::string("cannot start SDL video: ") + SDL_GetError());
   }
+#ifdef SIGHUP
+  // A hang-up that is ignored (nohup) stays ignored.
+  if (std::signal(SIGHUP, on_hang_up) == SIG_IGN) std::signal(SIGHUP, SIG_IGN);
+#endif
   if (options.refuse_unseen_window && offscreen_not_asked_for()) {
     SDL_Quit();
     return fail("no display to open the window on (check DISPLAY or WAYLAND_DISPLAY)");
@@ -137,6 +149,10 @@ void SdlPlatform::run(std::function<bool()> frame) {
 }
 
 void SdlPlatform::poll_events(PlatformEvents& out) {
+  if (g_hang_up != 0) {
+    g_hang_up = 0;
+    out.app.push_back(AppNotification::CLOSE);
+  }
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) {
     if (_event_hook) _event_hook(&event);
@@ -201,9 +217,12 @@ void SdlPlatform::swap_buffers() {
   ++_frames_shown;
 }
 
-bool SdlPlatform::save_frame_png(const std::string& path) {
+bool SdlPlatform::save_frame_png(const std::string& path, std::string* why) {
   const glm::ivec2 size = drawable_size();
-  if (size.x <= 0 || size.y <= 0 || is_minimized()) return false;
+  if (size.x <= 0 || size.y <= 0 || is_minimized()) {
+    if (why != nullptr) *why = "the window shows no frame";
+    return false;
+  }
   GLint previous = 0;
   glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
@@ -213,7 +232,11 @@ bool SdlPlatform::save_frame_png(const std::string& path) {
   glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
   const bool read_ok = glGetError() == GL_NO_ERROR;
   glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
-  return read_ok && FramePng::write_bottom_up_rgba(path, size.x, size.y, rgba);
+  if (!read_ok) {
+    if (why != nullptr) *why = "the frame could not be read back";
+    return false;
+  }
+  return FramePng::write_bottom_up_rgba(path, size.x, size.y, rgba, why);
 }
 
 void SdlPlatform::set_fullscreen(bool on) {

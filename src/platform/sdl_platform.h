@@ -51,7 +51,7 @@ class SdlPlatform final : public Platform {
   std::string user_data_dir() const override;
 
   void swap_buffers() override;
-  bool save_frame_png(const std::string& path) override;
+  bool save_frame_png(const std::string& path, std::string* why) override;
 
   void set_fullscreen(bool on) override;
   bool is_fullscreen() const override;

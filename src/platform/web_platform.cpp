@@ -590,8 +590,11 @@ void WebPlatform::swap_buffers() {
   // The browser shows the frame when the frame callback returns.
 }
 
-bool WebPlatform::save_frame_png(const std::string& path) {
-  if (is_minimized() || _drawable.x <= 0 || _drawable.y <= 0) return false;
+bool WebPlatform::save_frame_png(const std::string& path, std::string* why) {
+  if (is_minimized() || _drawable.x <= 0 || _drawable.y <= 0) {
+    if (why != nullptr) *why = "the page shows no frame";
+    return false;
+  }
   GLint previous = 0;
   glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
@@ -600,7 +603,11 @@ bool WebPlatform::save_frame_png(const std::string& path) {
   glReadPixels(0, 0, _drawable.x, _drawable.y, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
   const bool read_ok = glGetError() == GL_NO_ERROR;
   glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
-  return read_ok && FramePng::write_bottom_up_rgba(path, _drawable.x, _drawable.y, rgba);
+  if (!read_ok) {
+    if (why != nullptr) *why = "the frame could not be read back";
+    return false;
+  }
+  return FramePng::write_bottom_up_rgba(path, _drawable.x, _drawable.y, rgba, why);
 }
 
 void WebPlatform::set_fullscreen(bool on) { page_fullscreen(on ? 1 : 0); }

@@ -58,7 +58,7 @@ class WebPlatform final : public Platform {
   std::string user_data_dir() const override { return _options.data_dir; }
 
   void swap_buffers() override;
-  bool save_frame_png(const std::string& path) override;
+  bool save_frame_png(const std::string& path, std::string* why) override;
 
   // Web Audio: a script processor node the browser's audio thread of control pulls from (on
   // the page's main thread, between frames). The page may sound only after a user gesture,

@@ -44,7 +44,7 @@ class SoundPlatform final : public Platform {
   void vibrate(int) override {}
   std::string user_data_dir() const override { return {}; }
   void swap_buffers() override {}
-  bool save_frame_png(const std::string&) override { return false; }
+  bool save_frame_png(const std::string&, std::string*) override { return false; }
   void set_fullscreen(bool) override {}
   bool is_fullscreen() const override { return false; }
   void set_window_size(const glm::ivec2&) override {}

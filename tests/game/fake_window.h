@@ -23,6 +23,7 @@ class FakePlatform final : public Platform {
   glm::ivec2 size{1280, 720};
   bool minimized = false;
   bool save_succeeds = true;
+  std::string save_failure = "No space left on device";  // the reason a failing save gives
   std::vector<std::string> saved_paths;  // every save asked for
   int vibrated_ms = 0;
   std::vector<std::string>* log = nullptr;
@@ -63,9 +64,10 @@ class FakePlatform final : public Platform {
   void vibrate(int milliseconds) override { vibrated_ms += milliseconds; }
   std::string user_data_dir() const override { return {}; }
   void swap_buffers() override { note("swap"); }
-  bool save_frame_png(const std::string& path) override {
+  bool save_frame_png(const std::string& path, std::string* why) override {
     note("save " + path);
     saved_paths.push_back(path);
+    if (!save_succeeds && why != nullptr) *why = save_failure;
     return save_succeeds;
   }
   void set_fullscreen(bool) override {}

@@ -125,7 +125,8 @@ TEST(Screenshot, AFailedSaveIsNotAnnouncedAsSavedAndEndsWithAFailure) {
   EXPECT_TRUE(w.saved());
   for (const std::string& line : w.lines) EXPECT_EQ(line.find("Saved screenshot"), std::string::npos) << line;
   ASSERT_EQ(w.errors.size(), 1U);
-  EXPECT_NE(w.errors[0].find("/no/such/dir/x.png"), std::string::npos) << w.errors[0];
+  // The path and the platform's reason, in one line.
+  EXPECT_EQ(w.errors[0], "hobrane: could not save the screenshot to /no/such/dir/x.png: No space left on device");
   EXPECT_EQ(w.shell->exit_code(), Main::SCREENSHOT_FAILED);
 
   // With keep-open the failure is reported and the game goes on.
@@ -135,6 +136,19 @@ TEST(Screenshot, AFailedSaveIsNotAnnouncedAsSavedAndEndsWithAFailure) {
   EXPECT_TRUE(kept.frame());
   EXPECT_EQ(kept.errors.size(), 1U);
   EXPECT_TRUE(kept.frame());
+}
+
+TEST(Screenshot, AnEmptyFileNameIsRefusedWithoutTryingToSave) {
+  for (const char* arg : {"--screenshot=", "--screenshot"}) {
+    Window w({"--seed=5", "--skip-briefing", "--shot-delay=0", arg});
+    w.until_level();
+    EXPECT_FALSE(w.frame()) << arg;
+    EXPECT_TRUE(w.platform.saved_paths.empty()) << arg;
+    for (const std::string& line : w.lines) EXPECT_EQ(line.find("Saved screenshot"), std::string::npos) << line;
+    ASSERT_EQ(w.errors.size(), 1U) << arg;
+    EXPECT_EQ(w.errors[0], "hobrane: could not save the screenshot: no file name given (--screenshot=FILE.png)");
+    EXPECT_EQ(w.shell->exit_code(), Main::SCREENSHOT_FAILED) << arg;
+  }
 }
 
 TEST(Screenshot, WaitsForAFrameThatIsReallyDrawn) {

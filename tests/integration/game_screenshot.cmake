@@ -3,8 +3,9 @@
 # screenshot:  `--seed=12345 --auto --skip-briefing` at noon and at midnight, each saved after a
 #              short delay: the "Level" and "Saved screenshot to" lines, a PNG of the window's
 #              1280 x 720 with thousands of colours, and noon clearly brighter than midnight.
-# failed_save: a screenshot into a folder that does not exist is not announced as saved, says
-#              why on standard error, leaves no file and ends with a failure status.
+# failed_save: a screenshot into a folder that does not exist, or to a full disk (/dev/full),
+#              is not announced as saved, says why on standard error, leaves no file and ends
+#              with a failure status.
 # Without xvfb-run the test is skipped (tools/install-deps.sh installs it).
 cmake_minimum_required(VERSION 3.25)
 
@@ -60,16 +61,27 @@ if(MODE STREQUAL "screenshot")
 elseif(MODE STREQUAL "failed_save")
   set(file ${OUT}/missing-folder/shot.png)
   file(REMOVE_RECURSE ${OUT}/missing-folder)
-  run_game(failed_save --seed=12345 --auto --skip-briefing --shot-delay=0 --screenshot=${file})
-  if(game_rc EQUAL 0)
-    message(FATAL_ERROR "a screenshot that could not be written ended with status 0\n${game_out}\n${game_err}")
+  # Each case: the file|what standard error must say.
+  set(cases "${file}|could not save the screenshot to ${file}: No such file or directory\n")
+  if(EXISTS /dev/full)
+    # A full disk, where every write fails.
+    list(APPEND cases "/dev/full|could not save the screenshot to /dev/full: No space left on device\n")
   endif()
-  if(game_out MATCHES "Saved screenshot")
-    message(FATAL_ERROR "a screenshot that could not be written was announced as saved:\n${game_out}")
-  endif()
-  if(NOT game_err MATCHES "could not save the screenshot to ${file}")
-    message(FATAL_ERROR "no reason given for the failed screenshot:\n${game_err}")
-  endif()
+  foreach(case IN LISTS cases)
+    string(REPLACE "|" ";" parts "${case}")
+    list(GET parts 0 shot)
+    list(GET parts 1 reason)
+    run_game(failed_save --seed=12345 --auto --skip-briefing --shot-delay=0 --screenshot=${shot})
+    if(game_rc EQUAL 0)
+      message(FATAL_ERROR "a screenshot that could not be written to ${shot} ended with status 0\n${game_out}\n${game_err}")
+    endif()
+    if(game_out MATCHES "Saved screenshot")
+      message(FATAL_ERROR "a screenshot that could not be written was announced as saved:\n${game_out}")
+    endif()
+    if(NOT game_err MATCHES "${reason}")
+      message(FATAL_ERROR "no reason given for the failed screenshot to ${shot}:\n${game_err}")
+    endif()
+  endforeach()
   if(EXISTS ${file})
     message(FATAL_ERROR "${file} exists after a failed save")
   endif()

@@ -1,7 +1,12 @@
 // The platform's pure parts: finger indices, the PNG read-back, the headless platform, the
 // desktop's blocking frame loop.
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -52,6 +57,47 @@ TEST(PlatformFramePng, RowsAreFlippedToTopFirstAndAlphaDropped) {
   EXPECT_FALSE(FramePng::write_bottom_up_rgba("/nonexistent-dir/x.png", 2, 2, rgba));
 }
 
+// Every way the file can fail to be written is reported with its reason, and no file that
+// could pass for the picture is left behind.
+TEST(PlatformFramePng, AFailedWriteSaysWhyAndLeavesNoFile) {
+  const std::vector<std::uint8_t> rgba(64U * 64U * 4U, 200);
+  const std::filesystem::path dir = std::filesystem::temp_directory_path();
+  const std::string cut = (dir / "hobrane_frame_png_cut.png").string();
+  std::filesystem::remove(cut);
+  struct Case {
+    std::string path;
+    rlim_t size_limit;  // RLIM_INFINITY: none
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"/dev/full", RLIM_INFINITY, std::strerror(ENOSPC)},  // a full disk
+      {cut, 40, std::strerror(EFBIG)},                    // cut off after 40 bytes
+      {(dir / "hobrane-no-such-folder" / "x.png").string(), RLIM_INFINITY, std::strerror(ENOENT)},
+      {"", RLIM_INFINITY, "no file name given"},
+  };
+  for (const Case& c : cases) {
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    void (*const old_handler)(int) = ::signal(SIGXFSZ, SIG_IGN);
+    if (c.size_limit != RLIM_INFINITY) {
+      rlimit lowered = saved;
+      lowered.rlim_cur = c.size_limit;
+      ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &lowered), 0);
+    }
+    std::string why;
+    const bool written = FramePng::write_bottom_up_rgba(c.path, 64, 64, rgba, &why);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, old_handler);
+    EXPECT_FALSE(written) << c.path;
+    EXPECT_EQ(why, c.reason) << c.path;
+  }
+  EXPECT_FALSE(std::filesystem::exists(cut));
+  EXPECT_TRUE(std::filesystem::exists("/dev/full"));  // a device is never removed
+  EXPECT_TRUE(FramePng::write_bottom_up_rgba(cut, 64, 64, rgba));
+  EXPECT_GT(std::filesystem::file_size(cut), 40U);
+  std::filesystem::remove(cut);
+}
+
 TEST(PlatformNull, ReportsLogicalAndDrawableSizesAndQueuesEvents) {
   NullPlatform p({390, 844}, 3.0F, "/tmp/hobrane-null/");
   EXPECT_FALSE(p.has_window());
@@ -59,7 +105,7 @@ TEST(PlatformNull, ReportsLogicalAndDrawableSizesAndQueuesEvents) {
   EXPECT_EQ(p.drawable_size(), glm::ivec2(1170, 2532));
   EXPECT_EQ(p.view_size(), glm::vec2(390.0F, 844.0F));
   EXPECT_EQ(p.user_data_dir(), "/tmp/hobrane-null/");
-  EXPECT_FALSE(p.save_frame_png("/tmp/never.png"));
+  EXPECT_FALSE(p.save_frame_png("/tmp/never.png", nullptr));
 
   InputEvent key;
   key.type = InputEvent::Type::KEY;
