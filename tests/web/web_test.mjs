@@ -13,7 +13,7 @@
 //     two reloads in the recent list;
 //   - the service worker serves the page with the server stopped (an offline reload);
 //   - screenshots at 1280 x 720 and 390 x 844 are not blank (thousands of colours).
-// Usage: node tests/browser/web_test.mjs BUILD_DIR [--shots=DIR] [--only=NAME,...]
+// Usage: node tests/web/web_test.mjs BUILD_DIR [--shots=DIR] [--only=NAME,...]
 // Prints one line per case and a closing "N passed, N failed".
 import http from 'node:http';
 import fs from 'node:fs';
