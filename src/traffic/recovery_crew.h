@@ -109,8 +109,10 @@ class RecoveryCrew : public Node {
   MeshNode* cable() const { return _cable; }
   const glm::vec3& home() const { return _home; }
   double home_yaw() const { return _home_yaw; }
+  // The digger's yaw now, and the way points it still has to drive to (x and z matter).
+  double digger_yaw() const { return _digger_yaw(); }
+  const std::vector<glm::vec3>& route() const { return _route; }
 
-  // ---- internals, open for the tests ----------------------------------------------------------
   // Inside the works zone the digger travels on a strip this much farther from the open lane
   // than its home, m: from there it can turn on the spot without swinging into the open lane.
   static constexpr double STRIP_OUT = 1.3;
@@ -140,6 +142,12 @@ class RecoveryCrew : public Node {
   // Where the digger travels: the works strip, or the verge of home's side (A) or of the
   // other side (B).
   enum class Way : int { STRIP, VERGE_A, VERGE_B };
+
+  // The crew's own tests reach its insides only through CrewSeam (traffic/crew_seam.h):
+  // planning a route or picking a job alone, and setting up a target, route or lift by hand.
+  friend struct CrewSeam;
+
+ private:
 
   // Picks the job that waited longest among those overdue, else the nearest live job (the
   // earlier request on a tie), jobs set aside last; plans the route and travels; with no job

@@ -86,7 +86,7 @@ struct Watch {
     // stands now, touches the digger's new footprint but did not touch its old one. (A wreck
     // that comes to rest against the digger, or a jumper stopped by it, did that itself.)
     const glm::vec3 at = crew.digger.get()->global_position();
-    const double yaw = crew._digger_yaw();
+    const double yaw = crew.digger_yaw();
     const bool moved = std::hypot(at.x - digger_was.x, at.z - digger_was.z) > 1e-4F || yaw != digger_yaw_was;
     const Collisions::Rect before = Collisions::rect_of(RecoveryCrew::footprint(digger_was, digger_yaw_was));
     const Collisions::Rect now_rect = Collisions::rect_of(crew.corners());
@@ -137,7 +137,7 @@ TEST_P(CrewLiveness, NeverJamsForGoodAndTheDiggerHitsNoCar) {
   ASSERT_NE(run.traffic->crew->digger.get(), nullptr);
   Watch watch{run};
   watch.digger_was = run.traffic->crew->digger.get()->global_position();
-  watch.digger_yaw_was = run.traffic->crew->_digger_yaw();
+  watch.digger_yaw_was = run.traffic->crew->digger_yaw();
   const int steps = static_cast<int>(RUN_SECONDS / TrafficRun::DT);
   for (int i = 0; i < steps; ++i) {
     run.step();

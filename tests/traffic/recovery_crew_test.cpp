@@ -4,6 +4,7 @@
 // The scenes are the straight test level (centre line at z = 36, so a point's lateral distance
 // is z − 36; east lane at −1.5, west lane at +1.5) with a stone floor at the road layer, and a
 // digger at home 4 m north of the centre line, clear of both lane corridors, facing west.
+#include "traffic/crew_seam.h"
 #include "traffic/recovery_crew.h"
 
 #include <algorithm>
@@ -268,7 +269,7 @@ TEST(CrewReach, WithinTenMetresAndNeverAcrossTheRoadFromAVerge) {
   for (const Case& c : cases) {
     CrewScene s;
     s.place({70.0F, Y, c.digger_z}, 0.0);
-    EXPECT_EQ(s.crew._in_reach(c.p), c.in_reach) << c.what;
+    EXPECT_EQ(CrewSeam::in_reach(s.crew, c.p), c.in_reach) << c.what;
   }
 }
 
@@ -313,8 +314,8 @@ TEST(CrewRoutes, OnToTheStripThenAlongTheVergeOfTheCarsSideCrossingWhereTheRoadI
     CrewScene sc;
     sc.place(c.digger, c.digger == HOME ? HOME_YAW : 0.0);
     if (c.standing_east_s >= 0.0) sc.scene.car(EAST, c.standing_east_s, 0.0);
-    sc.crew._plan_route(c.target);
-    const std::vector<glm::vec2> turns = turning_points(c.digger, sc.crew._route);
+    CrewSeam::plan_route(sc.crew, c.target);
+    const std::vector<glm::vec2> turns = turning_points(c.digger, sc.crew.route());
     ASSERT_EQ(turns.size(), c.route.size()) << c.what;
     for (std::size_t i = 0; i < c.route.size(); ++i) {
       EXPECT_NEAR(turns[i].x, c.route[i].x, 1e-3) << c.what << ", turn " << i;
@@ -351,15 +352,15 @@ TEST(CrewRoutes, OnABendingRoadEveryLegKeepsOutOfTheLanesButTheCrossings) {
     RecoveryCrew& crew = *scene.traffic->crew;
     crew.setup(scene.traffic, scene.traffic->level, digger);
     digger->set_position(road.point(c.from_x, c.from_d, Y));
-    crew._plan_route(road.point(c.to_x, c.to_d, Y));
-    ASSERT_FALSE(crew._route.empty()) << c.what;
-    const glm::vec3 end = crew._route.back();
+    CrewSeam::plan_route(crew, road.point(c.to_x, c.to_d, Y));
+    ASSERT_FALSE(crew.route().empty()) << c.what;
+    const glm::vec3 end = crew.route().back();
     EXPECT_NEAR(std::fabs(road.lateral(end.x, end.z)), RecoveryCrew::VERGE_D, 0.3) << c.what;
     EXPECT_LT(flat_distance(end, road.point(c.to_x, c.to_d, Y)), RecoveryCrew::WINCH_RANGE) << c.what;
     glm::vec3 a = digger->global_position();
     const bool starts_by_lane = std::fabs(c.from_d) <= RecoveryCrew::VERGE_LATERAL;
-    for (std::size_t i = 0; i < crew._route.size(); ++i) {
-      const glm::vec3 b = crew._route[i];
+    for (std::size_t i = 0; i < crew.route().size(); ++i) {
+      const glm::vec3 b = crew.route()[i];
       const glm::vec3 mid = (a + b) * 0.5F;
       const glm::vec3 t = road.tangent(mid.x);
       const glm::vec2 leg = glm::normalize(glm::vec2(b.x - a.x, b.z - a.z));
@@ -419,7 +420,7 @@ TEST(CrewJob, AWreckThirtyMetresAwayIsReachedOverTheStripAndTheVergeAndTheDigger
   const float strip = 41.3F;
   // Ahead onto the strip, along it to the first whole metre of the works' strip, across,
   // west along the south verge.
-  const std::vector<glm::vec2> out_route = turning_points(s.pos(), s.crew._route);
+  const std::vector<glm::vec2> out_route = turning_points(s.pos(), s.crew.route());
   ASSERT_EQ(out_route.size(), 4U);
   EXPECT_NEAR(out_route[0].x, 64.0F, 1e-3);
   EXPECT_NEAR(out_route[0].y, strip, 1e-3);
@@ -447,13 +448,13 @@ TEST(CrewJob, AWreckThirtyMetresAwayIsReachedOverTheStripAndTheVergeAndTheDigger
   // Tow, lift, and back: along its verge to the crossing, over onto the strip, along it past
   // home and in along home's heading.
   ASSERT_GE(s.run_until([&] { return s.crew.state == RecoveryCrew::RETURN; }, 30 * 30), 0);
-  const std::vector<glm::vec2> back = turning_points(s.pos(), s.crew._route);
+  const std::vector<glm::vec2> back = turning_points(s.pos(), s.crew.route());
   ASSERT_EQ(back.size(), 4U);
   EXPECT_NEAR(back[0].x, 60.0F, 1e-3);
   EXPECT_NEAR(back[0].y, SOUTH_VERGE_Z, 1e-3);
   EXPECT_NEAR(back[1].y, strip, 1e-3);
   EXPECT_NEAR(back[2].x, 76.0F, 1e-3);
-  EXPECT_EQ(s.crew._route.back(), HOME);
+  EXPECT_EQ(s.crew.route().back(), HOME);
   ASSERT_GE(s.run_until([&] { return s.crew.state == RecoveryCrew::HOME; }, 30 * 40), 0);
   EXPECT_LE(flat_distance(s.pos(), HOME), RecoveryCrew::REACHED);
   EXPECT_LT(angle_off(s.yaw(), HOME_YAW), RecoveryCrew::FACING);
@@ -466,7 +467,7 @@ TEST(CrewJob, PastTheLastWayPointItDrivesStraightAtTheCar) {
   CrewScene s;
   Car* car = s.stuck(40.0, 16.0);  // 20 m south of the centre line, far beyond the verge
   ASSERT_TRUE(s.crew.request(car));
-  ASSERT_GE(s.run_until([&] { return s.crew._route.size() == 1U && s.crew._route[0] == car->global_position(); },
+  ASSERT_GE(s.run_until([&] { return s.crew.route().size() == 1U && s.crew.route()[0] == car->global_position(); },
                         30 * 30),
             0);
   EXPECT_NEAR(s.pos().x, 40.0, RecoveryCrew::REACHED);
@@ -585,9 +586,9 @@ TEST(CrewJobs, AJobWaitingLongerThanTheLimitGoesBeforeNearerOnes) {
   CrewScene s;
   Car* far = s.wreck(EAST, 120.0);
   ASSERT_TRUE(s.crew.request(far));
-  s.crew._target.reset();
+  CrewSeam::set_target(s.crew, nullptr);
   s.crew.state = RecoveryCrew::LIFT;  // busy elsewhere: the job waits
-  s.crew._lift_left = RecoveryCrew::OVERDUE_SECONDS + 1.0;
+  CrewSeam::set_lift_left(s.crew, RecoveryCrew::OVERDUE_SECONDS + 1.0);
   for (int i = 0; i < static_cast<int>(RecoveryCrew::OVERDUE_SECONDS / DT) - 30; ++i) s.crew.step(DT);
   Car* near = s.wreck(WEST, 74.0);
   ASSERT_TRUE(s.crew.request(near));
@@ -598,11 +599,11 @@ TEST(CrewJobs, AJobWaitingLongerThanTheLimitGoesBeforeNearerOnes) {
     Car* n = t.wreck(WEST, 74.0);
     ASSERT_TRUE(t.crew.request(f));
     ASSERT_TRUE(t.crew.request(n));
-    t.crew._next_job();
+    CrewSeam::next_job(t.crew);
     EXPECT_EQ(t.crew.target(), n);
   }
   for (int i = 0; i < 60; ++i) s.crew.step(DT);  // the far one is now overdue
-  s.crew._lift_left = 0.0;
+  CrewSeam::set_lift_left(s.crew, 0.0);
   s.crew.step(DT);
   EXPECT_EQ(s.crew.target(), far);
 }
@@ -625,8 +626,8 @@ TEST(CrewDriving, WaitsAtALaneEdgeForApproachingTrafficButNeverInsideALane) {
     CrewScene s;
     Car* coming = s.scene.car(WEST, 78.0, 1.0, ModelLibrary::SEDAN, 1.0);  // front at s = 80
     s.place({70.0F, Y, c.start_z}, detmath::PI / 2.0);                      // facing −z
-    s.crew._target = s.wreck(EAST, 10.0);
-    s.crew._route = {glm::vec3(70.0F, 0.0F, SOUTH_VERGE_Z)};
+    CrewSeam::set_target(s.crew, s.wreck(EAST, 10.0));
+    CrewSeam::set_route(s.crew, {glm::vec3(70.0F, 0.0F, SOUTH_VERGE_Z)});
     s.crew.state = RecoveryCrew::TRAVEL;
     // The digger's x range 68.8 … 71.2 is s 88.8 … 91.2 of the west lane: the car's front is
     // 8.8 m before it, moving at 1 m/s (0.65 m/s in the works zone).
@@ -637,12 +638,12 @@ TEST(CrewDriving, WaitsAtALaneEdgeForApproachingTrafficButNeverInsideALane) {
     // While the car comes, how near the digger's nose gets to the west lane's corridor (whose
     // edge is at z = 37.5 + 1.2).
     double nearest_while_it_came = 1e9;
-    for (int i = 0; i < 30 * 30 && !s.crew._route.empty(); ++i) {
+    for (int i = 0; i < 30 * 30 && !s.crew.route().empty(); ++i) {
       const float z_before = s.pos().z;
       const bool in_lane = s.traffic.in_lanes(s.crew.corners());
       const bool still_coming = coming->rear_s() < far_end - 0.1;
       s.traffic.step(DT);
-      if (s.pos().z == z_before && !s.crew._route.empty()) {
+      if (s.pos().z == z_before && !s.crew.route().empty()) {
         ++waited;
         if (in_lane) ++waited_in_lane;
       }
@@ -650,7 +651,7 @@ TEST(CrewDriving, WaitsAtALaneEdgeForApproachingTrafficButNeverInsideALane) {
         nearest_while_it_came = std::min(nearest_while_it_came, s.pos().z - RecoveryCrew::HALF_LENGTH - (WEST_Z + 1.2));
       }
     }
-    EXPECT_TRUE(s.crew._route.empty()) << c.what << ": it got across in the end";
+    EXPECT_TRUE(s.crew.route().empty()) << c.what << ": it got across in the end";
     EXPECT_EQ(waited_in_lane, 0) << c.what;
     EXPECT_FALSE(coming->crashed) << c.what;
     if (c.waits) {
@@ -852,7 +853,7 @@ TEST(CrewTurning, AlongTheShorterArcByAtMostTheTurnRate) {
   for (const Case& c : cases) {
     CrewScene s;
     s.place(HOME, c.from);
-    EXPECT_EQ(s.crew._turn_towards(c.to, c.dt), c.facing) << c.from << " to " << c.to;
+    EXPECT_EQ(CrewSeam::turn_towards(s.crew, c.to, c.dt), c.facing) << c.from << " to " << c.to;
     EXPECT_NEAR(angle_off(s.yaw(), c.after), 0.0, 1e-6) << c.from << " to " << c.to;
     EXPECT_EQ(s.pos(), HOME);
   }
