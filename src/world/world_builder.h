@@ -1,8 +1,8 @@
 // WorldBuilder: turns a generated level into scene objects — the terrain as 50 chunk meshes
 // under "Terrain", meshed in parallel, and one mesh object per prop under "Props" with a
-// light under every street lamp — and then stays with the level as the traffic's handle on
-// the world: the prop objects (index-aligned with the level's props), the digger, and
-// remesh after a landslide.
+// light under every street lamp — and then stays with the level as the source of what the
+// traffic needs of the world (the game hands it a TrafficWorld made from these): the prop
+// objects (index-aligned with the level's props), the digger, and remesh after a landslide.
 //
 // Threads: the initial chunk meshing is the only work of the game that runs off the main
 // thread. The calling thread makes the 50 empty meshes first (only it hands out resource
