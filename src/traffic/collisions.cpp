@@ -49,6 +49,18 @@ Rect rect_of(const Footprint& corners) {
 }
 
 LaneInterval intrusion(const LanePath& lane, const Footprint& corners) {
+  // A footprint wholly beyond one end of the path in x is not on it: measured as below, every
+  // corner would clamp onto that end, and something far along the line of a short path (a
+  // queue jumper's route) would count as standing on its last metre.
+  if (!lane.points.empty()) {
+    const double x_lo = std::min(lane.points.front().x, lane.points.back().x);
+    const double x_hi = std::max(lane.points.front().x, lane.points.back().x);
+    const auto before = [x_lo](const Flat& c) { return c.x < x_lo; };
+    const auto after = [x_hi](const Flat& c) { return c.x > x_hi; };
+    if (std::all_of(corners.begin(), corners.end(), before) || std::all_of(corners.begin(), corners.end(), after)) {
+      return {};
+    }
+  }
   double s_lo = std::numeric_limits<double>::infinity();
   double s_hi = -std::numeric_limits<double>::infinity();
   double lat_lo = std::numeric_limits<double>::infinity();

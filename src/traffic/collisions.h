@@ -50,7 +50,7 @@ Footprint footprint(const Rect& r);
 Rect rect_of(const Footprint& corners);
 
 // The arc-length range of a lane that the footprint covers, or empty when its corners all lie
-// beyond LANE_CORRIDOR on one side of the lane. Lateral offsets are measured to the lane's right;
+// beyond LANE_CORRIDOR on one side of the lane, or all beyond the same end of it in x. Lateral offsets are measured to the lane's right;
 // a footprint whose lateral range just touches ±LANE_CORRIDOR intrudes.
 LaneInterval intrusion(const LanePath& lane, const Footprint& corners);
 

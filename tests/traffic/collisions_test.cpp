@@ -119,6 +119,36 @@ TEST(Intrusion, CorridorEdgeAtMinusOnePointTwoStillIntrudes) {
   EXPECT_FALSE(Collisions::intrusion(lane, box(20.0, 24.0, -5.0, 5.0)).is_empty());
 }
 
+TEST(Intrusion, AFootprintBeyondAShortPathsEndIsNotOnIt) {
+  // A short path (a queue jumper's route, say) from x = 10 to 30 along z = 0. Measured by its
+  // corners clamped onto the path, a box far along its line would stand on its last metre.
+  const LanePath route({glm::vec3(10.0F, 13.0F, 0.0F), glm::vec3(30.0F, 13.0F, 0.0F)});
+  auto box = [](double x0, double x1, double z0, double z1) {
+    return Footprint{Flat(x1, z0), Flat(x1, z1), Flat(x0, z1), Flat(x0, z0)};
+  };
+  struct Case {
+    double x0, x1;
+    bool on;
+    const char* what;
+  };
+  const Case cases[] = {
+      {50.0, 54.0, false, "20 m past the end"},
+      {0.0, 4.0, false, "before the start"},
+      {28.0, 32.0, true, "across the end"},
+      {8.0, 12.0, true, "across the start"},
+      {18.0, 22.0, true, "on the middle"},
+  };
+  for (const Case& c : cases) {
+    const Collisions::LaneInterval i = Collisions::intrusion(route, box(c.x0, c.x1, -1.0, 1.0));
+    EXPECT_EQ(!i.is_empty(), c.on) << c.what;
+  }
+  // A path that runs towards −x the same.
+  const LanePath back({glm::vec3(30.0F, 13.0F, 0.0F), glm::vec3(10.0F, 13.0F, 0.0F)});
+  EXPECT_TRUE(Collisions::intrusion(back, box(50.0, 54.0, -1.0, 1.0)).is_empty());
+  EXPECT_TRUE(Collisions::intrusion(back, box(0.0, 4.0, -1.0, 1.0)).is_empty());
+  EXPECT_FALSE(Collisions::intrusion(back, box(18.0, 22.0, -1.0, 1.0)).is_empty());
+}
+
 TEST(Intrusion, ArcLengthRangeFollowsADiagonalLane) {
   // A lane running along (3, 4)/5 from the origin: s is 5/3 of x.
   const LanePath lane({glm::vec3(0.0F, 0.0F, 0.0F), glm::vec3(30.0F, 0.0F, 40.0F)});
