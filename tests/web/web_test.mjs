@@ -106,7 +106,19 @@ const browser = await puppeteer.launch({
 
 // A page with its printed lines collected (the page's log element holds them too).
 async function openPage(viewport) {
-  const context = await browser.createBrowserContext();
+  // Now and then Chromium drops the session of a context made just as the last one closes
+  // ("Protocol error (Target.createBrowserContext): Session with given id not found"): the
+  // context is asked for again after a moment, twice at most. The case itself runs in full.
+  let context;
+  for (let attempt = 0; ; ++attempt) {
+    try {
+      context = await browser.createBrowserContext();
+      break;
+    } catch (e) {
+      if (attempt >= 2 || !/Protocol error/.test(String(e.message))) throw e;
+      await new Promise((ok) => setTimeout(ok, 500));
+    }
+  }
   const page = await context.newPage();
   await page.setViewport(viewport ?? { width: 1280, height: 720 });
   page.lines = [];
