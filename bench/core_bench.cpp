@@ -22,6 +22,28 @@ void BM_NoiseField5Octaves(benchmark::State& state) {
 }
 BENCHMARK(BM_NoiseField5Octaves);
 
+// The same field a map row at a time through the batched call.
+void BM_NoiseField5OctavesRows(benchmark::State& state) {
+  Noise noise;
+  noise.set_seed(103);
+  noise.set_frequency(0.035);
+  double xs[GameConfig::MAP_WIDTH];
+  double zs[GameConfig::MAP_WIDTH];
+  double values[GameConfig::MAP_WIDTH];
+  for (int z = 0; z < GameConfig::MAP_WIDTH; ++z) zs[z] = z;
+  for (auto _ : state) {
+    double sum = 0.0;
+    for (int x = 0; x < GameConfig::MAP_LENGTH; ++x) {
+      for (double& v : xs) v = x;
+      noise.get_noise_2d_many(xs, zs, GameConfig::MAP_WIDTH, values);
+      for (const double v : values) sum += v;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * GameConfig::MAP_LENGTH * GameConfig::MAP_WIDTH);
+}
+BENCHMARK(BM_NoiseField5OctavesRows);
+
 void BM_BuildLanes(benchmark::State& state) {
   LevelData level;
   Rng road_rng = LevelGenerator::_rng(12345, LevelGenerator::SALT_ROAD);

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/compat.h"
 #include "core/rng.h"
 
@@ -103,6 +107,103 @@ double Noise::_simplex(const Permutation& perm, const Permutation& gradients, do
   const std::uint8_t* g = gradients.data();
   return SCALE * (corner(p, g, i, j, x0, y0) + corner(p, g, i + i1, j + j1, x1, y1) +
                   corner(p, g, i + 1, j + 1, x2, y2));
+}
+
+#if defined(__SSE2__)
+namespace {
+
+// _simplex at the two points of (x, y), step for step the same arithmetic, so bit for bit the
+// same values. The caller keeps both points well inside the int32 range.
+inline __m128d simplex_pair(const std::uint8_t* p, const std::uint8_t* g, __m128d x, __m128d y) {
+  const __m128d one = _mm_set1_pd(1.0);
+  const __m128d s = _mm_mul_pd(_mm_add_pd(x, y), _mm_set1_pd(F2));
+  const __m128d xs = _mm_add_pd(x, s);
+  const __m128d ys = _mm_add_pd(y, s);
+  // floor: truncated, then one less where truncating went up (below zero).
+  const __m128i ti = _mm_cvttpd_epi32(xs);
+  const __m128i tj = _mm_cvttpd_epi32(ys);
+  const __m128d tid = _mm_cvtepi32_pd(ti);
+  const __m128d tjd = _mm_cvtepi32_pd(tj);
+  const __m128d below_i = _mm_cmplt_pd(xs, tid);
+  const __m128d below_j = _mm_cmplt_pd(ys, tjd);
+  const __m128d id = _mm_sub_pd(tid, _mm_and_pd(below_i, one));
+  const __m128d jd = _mm_sub_pd(tjd, _mm_and_pd(below_j, one));
+  const __m128d t = _mm_mul_pd(_mm_add_pd(id, jd), _mm_set1_pd(G2));
+  const __m128d x0 = _mm_sub_pd(x, _mm_sub_pd(id, t));
+  const __m128d y0 = _mm_sub_pd(y, _mm_sub_pd(jd, t));
+  const __m128d upper = _mm_cmpgt_pd(x0, y0);
+  const __m128d i1 = _mm_and_pd(upper, one);
+  const __m128d j1 = _mm_sub_pd(one, i1);
+  const __m128d g2 = _mm_set1_pd(G2);
+  const __m128d x1 = _mm_add_pd(_mm_sub_pd(x0, i1), g2);
+  const __m128d y1 = _mm_add_pd(_mm_sub_pd(y0, j1), g2);
+  const __m128d x2 = _mm_add_pd(_mm_sub_pd(x0, one), _mm_set1_pd(2.0 * G2));
+  const __m128d y2 = _mm_add_pd(_mm_sub_pd(y0, one), _mm_set1_pd(2.0 * G2));
+
+  // The lattice corners of each point, as integers for the table lookups.
+  alignas(16) double ia[2];
+  alignas(16) double ja[2];
+  alignas(16) double up[2];
+  _mm_store_pd(ia, id);
+  _mm_store_pd(ja, jd);
+  _mm_store_pd(up, i1);
+  int gi[3][2];
+  for (int l = 0; l < 2; ++l) {
+    const auto i = static_cast<std::int64_t>(ia[l]);
+    const auto j = static_cast<std::int64_t>(ja[l]);
+    const std::int64_t i1l = up[l] > 0.5 ? 1 : 0;
+    const std::int64_t j1l = 1 - i1l;
+    gi[0][l] = g[(i & 255) + p[j & 255]];
+    gi[1][l] = g[((i + i1l) & 255) + p[(j + j1l) & 255]];
+    gi[2][l] = g[((i + 1) & 255) + p[(j + 1) & 255]];
+  }
+  const auto kernel = [](__m128d cx, __m128d cy, const int* gl) {
+    const __m128d gx = _mm_set_pd(GRAD_X[gl[1]], GRAD_X[gl[0]]);
+    const __m128d gy = _mm_set_pd(GRAD_Y[gl[1]], GRAD_Y[gl[0]]);
+    __m128d k = _mm_sub_pd(_mm_sub_pd(_mm_set1_pd(0.5), _mm_mul_pd(cx, cx)), _mm_mul_pd(cy, cy));
+    const __m128d keep = _mm_cmpgt_pd(k, _mm_setzero_pd());
+    k = _mm_mul_pd(k, k);
+    const __m128d v = _mm_mul_pd(_mm_mul_pd(k, k), _mm_add_pd(_mm_mul_pd(gx, cx), _mm_mul_pd(gy, cy)));
+    return _mm_and_pd(v, keep);
+  };
+  const __m128d sum =
+      _mm_add_pd(_mm_add_pd(kernel(x0, y0, gi[0]), kernel(x1, y1, gi[1])), kernel(x2, y2, gi[2]));
+  return _mm_mul_pd(_mm_set1_pd(SCALE), sum);
+}
+
+}  // namespace
+#endif
+
+void Noise::get_noise_2d_many(const double* xs, const double* ys, std::size_t count, double* out) const {
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  // Both points of a pair, at every octave, must stay where truncating to int32 is exact.
+  double reach = std::fabs(_frequency);
+  for (int o = 1; o < _octaves; ++o) reach *= std::fabs(_lacunarity);
+  const double limit = reach > 0.0 ? 1e9 / reach : 1e300;
+  for (; k + 2 <= count; k += 2) {
+    if (!(std::fabs(xs[k]) < limit && std::fabs(ys[k]) < limit && std::fabs(xs[k + 1]) < limit &&
+          std::fabs(ys[k + 1]) < limit)) {
+      out[k] = get_noise_2d(xs[k], ys[k]);
+      out[k + 1] = get_noise_2d(xs[k + 1], ys[k + 1]);
+      continue;
+    }
+    __m128d fx = _mm_mul_pd(_mm_loadu_pd(xs + k), _mm_set1_pd(_frequency));
+    __m128d fy = _mm_mul_pd(_mm_loadu_pd(ys + k), _mm_set1_pd(_frequency));
+    const __m128d lacunarity = _mm_set1_pd(_lacunarity);
+    __m128d sum = _mm_setzero_pd();
+    double amplitude = 1.0;
+    for (int o = 0; o < _octaves; ++o) {
+      const __m128d v = simplex_pair(_perms[o].data(), _gradients[o].data(), fx, fy);
+      sum = _mm_add_pd(sum, _mm_mul_pd(v, _mm_set1_pd(amplitude)));
+      fx = _mm_mul_pd(fx, lacunarity);
+      fy = _mm_mul_pd(fy, lacunarity);
+      amplitude *= _gain;
+    }
+    _mm_storeu_pd(out + k, _mm_mul_pd(sum, _mm_set1_pd(_bounding)));
+  }
+#endif
+  for (; k < count; ++k) out[k] = get_noise_2d(xs[k], ys[k]);
 }
 
 double Noise::get_noise_2d(double x, double y) const {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -31,6 +32,9 @@ class Noise {
 
   double get_noise_2d(double x, double y) const;
   double get_noise_1d(double x) const { return get_noise_2d(x, 0.0); }
+  // The field at count points, out[k] = get_noise_2d(xs[k], ys[k]) bit for bit, a few points
+  // side by side: the lattice lookups of one point wait on memory while the others compute.
+  void get_noise_2d_many(const double* xs, const double* ys, std::size_t count, double* out) const;
 
  private:
   using Permutation = std::array<std::uint8_t, 512>;  // doubled so lookups never wrap

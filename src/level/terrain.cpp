@@ -135,22 +135,41 @@ HeightMap _terrain(LevelData& level, std::int64_t seed, const RoadColumns& road)
   VoxelGrid& grid = level.grid;
   const ColumnImages& images = column_images();
   HeightMap heights(static_cast<std::size_t>(MAP_LENGTH) * MAP_WIDTH, ROAD_Y);
+  // A row of columns at a time: first where each lies from the road, then the hills' noise
+  // at the columns beyond the flat verge all in one call, then the columns themselves.
+  std::array<double, MAP_WIDTH> lateral{};
+  std::array<double, MAP_WIDTH> rise{};  // how far the hills' shape shows, 0 on the flat verge
+  std::array<double, MAP_WIDTH> xs{};
+  std::array<double, MAP_WIDTH> zs{};
+  std::array<double, MAP_WIDTH> noise{};
   for (int x = 0; x < MAP_LENGTH; ++x) {
+    std::size_t sampled = 0;
+    for (int z = 0; z < MAP_WIDTH; ++z) {
+      lateral[z] = std::fabs(road.lateral(x, z));
+      // Up to 4.5 m the verge is flat at road level whatever the hills do, so the noise is
+      // only worth sampling beyond it (the blend below gives exactly 12 there).
+      rise[z] = smoothstep(4.5, 13.0, lateral[z]);
+      if (lateral[z] >= GameConfig::KERB_HALF_WIDTH && rise[z] > 0.0) {
+        xs[sampled] = x;
+        zs[sampled] = z;
+        ++sampled;
+      }
+    }
+    hills.get_noise_2d_many(xs.data(), zs.data(), sampled, noise.data());
+    std::size_t next = 0;
     for (int z = 0; z < MAP_WIDTH; ++z) {
       // A column's cells are consecutive bytes from y = 0 up, so each column is one copy.
       Block* column = &grid.data[grid.index_of(x, 0, z)];
-      const double ad = std::fabs(road.lateral(x, z));
+      const double ad = lateral[z];
       if (ad < GameConfig::KERB_HALF_WIDTH) {
         std::memcpy(column, images.road(x, ad).data(), MAP_HEIGHT);
         heights[height_index(x, z)] = ROAD_Y;
         continue;
       }
-      // Up to 4.5 m the verge is flat at road level whatever the hills do, so the noise is
-      // only worth sampling beyond it (the blend below gives exactly 12 there).
-      const double t = smoothstep(4.5, 13.0, ad);
+      const double t = rise[z];
       double h_exact = ROAD_Y;
       if (t > 0.0) {
-        const double n = hills.get_noise_2d(x, z);
+        const double n = noise[next++];
         // The ground climbs away from the road, by up to 9 blocks 36 m from the centre line.
         const double u = std::clamp((ad - 4.0) / 32.0, 0.0, 1.0);
         const auto blend = [n, t](double shape) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,51 @@ TEST(Noise, GoldenValues) {
   hills.set_frequency(0.025);
   EXPECT_EQ(hills.get_noise_2d(80, 36), -0x1.120331170305ep-8);
   EXPECT_EQ(hills.get_noise_2d(3, 70), -0x1.9f74539099d53p-4);
+}
+
+TEST(Noise, ManyPointsAtOnceAreEachPointBitForBit) {
+  // The batched call must give exactly the single-point values: levels are built from both.
+  Noise defaults;
+  Noise hills(588171947, 4);
+  hills.set_frequency(0.025);
+  Noise odd;
+  odd.set_octaves(7);
+  odd.set_frequency(-0.37);
+  odd.set_lacunarity(2.7);
+  odd.set_gain(0.61);
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  std::vector<double> xs;
+  std::vector<double> ys;
+  for (int x = -40; x < 200; x += 7) {
+    for (int z = -3; z < 75; z += 5) {
+      xs.push_back(x + 0.25 * (z % 3));
+      ys.push_back(z - 0.5 * (x % 2));
+    }
+  }
+  // Lattice edges, far points (the single-point call gives 0 beyond its range), and lanes
+  // that are not numbers, mixed in among ordinary points of the same pairs.
+  for (const double v : {0.0, -0.0, 1.0, -1.0, 1e-300, -2.5e6, 3e8, 1e13, 1e15, -1e16, 4e18, inf, -inf, nan}) {
+    xs.push_back(v);
+    ys.push_back(12.0);
+    xs.push_back(33.0);
+    ys.push_back(v);
+  }
+  xs.push_back(7.0);  // an odd count leaves one point on its own
+  ys.push_back(8.0);
+  for (const Noise* n : {&defaults, &hills, &odd}) {
+    std::vector<double> out(xs.size());
+    n->get_noise_2d_many(xs.data(), ys.data(), xs.size(), out.data());
+    for (std::size_t k = 0; k < xs.size(); ++k) {
+      const double one = n->get_noise_2d(xs[k], ys[k]);
+      if (std::isnan(one)) {
+        EXPECT_TRUE(std::isnan(out[k])) << xs[k] << ", " << ys[k];
+      } else {
+        EXPECT_EQ(std::signbit(out[k]), std::signbit(one)) << xs[k] << ", " << ys[k];
+        EXPECT_EQ(out[k], one) << xs[k] << ", " << ys[k];
+      }
+    }
+  }
 }
 
 TEST(Noise, StaysWithinAboutMinusOneToOne) {
