@@ -19,15 +19,17 @@ bool MeshArrays::is_valid() const {
 Mesh::Mesh() : _id(next_resource_id()) {}
 
 void Mesh::add_surface(MeshArrays arrays, std::shared_ptr<Material> material) {
-  for (const glm::vec3& p : arrays.positions) {
-    if (!_has_bounds) {
-      _min = p;
-      _max = p;
-      _has_bounds = true;
-    } else {
-      _min = glm::min(_min, p);
-      _max = glm::max(_max, p);
+  if (!arrays.positions.empty()) {
+    // The surface's own box first, in locals the compiler keeps in registers, then merged.
+    glm::vec3 lo = arrays.positions.front();
+    glm::vec3 hi = lo;
+    for (const glm::vec3& p : arrays.positions) {
+      lo = glm::min(lo, p);
+      hi = glm::max(hi, p);
     }
+    _min = _has_bounds ? glm::min(_min, lo) : lo;
+    _max = _has_bounds ? glm::max(_max, hi) : hi;
+    _has_bounds = true;
   }
   _surfaces.push_back({std::move(arrays), std::move(material)});
   ++_version;
