@@ -615,13 +615,19 @@ void Main::_run_simtest() {
 
   const std::int64_t steps = simtest_steps(seconds);
   std::size_t max_cars = 0;
+  int released = traffic->recovered;
   for (std::int64_t i = 0; i < steps; ++i) {
     if (director) director->update(SIMTEST_DT);
     traffic->step(SIMTEST_DT);
     max_cars = std::max(max_cars, traffic->all_car_count());
     // No frame ends here to free the cars that left, nor to end the lifts of towed cars: a
-    // long run would grow by every car.
-    ReleasedCars::free_all(*traffic);
+    // long run would grow by every car. A car leaves every list only when the crew lets it
+    // go (and is counted recovered) or when it gets through (and is freed at once), so the
+    // search for released cars is needed only in a step that recovered one.
+    if (traffic->recovered != released) {
+      released = traffic->recovered;
+      ReleasedCars::free_all(*traffic);
+    }
     tree()->free_queued();
   }
   const std::uint64_t t3 = SceneTree::real_time_ms_of(*this);

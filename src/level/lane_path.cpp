@@ -18,9 +18,32 @@ LanePath::LanePath(std::vector<glm::vec3> pts) : points(std::move(pts)) {
 }
 
 int LanePath::_segment(double s) const {
-  const auto it = std::lower_bound(cumulative.begin(), cumulative.end(), s,
-                                   [](float c, double v) { return c < v; });
-  const int k = static_cast<int>(it - cumulative.begin());
+  const int n = static_cast<int>(cumulative.size());
+  // k is the first point whose arc length reaches s (n when none does). The points of a lane
+  // lie about evenly along it, so k is first guessed from s and then walked to; a guess that
+  // lands far off (an uneven path) falls back to a binary search. Either way k is the same.
+  int k = 0;
+  bool found = !(s > 0.0);  // at or before the start (or not a number): the first point reaches it
+  if (!found && length > 0.0) {
+    constexpr int MAX_WALK = 8;
+    const double guess = std::ceil(s / length * (n - 1));
+    k = guess < static_cast<double>(n) ? static_cast<int>(guess) : n;
+    for (int walked = 0; walked <= MAX_WALK; ++walked) {
+      if (k < n && static_cast<double>(cumulative[k]) < s) {
+        ++k;
+      } else if (k > 0 && !(static_cast<double>(cumulative[k - 1]) < s)) {
+        --k;
+      } else {
+        found = true;
+        break;
+      }
+    }
+  }
+  if (!found) {
+    const auto it = std::lower_bound(cumulative.begin(), cumulative.end(), s,
+                                     [](float c, double v) { return c < v; });
+    k = static_cast<int>(it - cumulative.begin());
+  }
   return std::clamp(k - 1, 0, static_cast<int>(points.size()) - 2);
 }
 

@@ -130,7 +130,15 @@ bool Node::is_visible_in_tree() const {
   return true;
 }
 
+void Node::_settle_basis() const {
+  _basis_owed = false;
+  // Only the node's own placement writes through this: the node is never truly const.
+  const_cast<Node*>(this)->place_basis();
+}
+
 void Node::set_basis(const glm::mat3& rotation) {
+  // A rotation still owed is placed first, so one set over it is not undone later.
+  if (_basis_owed) _settle_basis();
   const glm::vec3 x_in = rotation[0];
   const float lx = glm::length(x_in);
   if (!(lx > 1e-12F)) return;
@@ -144,11 +152,17 @@ void Node::set_basis(const glm::mat3& rotation) {
 
 void Node::set_scale(double uniform) { _scale = glm::vec3(static_cast<float>(uniform)); }
 
-void Node::set_yaw(double yaw) { _basis = yaw_rotation(yaw); }
+void Node::set_yaw(double yaw) {
+  if (_basis_owed) _settle_basis();
+  _basis = yaw_rotation(yaw);
+}
 
-double Node::yaw() const { return detmath::atan2(-_basis[0].z, _basis[0].x); }
+double Node::yaw() const {
+  const glm::mat3& b = basis();
+  return detmath::atan2(-b[0].z, b[0].x);
+}
 
-void Node::rotate_y(double angle) { set_basis(yaw_rotation(angle) * _basis); }
+void Node::rotate_y(double angle) { set_basis(yaw_rotation(angle) * basis()); }
 
 void Node::look_along(const glm::vec3& direction, const glm::vec3& up) {
   glm::mat3 world{1.0F};
@@ -162,7 +176,7 @@ void Node::look_at(const glm::vec3& global_target, const glm::vec3& up) {
 }
 
 glm::mat4 Node::transform() const {
-  glm::mat3 rs = _basis;
+  glm::mat3 rs = basis();
   rs[0] *= _scale.x;
   rs[1] *= _scale.y;
   rs[2] *= _scale.z;
@@ -182,8 +196,8 @@ glm::vec3 Node::global_position() const {
 }
 
 glm::mat3 Node::global_basis() const {
-  if (_parent == nullptr || top_level) return _basis;
-  return _parent->global_basis() * _basis;
+  if (_parent == nullptr || top_level) return basis();
+  return _parent->global_basis() * basis();
 }
 
 void Node::set_global_position(const glm::vec3& p) {

@@ -86,7 +86,10 @@ class Node {
   const glm::vec3& position() const { return _position; }
   void set_position(const glm::vec3& p) { _position = p; }
   // The rotation: columns are the local x, y and z axes. Kept orthonormal.
-  const glm::mat3& basis() const { return _basis; }
+  const glm::mat3& basis() const {
+    if (_basis_owed) _settle_basis();
+    return _basis;
+  }
   // Orthonormalises what it is given (x kept, y made square to it, z = x × y).
   void set_basis(const glm::mat3& rotation);
   const glm::vec3& scale() const { return _scale; }
@@ -124,6 +127,14 @@ class Node {
   // Called when this node (or an ancestor) has been added to a tree.
   virtual void entered_tree() {}
 
+  // For a node that works its rotation out only when something needs it (a car re-placed
+  // every simulation step): marks the rotation as owed. place_basis() must then set it, from
+  // what the node kept when it deferred, before anything reads or changes the rotation (the
+  // node's transform, its world transform or a child's); it is called once, with the debt
+  // already cleared.
+  void defer_basis() { _basis_owed = true; }
+  virtual void place_basis() {}
+
  private:
   friend class SceneTree;
 
@@ -131,6 +142,7 @@ class Node {
   void _set_tree(SceneTree* tree);
   void _advance_animations(double dt);
   void _destroy_child(Node* child);
+  void _settle_basis() const;
 
   std::shared_ptr<const int> _life = std::make_shared<const int>(0);
   Node* _parent = nullptr;
@@ -138,6 +150,7 @@ class Node {
   std::vector<std::unique_ptr<Node>> _children;
   std::vector<std::shared_ptr<Animation>> _animations;
   bool _queued = false;
+  mutable bool _basis_owed = false;
 
   glm::vec3 _position{0.0F};
   glm::mat3 _basis{1.0F};

@@ -132,7 +132,17 @@ bool Car::is_honking() const { return _honk != nullptr && _honk->visible; }
 bool Car::needs_tow() const { return (crashed || stuck) && tow == NONE && !winched; }
 
 void Car::sync_transform() {
-  glm::vec3 f = offroad ? heading : path.forward_at(s);
+  if (!offroad) {
+    // On the road the rotation follows from s and the spin alone: it is worked out when
+    // something looks at it (most steps nothing does; the position, read every step, is
+    // placed now).
+    set_position(path.position_at(s));
+    _basis_s = s;
+    _basis_spin = _spin;
+    defer_basis();
+    return;
+  }
+  glm::vec3 f = heading;
   if (_spin != 0.0) f = turned(f, _spin);
   set_position(offroad ? ground_pos : path.position_at(s));
 
@@ -148,6 +158,12 @@ void Car::sync_transform() {
     basis = basis * pitch_z * roll_x;
   }
   set_basis(basis);
+}
+
+void Car::place_basis() {
+  glm::vec3 f = path.forward_at(_basis_s);
+  if (_basis_spin != 0.0) f = turned(f, _basis_spin);
+  set_basis(glm::mat3(f, UP, glm::cross(f, UP)));
 }
 
 glm::vec3 Car::forward_axis() const { return basis()[0]; }

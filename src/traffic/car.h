@@ -124,6 +124,10 @@ class Car : public Node {
   // The car's forward axis as drawn (spin and tilt included).
   glm::vec3 forward_axis() const;
 
+ protected:
+  // The rotation on the road, from the path at the s and spin of the latest placement.
+  void place_basis() override;
+
  private:
   void _refresh_tow_label();
   void _set_spin(double spin);
@@ -135,6 +139,9 @@ class Car : public Node {
   TextLabel* _honk = nullptr;
   TextLabel* _tow_label = nullptr;
   double _spin = 0.0;
+  // What the latest placement on the road was made from, for its rotation (place_basis).
+  double _basis_s = 0.0;
+  double _basis_spin = 0.0;
   MeshNode* _model = nullptr;
   MeshNode* _pool = nullptr;
   NodeRef<ParticleEmitter> _dirt;
