@@ -122,9 +122,9 @@ void GlRenderer::_draw_pass(const View& v, RenderPass pass) {
   GLuint program = 0;
   switch (pass) {
     case RenderPass::OPAQUE:
-    case RenderPass::ALPHA: program = _surface.id; break;
-    case RenderPass::SCISSOR: program = _surface_scissor.id; break;
-    case RenderPass::ADDITIVE: program = _surface_additive.id; break;
+    case RenderPass::ALPHA: program = _surfaces[static_cast<std::size_t>(_surface_set)].opaque; break;
+    case RenderPass::SCISSOR: program = _surfaces[static_cast<std::size_t>(_surface_set)].scissor; break;
+    case RenderPass::ADDITIVE: program = _surfaces[static_cast<std::size_t>(_surface_set)].additive; break;
     case RenderPass::MIST: program = _mist.id; break;
   }
   bool any = false;

@@ -42,11 +42,15 @@ GlRenderer::GlRenderer(const RenderSettings& settings)
       _governor(Quality::start_level(settings.quality), settings.quality == Quality::Choice::AUTO) {}
 
 GlRenderer::~GlRenderer() {
-  const GLuint programs[] = {_surface.id, _surface_scissor.id, _surface_additive.id, _mist.id, _shadow.id,
-                             _shadow_scissor.id, _sky, _glow_first, _glow_down, _glow_up, _tonemap,
-                             _tonemap_dither, _fxaa};
+  const GLuint programs[] = {_mist.id, _shadow.id, _shadow_scissor.id, _sky, _glow_first, _glow_down, _glow_up,
+                             _tonemap, _tonemap_dither, _fxaa};
   for (const GLuint p : programs) {
     if (p != 0) glDeleteProgram(p);
+  }
+  for (const SurfacePrograms& set : _surfaces) {
+    for (const GLuint p : {set.opaque, set.scissor, set.additive}) {
+      if (p != 0) glDeleteProgram(p);
+    }
   }
   const GLuint buffers[] = {_frame_ubo, _material_ubo, _instance_buffer};
   for (const GLuint b : buffers) {
@@ -63,17 +67,12 @@ bool GlRenderer::init(std::string* error) {
     _startup.push_back({name, std::chrono::duration<double, std::milli>(now - mark).count()});
     mark = now;
   };
-  const std::string prefix = GlProgram::version_prefix(false);
+  _prefix = GlProgram::version_prefix(false);
+  const std::string& prefix = _prefix;
   using namespace GlShaders;
-  const auto surface = [&](const char* defines, Program& out) {
-    out.id = GlProgram::build(prefix, defines, {FRAME_BLOCK, COLOR, SURFACE_VS}, {FRAME_BLOCK, COLOR, SKY, SURFACE_FS},
-                              error);
-    return out.id != 0;
-  };
-  if (!surface("", _surface) || !surface("#define ALPHA_SCISSOR\n", _surface_scissor) ||
-      !surface("#define ADDITIVE\n", _surface_additive)) {
-    return false;
-  }
+  Quality::Level start = Quality::levels()[static_cast<std::size_t>(_governor.level())];
+  if (!_build_surfaces(Quality::shader_features(start), error)) return false;
+  _fallback_set = Quality::feature_index(Quality::shader_features(start));
   _mist.id = GlProgram::build(prefix, "", {FRAME_BLOCK, COLOR, SURFACE_VS}, {FRAME_BLOCK, MIST_FS}, error);
   _shadow.id = GlProgram::build(prefix, "", {SHADOW_VS}, {SHADOW_FS}, error);
   _shadow_scissor.id = GlProgram::build(prefix, "#define ALPHA_SCISSOR\n", {SHADOW_VS}, {SHADOW_FS}, error);
@@ -88,7 +87,7 @@ bool GlRenderer::init(std::string* error) {
       _glow_down == 0 || _glow_up == 0 || _tonemap == 0 || _tonemap_dither == 0 || _fxaa == 0) {
     return false;
   }
-  for (const GLuint p : {_surface.id, _surface_scissor.id, _surface_additive.id, _mist.id, _shadow_scissor.id, _sky}) {
+  for (const GLuint p : {_mist.id, _shadow_scissor.id, _sky}) {
     GlProgram::bind_block(p, "Frame", BLOCK_FRAME);
     GlProgram::bind_block(p, "Materials", BLOCK_MATERIALS);
     GlProgram::bind_sampler(p, "u_albedo", UNIT_ALBEDO);
@@ -142,6 +141,37 @@ bool GlRenderer::init(std::string* error) {
     if (error != nullptr) *error = "OpenGL error " + std::to_string(e) + " while setting up the renderer";
     return false;
   }
+  return true;
+}
+
+bool GlRenderer::_build_surfaces(const Quality::ShaderFeatures& features, std::string* error) {
+  SurfacePrograms& set = _surfaces[static_cast<std::size_t>(Quality::feature_index(features))];
+  if (set.opaque != 0) return true;
+  using namespace GlShaders;
+  const std::string common = Quality::feature_defines(features);
+  const auto build = [&](const char* defines) {
+    const GLuint p = GlProgram::build(_prefix, common + defines, {FRAME_BLOCK, COLOR, SURFACE_VS},
+                                      {FRAME_BLOCK, COLOR, SKY, SURFACE_FS}, error);
+    if (p != 0) {
+      GlProgram::bind_block(p, "Frame", BLOCK_FRAME);
+      GlProgram::bind_block(p, "Materials", BLOCK_MATERIALS);
+      GlProgram::bind_sampler(p, "u_albedo", UNIT_ALBEDO);
+      GlProgram::bind_sampler(p, "u_shadow_map", UNIT_SHADOW);
+      GlProgram::bind_sampler(p, "u_stars", UNIT_STARS);
+    }
+    return p;
+  };
+  SurfacePrograms built;
+  built.opaque = build("");
+  built.scissor = built.opaque != 0 ? build("#define ALPHA_SCISSOR\n") : 0;
+  built.additive = built.scissor != 0 ? build("#define ADDITIVE\n") : 0;
+  if (built.additive == 0) {
+    for (const GLuint p : {built.opaque, built.scissor}) {
+      if (p != 0) glDeleteProgram(p);
+    }
+    return false;
+  }
+  set = built;
   return true;
 }
 
@@ -261,6 +291,14 @@ bool GlRenderer::draw(SceneTree& tree, const Environment& environment, const Ren
       (level.cascades > 0 && !_targets.ensure_shadow_atlas(level.shadow_map_size, &error))) {
     _fail_once(error);
     return false;
+  }
+  // A level's surface programs are built the first time it is drawn; one that cannot be built
+  // draws with the start level's.
+  const Quality::ShaderFeatures features = Quality::shader_features(level);
+  _surface_set = Quality::feature_index(features);
+  if (!_build_surfaces(features, &error)) {
+    _fail_once("cannot build the surface shaders for quality level " + std::to_string(_governor.level()) + ": " + error);
+    _surface_set = _fallback_set;
   }
   _glow_on = environment.glow_enabled && level.glow;
   _stats.quality_level = _governor.level();

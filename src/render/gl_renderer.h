@@ -151,6 +151,8 @@ class GlRenderer final : public Renderer {
   void _end_gpu_timer();
   void _draw_ui(const RenderView& view);
   void _use_mist(const Material& m);
+  // Builds the surface programs of a feature set unless they are built; false when they cannot be.
+  bool _build_surfaces(const Quality::ShaderFeatures& features, std::string* error);
   void _report_gl_errors();
   void _fail_once(const std::string& what);
 
@@ -165,9 +167,17 @@ class GlRenderer final : public Renderer {
   MaterialSlots _slots;
   SceneSnapshot _snapshot;
 
-  GlRender::Program _surface;
-  GlRender::Program _surface_scissor;
-  GlRender::Program _surface_additive;
+  // The surface programs of each shader feature set (Quality::ShaderFeatures): the start
+  // level's are built with the others, the rest when a level first needs them.
+  struct SurfacePrograms {
+    GLuint opaque = 0;
+    GLuint scissor = 0;
+    GLuint additive = 0;
+  };
+  std::array<SurfacePrograms, Quality::FEATURE_SETS> _surfaces{};
+  int _surface_set = 0;  // the set this frame draws with
+  int _fallback_set = 0;  // the start level's, built with the renderer
+  std::string _prefix;   // every program's version line
   GlRender::Program _mist;
   GlRender::MistUniforms _mist_uniforms;
   GlRender::Program _shadow;

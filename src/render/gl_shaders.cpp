@@ -166,6 +166,7 @@ const vec2 POISSON[12] = vec2[](
     vec2(0.962, -0.195), vec2(0.473, -0.480), vec2(0.519, 0.767), vec2(0.185, -0.893),
     vec2(0.507, 0.064), vec2(0.896, 0.412), vec2(-0.322, -0.933), vec2(-0.792, -0.598));
 
+#if SHADOW_TAPS > 0
 float shadow_factor(vec3 world, vec3 n, float view_depth) {
   if (view_depth > u_cascade.y) return 1.0;
   int c = view_depth < u_cascade.x ? 0 : 1;
@@ -178,23 +179,25 @@ float shadow_factor(vec3 world, vec3 n, float view_depth) {
   vec2 hi = vec2(float(c) * 0.5 + 0.5, 1.0) - u_shadow_texel.xy;
   vec2 radius = u_cascade.w * u_shadow_texel.xy;
   float sum = 0.0;
-  float taps = 12.0;
-  if (u_quality.x < 11.5) {
-    // The cheap filter: four taps on a square, each a 2 x 2 compare of its own.
-    taps = 4.0;
-    for (int i = 0; i < 4; ++i) {
-      vec2 k = vec2(i == 1 || i == 3 ? 0.5 : -0.5, i >= 2 ? 0.5 : -0.5);
-      sum += texture(u_shadow_map, vec3(clamp(s.xy + k * radius, lo, hi), s.z));
-    }
-  } else {
-    for (int i = 0; i < 12; ++i) {
-      sum += texture(u_shadow_map, vec3(clamp(s.xy + POISSON[i] * radius, lo, hi), s.z));
-    }
+#if SHADOW_TAPS == 4
+  // The cheap filter: four taps on a square, each a 2 x 2 compare of its own.
+  float taps = 4.0;
+  for (int i = 0; i < 4; ++i) {
+    vec2 k = vec2(i == 1 || i == 3 ? 0.5 : -0.5, i >= 2 ? 0.5 : -0.5);
+    sum += texture(u_shadow_map, vec3(clamp(s.xy + k * radius, lo, hi), s.z));
   }
+#else
+  float taps = 12.0;
+  for (int i = 0; i < 12; ++i) {
+    sum += texture(u_shadow_map, vec3(clamp(s.xy + POISSON[i] * radius, lo, hi), s.z));
+  }
+#endif
   float fade = clamp((view_depth - u_cascade.z) / max(u_cascade.y - u_cascade.z, 1e-3), 0.0, 1.0);
   return mix(sum / taps, 1.0, fade);
 }
+#endif
 
+#ifdef SPECULAR
 vec3 specular(vec3 n, vec3 v, vec3 l, float rough, vec3 f0) {
   vec3 h = normalize(l + v);
   float n_dot_h = max(dot(n, h), 0.0);
@@ -221,6 +224,7 @@ vec3 environment_brdf(vec3 f0, float rough, float n_dot_v) {
   vec2 ab = vec2(-1.04, 1.04) * a004 + r.zw;
   return f0 * ab.x + ab.y;
 }
+#endif
 
 void main() {
   vec4 base = v_color * texture(u_albedo, v_uv);
@@ -237,23 +241,35 @@ void main() {
   } else {
     vec3 n = normalize(v_normal);
     if (!gl_FrontFacing) n = -n;
+#ifdef SPECULAR
     float rough = clamp(v_params.x, 0.045, 1.0);
-    // Without highlights a metal would lose all its light: it shades as a plain surface then.
-    float metal = u_quality.y < 0.5 ? clamp(v_params.y, 0.0, 1.0) : 0.0;
+    float metal = clamp(v_params.y, 0.0, 1.0);
     vec3 f0 = mix(vec3(0.04), base.rgb, metal);
     float n_dot_v = max(dot(n, v), 1e-4);
-    float view_depth = dot(-to_camera, u_camera_forward.xyz);
+#else
+    // Without highlights a metal would lose all its light: it shades as a plain surface then.
+    const float metal = 0.0;
+#endif
     vec3 diffuse = u_ambient.rgb + sky_irradiance(n) * u_ambient.w;
     vec3 glossy = vec3(0.0);
+#if SHADOW_TAPS > 0
+    float view_depth = dot(-to_camera, u_camera_forward.xyz);
+#endif
     for (int i = 0; i < 2; ++i) {
       if (float(i) >= u_counts.x) break;
       vec3 l = u_sun_dir[i].xyz;
       float n_dot_l = dot(n, l);
       if (n_dot_l <= 0.0) continue;
+#if SHADOW_TAPS > 0
       float lit = (i == 0 && u_counts.z > 0.5 && v_params2.y > 0.5) ? shadow_factor(v_world, n, view_depth) : 1.0;
       vec3 radiance = u_sun_radiance[i].rgb * lit;
+#else
+      vec3 radiance = u_sun_radiance[i].rgb;
+#endif
       diffuse += radiance * n_dot_l;
-      if (u_quality.y < 0.5) glossy += radiance * specular(n, v, l, rough, f0) * n_dot_l;
+#ifdef SPECULAR
+      glossy += radiance * specular(n, v, l, rough, f0) * n_dot_l;
+#endif
     }
     for (int i = 0; i < 8; ++i) {
       if (float(i) >= u_counts.y) break;
@@ -270,14 +286,18 @@ void main() {
       float falloff = q * q * pow(max(r, 1e-4), -u_omni_radiance[i].w);
       vec3 radiance = u_omni_radiance[i].rgb * falloff;
       diffuse += radiance * n_dot_l;
-      if (u_quality.y < 0.5) glossy += radiance * specular(n, v, l, rough, f0) * n_dot_l;
+#ifdef SPECULAR
+      glossy += radiance * specular(n, v, l, rough, f0) * n_dot_l;
+#endif
     }
-    if (u_counts.w > 0.5 && u_quality.y < 0.5) {
+#ifdef SPECULAR
+    if (u_counts.w > 0.5) {
       vec3 r = reflect(-v, n);
       // Rough surfaces see the whole sky blurred: its irradiance is enough, and cheaper.
       vec3 env = rough < 0.6 ? mix(sky_color(r), sky_irradiance(r), rough * rough / 0.36) : sky_irradiance(r);
       glossy += env * environment_brdf(f0, rough, n_dot_v);
     }
+#endif
     color = diffuse * base.rgb * (1.0 - metal) + glossy;
   }
   color += v_emission.rgb;

@@ -49,6 +49,25 @@ int start_level(Choice c) {
   return MEDIUM;
 }
 
+ShaderFeatures shader_features(const Level& level) {
+  ShaderFeatures f;
+  f.shadow_taps = level.cascades <= 0 ? 0 : level.shadow_taps >= 12 ? 12 : 4;
+  f.specular = level.specular;
+  return f;
+}
+
+int feature_index(const ShaderFeatures& f) {
+  const int taps = f.shadow_taps <= 0 ? 0 : f.shadow_taps < 12 ? 1 : 2;
+  return taps * 2 + (f.specular ? 1 : 0);
+}
+
+std::string feature_defines(const ShaderFeatures& f) {
+  const int taps = f.shadow_taps <= 0 ? 0 : f.shadow_taps < 12 ? 4 : 12;
+  std::string out = "#define SHADOW_TAPS " + std::to_string(taps) + "\n";
+  if (f.specular) out += "#define SPECULAR\n";
+  return out;
+}
+
 std::string describe(const Level& l) {
   char line[128];
   char shadow[48] = "shadow off";

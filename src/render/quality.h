@@ -44,6 +44,20 @@ const char* choice_name(Choice c);
 // The level a choice starts at (AUTO: MEDIUM, a cheap first frame the governor then climbs).
 int start_level(Choice c);
 
+// How the surface shader is built for a level. A software rasteriser runs every branch of a
+// shader whatever its uniforms say, so what a level leaves out is compiled out instead.
+struct ShaderFeatures {
+  int shadow_taps = 12;  // 0: no shadow lookups at all; 4 or 12 filter taps
+  bool specular = true;  // highlights and sky reflections
+  friend bool operator==(const ShaderFeatures&, const ShaderFeatures&) = default;
+};
+inline constexpr int FEATURE_SETS = 6;
+ShaderFeatures shader_features(const Level& level);
+// 0 .. FEATURE_SETS - 1, a different one for every different set.
+int feature_index(const ShaderFeatures& f);
+// The preprocessor lines that build the shader with these features.
+std::string feature_defines(const ShaderFeatures& f);
+
 // A short description of a level for the statistics line: "scale 0.75, shadow 1024x2, glow on, mist 3".
 std::string describe(const Level& level);
 

@@ -61,6 +61,43 @@ TEST(RenderQuality, LadderGetsCheaperDownwardsAndEndsAtTheFullPicture) {
   }
 }
 
+TEST(RenderQuality, ShaderFeaturesFollowTheLevelAndEachSetHasItsOwnSlot) {
+  Quality::Level l;
+  const struct {
+    int cascades;
+    int taps;
+    bool specular;
+    int want_taps;
+    const char* defines;
+  } cases[] = {
+      {0, 12, true, 0, "#define SHADOW_TAPS 0\n#define SPECULAR\n"},  // no cascades: no lookups, whatever the taps
+      {0, 4, false, 0, "#define SHADOW_TAPS 0\n"},
+      {1, 4, false, 4, "#define SHADOW_TAPS 4\n"},
+      {1, 4, true, 4, "#define SHADOW_TAPS 4\n#define SPECULAR\n"},
+      {2, 12, false, 12, "#define SHADOW_TAPS 12\n"},
+      {2, 12, true, 12, "#define SHADOW_TAPS 12\n#define SPECULAR\n"},
+  };
+  std::vector<bool> used(Quality::FEATURE_SETS, false);
+  for (const auto& c : cases) {
+    l.cascades = c.cascades;
+    l.shadow_taps = c.taps;
+    l.specular = c.specular;
+    const Quality::ShaderFeatures f = Quality::shader_features(l);
+    EXPECT_EQ(f.shadow_taps, c.want_taps) << c.defines;
+    EXPECT_EQ(f.specular, c.specular) << c.defines;
+    EXPECT_EQ(Quality::feature_defines(f), c.defines);
+    const int index = Quality::feature_index(f);
+    ASSERT_GE(index, 0);
+    ASSERT_LT(index, Quality::FEATURE_SETS);
+    EXPECT_FALSE(used[static_cast<std::size_t>(index)]) << c.defines << " shares slot " << index;
+    used[static_cast<std::size_t>(index)] = true;
+  }
+  // The full picture compiles everything in.
+  const Quality::ShaderFeatures top = Quality::shader_features(Quality::levels().back());
+  EXPECT_EQ(top.shadow_taps, 12);
+  EXPECT_TRUE(top.specular);
+}
+
 TEST(RenderQuality, PinnedLevelNeverMoves) {
   Governor g(Quality::HIGH, false);
   EXPECT_TRUE(feed(g, CRAWL, 500).empty());
