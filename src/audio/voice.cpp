@@ -336,18 +336,7 @@ void Voice::_relay(float* __restrict out, int n) {
   }
 }
 
-void Voice::_tick(float* __restrict out, int n) {
-  const float hp = _lp_coef(3000.0F);
-  const float inc = _freq[0] * _inv_sr;
-  for (int i = 0; i < n; ++i) {
-    _ph[0] = advance(_ph[0], inc);
-    const float noise = _rng.bipolar();
-    _z[0] += hp * (noise - _z[0]);
-    out[i] = 0.5F * sine01(_ph[0]) * _env[0] + 0.3F * (noise - _z[0]) * _env[1];
-    _env[0] *= _dec[0];
-    _env[1] *= _dec[1];
-  }
-}
+void Voice::_tick(float* __restrict out, int n) { _tone_and_hiss(out, n, 3000.0F, 0.5F, 0.3F); }
 
 void Voice::_diesel(float* __restrict out, int n) {
   // A pulse train at the firing rate with a burst of hiss on each stroke, through two poles
@@ -664,14 +653,18 @@ void Voice::_owl(float* __restrict out, int n) {
 
 // --- interface -------------------------------------------------------------------------------
 
-void Voice::_click(float* __restrict out, int n) {
-  const float hp = _lp_coef(4000.0F);
+void Voice::_click(float* __restrict out, int n) { _tone_and_hiss(out, n, 4000.0F, 0.5F, 0.4F); }
+
+// A steady tone on envelope 0 and high-passed noise on envelope 1, each decaying at its own
+// rate: the light's tick and the interface's click.
+void Voice::_tone_and_hiss(float* __restrict out, int n, float noise_above_hz, float tone_gain, float noise_gain) {
+  const float hp = _lp_coef(noise_above_hz);
   const float inc = _freq[0] * _inv_sr;
   for (int i = 0; i < n; ++i) {
     _ph[0] = advance(_ph[0], inc);
     const float noise = _rng.bipolar();
     _z[0] += hp * (noise - _z[0]);
-    out[i] = 0.5F * sine01(_ph[0]) * _env[0] + 0.4F * (noise - _z[0]) * _env[1];
+    out[i] = tone_gain * sine01(_ph[0]) * _env[0] + noise_gain * (noise - _z[0]) * _env[1];
     _env[0] *= _dec[0];
     _env[1] *= _dec[1];
   }

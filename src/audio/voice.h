@@ -87,6 +87,7 @@ class Voice {
   void _crickets(float* __restrict out, int n);
   void _owl(float* __restrict out, int n);
   void _click(float* __restrict out, int n);
+  void _tone_and_hiss(float* __restrict out, int n, float noise_above_hz, float tone_gain, float noise_gain);
   void _chime(float* __restrict out, int n);
   // A one-pole low-pass coefficient for a cut-off in Hz.
   float _lp_coef(float hz) const;
