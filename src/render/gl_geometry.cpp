@@ -144,7 +144,8 @@ bool GlGeometry::_reserve(std::size_t vertices, std::size_t indices) {
   return ok;
 }
 
-int GlGeometry::prepare(const std::shared_ptr<Mesh>& mesh, MaterialSlots& slots, std::uint64_t frame) {
+int GlGeometry::prepare(const std::shared_ptr<Mesh>& mesh, MaterialSlots& slots, std::uint64_t frame,
+                        bool world_space) {
   if (!mesh) return -1;
   MeshRecord& record = _meshes[mesh->id()];
   if (record.frame == frame && record.geometry >= 0 && !record.mesh.expired()) return record.geometry;
@@ -171,7 +172,10 @@ int GlGeometry::prepare(const std::shared_ptr<Mesh>& mesh, MaterialSlots& slots,
     std::size_t vertex_count = 0;
     for (std::size_t i = 0; i < mesh->surface_count(); ++i) vertex_count += mesh->surface(i).arrays.vertex_count();
     std::uint64_t content = UNIQUE | mesh->id();
-    if (vertex_count <= SHARE_LIMIT) {
+    // Big meshes, and terrain that is smaller, are culled cluster by cluster; those are
+    // unique anyway and not worth hashing.
+    const bool clustered = vertex_count > SHARE_LIMIT || (world_space && vertex_count >= CLUSTER_MIN_VERTICES);
+    if (!clustered) {
       Hasher h;
       for (std::size_t i = 0; i < mesh->surface_count(); ++i) {
         const MeshArrays& a = mesh->surface(i).arrays;
@@ -189,7 +193,7 @@ int GlGeometry::prepare(const std::shared_ptr<Mesh>& mesh, MaterialSlots& slots,
       record.geometry = shared->second;
       ++_entries[static_cast<std::size_t>(shared->second)].users;
     } else {
-      record.geometry = _upload(*mesh, surface_slots, content);
+      record.geometry = _upload(*mesh, surface_slots, content, clustered);
       if (record.geometry >= 0) _by_content.emplace(content, record.geometry);
     }
   }
@@ -253,7 +257,7 @@ int GlGeometry::prepare(const std::shared_ptr<Mesh>& mesh, MaterialSlots& slots,
   return record.geometry;
 }
 
-int GlGeometry::_upload(const Mesh& mesh, const std::vector<int>& slots, std::uint64_t content) {
+int GlGeometry::_upload(const Mesh& mesh, const std::vector<int>& slots, std::uint64_t content, bool clustered) {
   std::size_t vertex_count = 0;
   std::size_t index_count = 0;
   for (std::size_t i = 0; i < mesh.surface_count(); ++i) {
@@ -263,7 +267,6 @@ int GlGeometry::_upload(const Mesh& mesh, const std::vector<int>& slots, std::ui
     index_count += a.indices.size();
   }
   if (vertex_count == 0 || index_count == 0) return -1;
-  const bool clustered = vertex_count > SHARE_LIMIT;
   // Big meshes' opaque cube faces throw their shadows through a cheaper caster.
   std::vector<MeshArrays> casters(mesh.surface_count());
   std::size_t caster_vertices = 0;
@@ -274,8 +277,8 @@ int GlGeometry::_upload(const Mesh& mesh, const std::vector<int>& slots, std::ui
         !casts_shadow(*surface.material) || surface.material->alpha_scissor) {
       continue;
     }
-    // Only big meshes (the terrain's chunks) are known to be drawn in world space, where down
-    // is down; a small one may be turned over by its node.
+    // Only clustered meshes (the terrain's chunks) are known to be drawn in world space, where
+    // down is down; another may be turned over by its node.
     MeshArrays caster = build_terrain_caster(surface.arrays, CLUSTER_CELL, clustered);
     if (caster.indices.size() * 10 > surface.arrays.indices.size() * 7) continue;  // not worth a copy
     caster_vertices += caster.positions.size();
@@ -304,6 +307,7 @@ int GlGeometry::_upload(const Mesh& mesh, const std::vector<int>& slots, std::ui
   e.index_count = index_count;
   e.users = 1;
   e.clustered = clustered;
+  e.whole_receiver = clustered && vertex_count - caster_vertices <= SHARE_LIMIT;
   _scratch_vertices.resize(vertex_count);
   _scratch_indices.resize(index_count);
   std::size_t v = 0;

@@ -3,7 +3,8 @@
 // single multi-draw; indices are stored absolute, so no base-vertex draws are needed (WebGL 2
 // has none). Each Mesh is found by its id (with a weak reference, swept when it dies) and
 // uploaded again when its version or its materials change. Big meshes (terrain chunks) are
-// stored in clusters of ground columns, each culled on its own. Small meshes with the same
+// stored in clusters of ground columns, each culled on its own, and so are smaller ones drawn
+// in world space (the terrain's sparser chunks). Small meshes with the same
 // content and materials — the light pool quad every car makes for itself — share one copy,
 // so they draw instanced.
 #pragma once
@@ -59,6 +60,9 @@ class GlGeometry {
     std::size_t index_count = 0;
     // Big meshes are uploaded in ground-column clusters that are culled one by one.
     bool clustered = false;
+    // Clustered for being terrain, not for its size: the shadow cascades fit round the whole
+    // mesh as they did before, so the shadows fall exactly as they did.
+    bool whole_receiver = false;
     std::vector<std::vector<Piece>> surfaces;  // the pieces of each surface
     // What each surface throws into the shadow maps: its own pieces, or for the opaque cube
     // faces of a big mesh the pieces of its cheaper caster (render/shadow_caster.h), stored
@@ -86,7 +90,11 @@ class GlGeometry {
   bool init(std::size_t initial_vertices, std::string* error);
 
   // The geometry of a mesh, uploading what changed; -1 for a mesh with nothing to draw.
-  int prepare(const std::shared_ptr<Mesh>& mesh, MaterialSlots& slots, std::uint64_t frame);
+  // world_space: the mesh is drawn without a transform (a piece of terrain), so from
+  // CLUSTER_MIN_VERTICES on it is stored in clusters like the big ones, never shared by
+  // content; it is asked for the upload only.
+  int prepare(const std::shared_ptr<Mesh>& mesh, MaterialSlots& slots, std::uint64_t frame, bool world_space = false);
+  static constexpr std::size_t CLUSTER_MIN_VERTICES = 256;
   const Entry& entry(int index) const { return _entries[static_cast<std::size_t>(index)]; }
   // Forgets meshes that no longer exist and frees the copies nobody uses.
   void sweep();
@@ -108,7 +116,7 @@ class GlGeometry {
     std::uint64_t frame = 0;
   };
 
-  int _upload(const Mesh& mesh, const std::vector<int>& slots, std::uint64_t content);
+  int _upload(const Mesh& mesh, const std::vector<int>& slots, std::uint64_t content, bool clustered);
   void _release(int geometry);
   bool _reserve(std::size_t vertices, std::size_t indices);
   void _point_vertex_attributes() const;

@@ -34,6 +34,22 @@ void GlRenderer::_prepare_views(const glm::mat4& view, const glm::mat4& proj) {
     if (g < 0 || !frustum.intersects(m.bounds)) continue;
     const GlGeometry::Entry& e = _geometry.entry(g);
     const std::uint32_t instance = _instance_of(i);
+    if (e.whole_receiver) {
+      bool receives = false;
+      for (const SurfaceRun& run : e.runs) {
+        receives = receives || run.key.pass == RenderPass::OPAQUE || run.key.pass == RenderPass::SCISSOR;
+      }
+      if (receives) {
+        const glm::vec3 c = m.bounds.center();
+        const glm::vec3 ext = m.bounds.extent();
+        const float depth = glm::dot(f, c - _camera_pos);
+        const float reach = std::fabs(f.x) * ext.x + std::fabs(f.y) * ext.y + std::fabs(f.z) * ext.z;
+        _receiver_near = std::min(_receiver_near, depth - reach);
+        _receiver_far = std::max(_receiver_far, depth + reach);
+        _receiver_low = std::min(_receiver_low, m.bounds.min.y);
+        _receiver_high = std::max(_receiver_high, m.bounds.max.y);
+      }
+    }
     for (std::uint32_t r = 0; r < e.runs.size(); ++r) {
       // A cluster of a big mesh is culled on its own.
       const Aabb bounds = !e.clustered ? m.bounds : m.identity ? e.run_bounds[r] : e.run_bounds[r].transformed(m.world);
@@ -63,7 +79,7 @@ void GlRenderer::_prepare_views(const glm::mat4& view, const glm::mat4& proj) {
         case RenderPass::ALPHA: alpha.push_back(q); break;
         case RenderPass::MIST: mist.push_back(q); break;
       }
-      if (receives) {
+      if (receives && !e.whole_receiver) {
         _receiver_near = std::min(_receiver_near, depth - reach);
         _receiver_far = std::max(_receiver_far, depth + reach);
         _receiver_low = std::min(_receiver_low, bounds.min.y);

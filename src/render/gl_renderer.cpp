@@ -340,7 +340,7 @@ bool GlRenderer::draw(SceneTree& tree, const Environment& environment, const Ren
   glBindVertexArray(_geometry.vertex_array());
   for (std::size_t i = 0; i < _snapshot.meshes.size(); ++i) {
     const std::shared_ptr<Mesh>& mesh = *_snapshot.meshes[i].mesh;
-    _geometry_of[i] = _geometry.prepare(mesh, _slots, _frame);
+    _geometry_of[i] = _geometry.prepare(mesh, _slots, _frame, _snapshot.meshes[i].identity);
     if (_geometry_of[i] < 0) continue;
     // The albedo textures this frame binds, by id.
     for (std::size_t s = 0; s < mesh->surface_count(); ++s) {
