@@ -15,19 +15,33 @@ LanePath::LanePath(std::vector<glm::vec3> pts) : points(std::move(pts)) {
     cumulative.push_back(static_cast<float>(total));
   }
   length = total;
+
+  const int n = static_cast<int>(cumulative.size());
+  if (length > 0.0) {
+    _per_metre = (n - 1) / length;
+    _first_point.resize(static_cast<std::size_t>(n));
+    int k = 0;
+    for (int b = 0; b < n; ++b) {
+      const double start = b / _per_metre;
+      while (k < n && static_cast<double>(cumulative[k]) < start) ++k;
+      _first_point[b] = k;
+    }
+  }
 }
 
 int LanePath::_segment(double s) const {
   const int n = static_cast<int>(cumulative.size());
-  // k is the first point whose arc length reaches s (n when none does). The points of a lane
-  // lie about evenly along it, so k is first guessed from s and then walked to; a guess that
-  // lands far off (an uneven path) falls back to a binary search. Either way k is the same.
+  // k is the first point whose arc length reaches s (n when none does). It is looked up in
+  // the table of stretches and walked to from there; a walk that runs long (an uneven path)
+  // gives way to a binary search. Either way k is the same.
   int k = 0;
   bool found = !(s > 0.0);  // at or before the start (or not a number): the first point reaches it
-  if (!found && length > 0.0) {
+  if (!found && !_first_point.empty()) {
     constexpr int MAX_WALK = 8;
-    const double guess = std::ceil(s / length * (n - 1));
-    k = guess < static_cast<double>(n) ? static_cast<int>(guess) : n;
+    const double b = s * _per_metre;
+    const int table = static_cast<int>(_first_point.size());
+    k = b < static_cast<double>(table) ? _first_point[static_cast<std::size_t>(b)] : n;
+    k = std::min(k, n);
     for (int walked = 0; walked <= MAX_WALK; ++walked) {
       if (k < n && static_cast<double>(cumulative[k]) < s) {
         ++k;

@@ -22,4 +22,11 @@ class LanePath {
   double s_at_x(double x) const;          // arc length where the path reaches x, clamped
 
   int _segment(double s) const;  // index of the segment holding s
+
+ private:
+  // Where the search for s starts: for each stretch of length / (points − 1) from the start,
+  // the first point that reaches the stretch's start. Only a guess: the search checks it
+  // against the arc lengths, so the answer is the same whatever the table holds.
+  std::vector<int> _first_point;
+  double _per_metre = 0.0;  // table entries per metre of path
 };

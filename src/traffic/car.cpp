@@ -250,20 +250,35 @@ void Car::topple(const glm::vec3& dest, double roll_to) {
 }
 
 void Car::update_patience(double delta) {
+  LabelFrame frame;  // no parent: placed from the tree
+  update_patience(delta, frame);
+}
+
+void Car::update_patience(double delta, LabelFrame& frame) {
   // The world position costs a walk up the tree, so only a shown label pays for it.
   const bool tow_shown = _tow_label != nullptr && _tow_label->visible;
   glm::vec3 anchor(0.0F);
   bool anchored = false;
   const auto get_anchor = [&]() -> const glm::vec3& {
     if (!anchored) {
-      anchor = _label_anchor();
+      anchor = frame.parent != nullptr && frame.parent == parent() && !top_level
+                   ? _label_anchor(glm::vec3(frame.parent_to_world * glm::vec4(position(), 1.0F)))
+                   : _label_anchor(global_position());
       anchored = true;
     }
     return anchor;
   };
+  const auto real_ms = [&]() -> double {
+    if (frame.parent == nullptr) return static_cast<double>(SceneTree::real_time_ms_of(*this));
+    if (!frame.have_time) {
+      frame.real_ms = SceneTree::real_time_ms_of(*this);
+      frame.have_time = true;
+    }
+    return static_cast<double>(frame.real_ms);
+  };
 
   if (tow_shown) {
-    const double t = static_cast<double>(SceneTree::real_time_ms_of(*this));
+    const double t = real_ms();
     const double lift = TOW_BOB * std::fabs(detmath::sin(t / 200.0));
     _tow_label->set_position(get_anchor() + glm::vec3(0.0F, static_cast<float>(lift), 0.0F));
   }
@@ -283,7 +298,7 @@ void Car::update_patience(double delta) {
   if (_honk == nullptr) return;
   _honk->visible = honking;
   if (honking) {
-    const double t = static_cast<double>(SceneTree::real_time_ms_of(*this));
+    const double t = real_ms();
     const double lift = HONK_BOB * std::fabs(detmath::sin(t / 120.0));
     _honk->set_position(get_anchor() + glm::vec3(0.0F, static_cast<float>(lift), 0.0F));
   }
@@ -397,6 +412,6 @@ ParticleEmitter* Car::_dust_burst() {
   return dust;
 }
 
-glm::vec3 Car::_label_anchor() const {
-  return global_position() + glm::vec3(0.0F, static_cast<float>(_height + LABEL_LIFT), 0.0F);
+glm::vec3 Car::_label_anchor(const glm::vec3& world_position) const {
+  return world_position + glm::vec3(0.0F, static_cast<float>(_height + LABEL_LIFT), 0.0F);
 }

@@ -14,9 +14,11 @@
 // headless run they stand still: a pivot keeps its starting angle, a crash adds no spin.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
+#include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
 #include "level/lane_path.h"
@@ -104,6 +106,17 @@ class Car : public Node {
   void topple(const glm::vec3& dest, double roll_to);
   // Once per simulation step (not for winched cars): waiting time, honking, label placement.
   void update_patience(double delta);
+  // What the labels of every car of one traffic step are placed from: the world transform of
+  // their parent, and the real time (the labels bob on it), read when first needed.
+  struct LabelFrame {
+    const Node* parent = nullptr;
+    glm::mat4 parent_to_world{1.0F};
+    bool have_time = false;
+    std::uint64_t real_ms = 0;
+  };
+  // The same, with the labels placed from frame when frame.parent is this car's parent (as
+  // they would be from the tree: the same world position, the same clock).
+  void update_patience(double delta, LabelFrame& frame);
   // Marks the car crashed and spins it toward away (+1 or −1), with a smoke plume.
   void crash(double away);
   // Taken by the crew: stopped, silenced, labels hidden, placed off-road.
@@ -134,7 +147,7 @@ class Car : public Node {
   void _stop_dirt();
   ParticleEmitter* _smoke_plume();
   ParticleEmitter* _dust_burst();
-  glm::vec3 _label_anchor() const;
+  glm::vec3 _label_anchor(const glm::vec3& world_position) const;
 
   TextLabel* _honk = nullptr;
   TextLabel* _tow_label = nullptr;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <glm/geometric.hpp>
 
@@ -164,7 +165,7 @@ Footprint TrafficManager::_car_footprint(const Car& car) const { return Collisio
 
 Rect TrafficManager::_digger_rect() const {
   const Node* digger = crew != nullptr ? crew->digger.get() : nullptr;
-  const glm::vec3 centre = digger != nullptr ? digger->global_position() : glm::vec3(0.0F);
+  const glm::vec3 centre = digger != nullptr ? crew->digger_position() : glm::vec3(0.0F);
   return {Collisions::flat(centre), crew != nullptr ? crew->forward_2d() : Flat(1.0, 0.0), RecoveryCrew::HALF_LENGTH,
           RecoveryCrew::HALF_WIDTH};
 }
@@ -179,7 +180,33 @@ void TrafficManager::_refresh_obstacles() {
   // The digger counts a little wider: lane cars stop for it standing just beside their
   // corridor too, where a wide car would clip it.
   if (_digger_out()) _blocking.push_back(crew->corners(DIGGER_OBSTACLE_MARGIN));
-  for (const Dir dir : {EAST, WEST}) LaneRules::obstacles(level->lanes[dir], _blocking, _obstacles[dir]);
+  // As LaneRules::obstacles finds them; most of what blocks stands still (wrecks, stuck cars,
+  // the digger at work), so what a footprint the same as the last step's covers is taken
+  // from then.
+  for (const Dir dir : {EAST, WEST}) {
+    const LanePath& lane = level->lanes[dir];
+    std::vector<Footprint>& seen = _blocking_seen[dir];
+    std::vector<LaneInterval>& covered = _blocking_covered[dir];
+    if (_blocking_lane[dir] != &lane) {
+      seen.clear();
+      covered.clear();
+      _blocking_lane[dir] = &lane;
+    }
+    _obstacles[dir].clear();
+    for (std::size_t i = 0; i < _blocking.size(); ++i) {
+      const Footprint& f = _blocking[i];
+      if (i >= seen.size() || std::memcmp(&seen[i], &f, sizeof(Footprint)) != 0) {
+        if (i >= seen.size()) {
+          seen.push_back(f);
+          covered.push_back(Collisions::intrusion(lane, f));
+        } else {
+          seen[i] = f;
+          covered[i] = Collisions::intrusion(lane, f);
+        }
+      }
+      if (!covered[i].is_empty()) _obstacles[dir].push_back(covered[i]);
+    }
+  }
 }
 
 bool TrafficManager::in_lanes(const Footprint& corners) const {

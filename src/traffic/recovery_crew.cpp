@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <tuple>
 
@@ -732,20 +733,43 @@ void RecoveryCrew::_update_cable() {
 
 // ---- the digger's placement ---------------------------------------------------------------
 
+const RecoveryCrew::Pose& RecoveryCrew::_digger_pose(const Node& d) const {
+  Pose& p = _pose;
+  // Compared bit for bit: a zero turned negative can turn the yaw by a whole turn.
+  if (p.valid && p.node == &d && p.parent == d.parent() && p.top_level == d.top_level &&
+      std::memcmp(&p.local_position, &d.position(), sizeof(glm::vec3)) == 0 &&
+      std::memcmp(&p.local_basis, &d.basis(), sizeof(glm::mat3)) == 0) {
+    return p;
+  }
+  p.node = &d;
+  p.parent = d.parent();
+  p.top_level = d.top_level;
+  p.local_position = d.position();
+  p.local_basis = d.basis();
+  p.position = d.global_position();
+  const glm::mat3 basis = d.global_basis();
+  p.yaw = detmath::atan2(-static_cast<double>(basis[0].z), static_cast<double>(basis[0].x));
+  p.forward = {detmath::cos(p.yaw), -detmath::sin(p.yaw)};
+  p.valid = true;
+  return p;
+}
+
 glm::vec3 RecoveryCrew::_digger_position() const {
   const Node* d = digger.get();
-  return d != nullptr ? d->global_position() : _home;
+  return d != nullptr ? _digger_pose(*d).position : _home;
 }
 
 double RecoveryCrew::_digger_yaw() const {
   const Node* d = digger.get();
   if (d == nullptr) return 0.0;
-  const glm::mat3 basis = d->global_basis();
-  return detmath::atan2(-static_cast<double>(basis[0].z), static_cast<double>(basis[0].x));
+  return _digger_pose(*d).yaw;
 }
 
 void RecoveryCrew::_set_digger_position(const glm::vec3& p) {
-  if (Node* d = digger.get()) d->set_global_position(p);
+  if (Node* d = digger.get()) {
+    d->set_global_position(p);
+    _pose.valid = false;
+  }
 }
 
 void RecoveryCrew::_set_digger_yaw(double yaw) {
@@ -756,6 +780,7 @@ void RecoveryCrew::_set_digger_yaw(double yaw) {
   glm::mat3 world(glm::vec3(c, 0.0F, -s), glm::vec3(0.0F, 1.0F, 0.0F), glm::vec3(s, 0.0F, c));
   if (d->parent() != nullptr && !d->top_level) world = glm::transpose(d->parent()->global_basis()) * world;
   d->set_basis(world);
+  _pose.valid = false;
 }
 
 double RecoveryCrew::_lateral(const glm::vec3& p) const {
@@ -774,6 +799,7 @@ Collisions::Footprint RecoveryCrew::corners(double margin) const {
 }
 
 Collisions::Flat RecoveryCrew::forward_2d() const {
-  const double yaw = _digger_yaw();
-  return {detmath::cos(yaw), -detmath::sin(yaw)};
+  const Node* d = digger.get();
+  if (d == nullptr) return {detmath::cos(0.0), -detmath::sin(0.0)};
+  return _digger_pose(*d).forward;
 }

@@ -98,6 +98,12 @@ class RecoveryCrew : public Node {
   Collisions::Footprint corners(double margin = 0.0) const;
   // The digger's flat unit forward (cos yaw, −sin yaw).
   Collisions::Flat forward_2d() const;
+  // The digger's world position (home when there is no digger).
+  glm::vec3 digger_position() const { return _digger_position(); }
+  // The digger's world pose is worked out once and kept until the crew moves or turns it, or
+  // its object's own position or rotation changes; forget_pose() drops it, for a world that
+  // may have moved the digger's parents (the traffic calls it at the start of every step).
+  void forget_pose() { _pose.valid = false; }
   // The footprint of a digger centred at pos with the given yaw, grown by margin on every
   // side: front-left, front-right, rear-right, rear-left.
   static Collisions::Footprint footprint(const glm::vec3& pos, double yaw, double margin = 0.0);
@@ -216,6 +222,19 @@ class RecoveryCrew : public Node {
   double _digger_yaw() const;
   void _set_digger_position(const glm::vec3& p);
   void _set_digger_yaw(double yaw);
+  // The kept world pose of the digger (which must exist), worked out again when stale.
+  struct Pose {
+    bool valid = false;
+    const Node* node = nullptr;  // what it was worked out from: the object, its parent, its
+    const Node* parent = nullptr;  // own placement
+    bool top_level = false;
+    glm::vec3 local_position{0.0F};
+    glm::mat3 local_basis{1.0F};
+    glm::vec3 position{0.0F};  // the results: world position, yaw and flat forward
+    double yaw = 0.0;
+    Collisions::Flat forward{1.0, 0.0};
+  };
+  const Pose& _digger_pose(const Node& d) const;
   // The road's signed lateral distance of a point.
   double _lateral(const glm::vec3& p) const;
   // The x along the road of a point: the x whose road point at the point's lateral distance
@@ -258,4 +277,5 @@ class RecoveryCrew : public Node {
   std::vector<SetAside> _set_aside;
   // Working buffer of _car_in_the_way.
   mutable std::vector<const Car*> _near_then;
+  mutable Pose _pose;
 };

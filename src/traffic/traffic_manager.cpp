@@ -106,6 +106,7 @@ void TrafficManager::update(double dt) {
 void TrafficManager::step(double dt) {
   if (!level) return;
   _refresh_frame();
+  if (crew != nullptr) crew->forget_pose();
   elapsed += dt;
   lights[EAST]->advance(dt);
   lights[WEST]->advance(dt);
@@ -118,11 +119,13 @@ void TrafficManager::step(double dt) {
   _update_loose(dt);
   _detect_crashes();
   if (crew != nullptr) crew->step(dt);
+  _labels.parent = nullptr;  // a phase run by itself places labels from the tree
 }
 
 void TrafficManager::_refresh_frame() {
   _frame = global_transform();
   _frame_identity = _frame == glm::mat4(1.0F);
+  _labels = Car::LabelFrame{this, _frame, false, 0};
 }
 
 
@@ -181,7 +184,7 @@ void TrafficManager::_update_lane(Dir dir, double dt) {
     Car& car = *lane[i];
     if (car.crashed) {
       // A wreck stays put and still holds up the car behind it.
-      car.update_patience(dt);
+      car.update_patience(dt, _labels);
       continue;
     }
 
@@ -216,7 +219,7 @@ void TrafficManager::_update_lane(Dir dir, double dt) {
     // nothing (anything else that turns or moves a lane car places it itself).
     if (car.s != old_s) car.sync_transform();
 
-    car.update_patience(dt);
+    car.update_patience(dt, _labels);
     if (car.is_honking()) anger += ANGER_POINTS_PER_SECOND * dt;
 
     if (car.rear_s() > car.path.length) {
@@ -375,7 +378,7 @@ void TrafficManager::_update_loose(double dt) {
   _loose_copy.assign(_loose.begin(), _loose.end());
   for (Car* car : _loose_copy) {
     if (car->winched) continue;  // the crew moves it
-    car->update_patience(dt);
+    car->update_patience(dt, _labels);
     if (car->is_honking()) anger += ANGER_POINTS_PER_SECOND * dt;
     if (car->crashed || car->stuck || !car->bypass) {
       car->sync_transform();  // so that a topple shows

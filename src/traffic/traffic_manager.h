@@ -298,8 +298,13 @@ class TrafficManager : public Node {
 
   glm::mat4 _frame{1.0F};
   bool _frame_identity = true;  // the usual case: then a car's own position is its world one
+  Car::LabelFrame _labels;  // the cars' label placement this step (its clock read at most once)
   std::vector<Car*> _removed;       // working buffer of the lane update
   std::vector<Car*> _loose_copy;    // working buffer of the loose-car update
   std::vector<Footprint> _blocking;  // working buffer of the obstacle refresh
+  // The obstacle refresh's footprints of the last step by lane, and what of the lane each covered.
+  std::array<const LanePath*, 2> _blocking_lane{};
+  std::array<std::vector<Footprint>, 2> _blocking_seen;
+  std::array<std::vector<LaneInterval>, 2> _blocking_covered;
   std::array<std::vector<Extent>, 2> _extents;  // working buffers of the crash pass
 };
