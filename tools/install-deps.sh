@@ -17,6 +17,10 @@ packages=(
   emscripten   # the web build (WebAssembly + WebGL 2), the web preset
   chromium   # the web build's browser test, headless
 )
+# sumo only for the comparison of the headless traffic with a microsimulator
+# (bench/sumo/compare.sh), which CI never runs: installed only on request, with
+# tools/install-deps.sh --bench (CI calls this script without it).
+if [ "${1:-}" = "--bench" ]; then packages+=(sumo); fi
 # Node.js and npm run the browser test (puppeteer-core, npm ci). A machine that has them from
 # elsewhere keeps its own; Debian's are installed only where there are none.
 if ! command -v node > /dev/null 2>&1; then packages+=(nodejs); fi
