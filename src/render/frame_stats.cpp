@@ -53,7 +53,9 @@ std::optional<std::string> StatsReporter::add(const FrameStats& frame, double no
   _gpu.clear();
   _window_start = now_seconds;
   _window_frames = 0;
-  return std::string(line);
+  std::string out(line);
+  if (_last.proxies > 0) out += "; " + std::to_string(_last.proxies) + " models as boxes";
+  return out;
 }
 
 std::string StatsReporter::summary() const {

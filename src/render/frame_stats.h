@@ -12,6 +12,7 @@ struct FrameStats {
   int shadow_draw_calls = 0;  // of which in the shadow cascades
   int ui_draw_calls = 0;      // of which for the overlay layers (HUD, menus, briefing)
   int multi_draw_parts = 0;   // meshes drawn inside multi-draws
+  int proxies = 0;            // small far models drawn as their stand-in boxes
   std::int64_t triangles = 0;         // all passes, shadow cascades included
   std::int64_t shadow_triangles = 0;  // of which in the shadow cascades
   double prepare_ms = 0.0;  // the renderer's own work before issuing GL (walk, cull, batch)

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "render/clusters.h"
+#include "render/proxy_box.h"
 #include "render/shadow_caster.h"
 #include "render/surface_runs.h"
 
@@ -20,6 +21,24 @@ constexpr std::uint64_t UNIQUE = 1ULL << 63;
 constexpr float CLUSTER_CELL = 8.0F;
 // Surfaces from this many vertices on may get a cheaper shadow caster.
 constexpr std::size_t CASTER_MIN_VERTICES = 64;
+// Models from this many triangles on get stand-in boxes for when they are small and far.
+constexpr std::size_t PROXY_MIN_TRIANGLES = 48;
+
+// Whether a model can stand in as boxes: every surface plain, opaque, back-culled and untextured
+// (a box keeps its colour and light, not a texture's pattern), all with one state.
+bool can_have_proxy(const Mesh& mesh) {
+  std::size_t triangles = 0;
+  for (std::size_t i = 0; i < mesh.surface_count(); ++i) {
+    const Mesh::Surface& s = mesh.surface(i);
+    if (!s.material || s.material->shader != Material::Shader::STANDARD || s.material->albedo_texture ||
+        s.material->cull != Material::Cull::BACK || pass_of(*s.material) != RenderPass::OPAQUE ||
+        !(state_key_of(*s.material) == state_key_of(*mesh.surface(0).material))) {
+      return false;
+    }
+    triangles += s.arrays.triangle_count();
+  }
+  return triangles >= PROXY_MIN_TRIANGLES;
+}
 
 
 std::uint32_t pack_normal(const glm::vec3& n) {
@@ -285,8 +304,18 @@ int GlGeometry::_upload(const Mesh& mesh, const std::vector<int>& slots, std::ui
     caster_indices += caster.indices.size();
     casters[i] = std::move(caster);
   }
+  const std::size_t own_vertices = vertex_count;
   vertex_count += caster_vertices;
   index_count += caster_indices;
+  // Small models' stand-in boxes, one per surface.
+  std::vector<MeshArrays> proxies;
+  if (!clustered && can_have_proxy(mesh)) {
+    for (std::size_t i = 0; i < mesh.surface_count(); ++i) {
+      proxies.push_back(build_proxy_box(mesh.surface(i).arrays));
+      vertex_count += proxies.back().positions.size();
+      index_count += proxies.back().indices.size();
+    }
+  }
 
   std::optional<std::size_t> vertex_offset = _vertices.allocate(vertex_count);
   std::optional<std::size_t> index_offset = _indices.allocate(index_count);
@@ -307,7 +336,7 @@ int GlGeometry::_upload(const Mesh& mesh, const std::vector<int>& slots, std::ui
   e.index_count = index_count;
   e.users = 1;
   e.clustered = clustered;
-  e.whole_receiver = clustered && vertex_count - caster_vertices <= SHARE_LIMIT;
+  e.whole_receiver = clustered && own_vertices <= SHARE_LIMIT;
   _scratch_vertices.resize(vertex_count);
   _scratch_indices.resize(index_count);
   std::size_t v = 0;
@@ -424,6 +453,29 @@ int GlGeometry::_upload(const Mesh& mesh, const std::vector<int>& slots, std::ui
     }
     if (pieces.empty()) pieces.push_back({{static_cast<std::uint32_t>(*index_offset + k), 0}, {}});
     e.caster_surfaces.push_back(std::move(pieces));
+  }
+
+  // The stand-in boxes last, all in one range.
+  if (!proxies.empty()) {
+    e.has_proxy = true;
+    e.proxy_key = state_key_of(*mesh.surface(0).material);
+    e.proxy_range.first = static_cast<std::uint32_t>(*index_offset + k);
+    for (std::size_t s = 0; s < proxies.size(); ++s) {
+      const MeshArrays& b = proxies[s];
+      const auto base = static_cast<std::uint32_t>(*vertex_offset + v);
+      for (std::size_t i = 0; i < b.positions.size(); ++i) {
+        GpuVertex& g = _scratch_vertices[v++];
+        g = GpuVertex{};
+        g.position[0] = b.positions[i].x;
+        g.position[1] = b.positions[i].y;
+        g.position[2] = b.positions[i].z;
+        g.normal = pack_normal(b.normals[i]);
+        for (int c = 0; c < 4; ++c) g.color[c] = to_byte(b.colors[i][c]);
+        g.slot = static_cast<std::uint16_t>(slots[s]);
+      }
+      for (const std::int32_t index : b.indices) _scratch_indices[k++] = base + static_cast<std::uint32_t>(index);
+    }
+    e.proxy_range.count = static_cast<std::uint32_t>(*index_offset + k) - e.proxy_range.first;
   }
 
   glBindBuffer(GL_ARRAY_BUFFER, _vertex_buffer);

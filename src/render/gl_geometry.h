@@ -77,6 +77,10 @@ class GlGeometry {
     std::vector<SurfaceRun> shadow_runs;
     std::vector<IndexRange> shadow_ranges;
     std::vector<Aabb> shadow_bounds;
+    // A small model's stand-in boxes (render/proxy_box.h), drawn with proxy_key, when it has them.
+    bool has_proxy = false;
+    StateKey proxy_key;
+    IndexRange proxy_range;
     std::uint64_t runs_frame = 0;
     int users = 0;
   };
@@ -95,6 +99,8 @@ class GlGeometry {
   // content; it is asked for the upload only.
   int prepare(const std::shared_ptr<Mesh>& mesh, MaterialSlots& slots, std::uint64_t frame, bool world_space = false);
   static constexpr std::size_t CLUSTER_MIN_VERTICES = 256;
+  // The run number a draw uses for a geometry's stand-in boxes.
+  static constexpr std::uint32_t PROXY_RUN = 0xFFFFFFFFU;
   const Entry& entry(int index) const { return _entries[static_cast<std::size_t>(index)]; }
   // Forgets meshes that no longer exist and frees the copies nobody uses.
   void sweep();

@@ -49,7 +49,9 @@ void GlRenderer::_draw_batch(const View& v, std::size_t index, bool shadow_range
   if (b.part_count == 1) {
     const DrawPart& part = v.list.parts[b.first_part];
     const GlGeometry::Entry& e = _geometry.entry(static_cast<int>(part.geometry));
-    const GlGeometry::IndexRange& r = shadow_ranges ? e.shadow_ranges[part.run] : e.run_ranges[part.run];
+    const GlGeometry::IndexRange& r = part.run == GlGeometry::PROXY_RUN ? e.proxy_range
+                                      : shadow_ranges                  ? e.shadow_ranges[part.run]
+                                                                       : e.run_ranges[part.run];
     const auto* offset = reinterpret_cast<const void*>(static_cast<std::uintptr_t>(r.first) * sizeof(std::uint32_t));
     if (b.instance_count == 1) {
       glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(r.count), GL_UNSIGNED_INT, offset);
@@ -66,7 +68,9 @@ void GlRenderer::_draw_batch(const View& v, std::size_t index, bool shadow_range
     for (std::uint32_t k = 0; k < b.part_count; ++k) {
       const DrawPart& part = v.list.parts[b.first_part + k];
       const GlGeometry::Entry& e = _geometry.entry(static_cast<int>(part.geometry));
-      const GlGeometry::IndexRange& r = shadow_ranges ? e.shadow_ranges[part.run] : e.run_ranges[part.run];
+      const GlGeometry::IndexRange& r = part.run == GlGeometry::PROXY_RUN ? e.proxy_range
+                                        : shadow_ranges                  ? e.shadow_ranges[part.run]
+                                                                         : e.run_ranges[part.run];
       counts.push_back(static_cast<GLsizei>(r.count));
       offsets.push_back(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(r.first) * sizeof(std::uint32_t)));
       triangles += r.count / 3;

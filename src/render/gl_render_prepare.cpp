@@ -13,6 +13,7 @@
 #include "render/clusters.h"
 #include "render/gl_program.h"
 #include "render/gl_shaders.h"
+#include "render/proxy_box.h"
 #include "scene/camera.h"
 #include "scene/scene_tree.h"
 
@@ -48,6 +49,27 @@ void GlRenderer::_prepare_views(const glm::mat4& view, const glm::mat4& proj) {
         _receiver_far = std::max(_receiver_far, depth + reach);
         _receiver_low = std::min(_receiver_low, m.bounds.min.y);
         _receiver_high = std::max(_receiver_high, m.bounds.max.y);
+      }
+    }
+    if (e.has_proxy && !m.identity && _level.proxy_pixels > 0.0F) {
+      const glm::vec3 c = m.bounds.center();
+      const float depth = glm::dot(f, c - _camera_pos);
+      if (shows_as_proxy(glm::length(m.bounds.extent()), depth, _pixels_per_metre, _level.proxy_pixels)) {
+        DrawRequest q;
+        q.geometry = static_cast<std::uint32_t>(g);
+        q.run = GlGeometry::PROXY_RUN;
+        q.key = e.proxy_key;
+        q.instance = instance;
+        q.depth = depth;
+        unordered.push_back(q);
+        const glm::vec3 ext = m.bounds.extent();
+        const float reach = std::fabs(f.x) * ext.x + std::fabs(f.y) * ext.y + std::fabs(f.z) * ext.z;
+        _receiver_near = std::min(_receiver_near, depth - reach);
+        _receiver_far = std::max(_receiver_far, depth + reach);
+        _receiver_low = std::min(_receiver_low, m.bounds.min.y);
+        _receiver_high = std::max(_receiver_high, m.bounds.max.y);
+        ++_stats.proxies;
+        continue;
       }
     }
     for (std::uint32_t r = 0; r < e.runs.size(); ++r) {

@@ -359,6 +359,7 @@ bool GlRenderer::draw(SceneTree& tree, const Environment& environment, const Ren
   });
   if (_suns.size() > MAX_SUNS) _suns.resize(MAX_SUNS);
 
+  _pixels_per_metre = proj[1][1] * 0.5F * static_cast<float>(scene_size.y);
   _prepare_views(view_matrix, proj);
   _prepare_shadows(view_matrix, proj, *camera);
   const float mid = (_receiver_far > _receiver_near) ? 0.5F * (_receiver_near + _receiver_far) : 30.0F;

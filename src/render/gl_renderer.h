@@ -216,6 +216,7 @@ class GlRenderer final : public Renderer {
   float _receiver_high = 0.0F;
   std::vector<SunLight> _suns;
   std::vector<std::size_t> _omnis;
+  float _pixels_per_metre = 0.0F;  // of the 3D view, across one metre at one metre's depth
   glm::vec3 _camera_pos{0.0F};
   glm::vec3 _camera_forward{0.0F, 0.0F, -1.0F};
   GlRender::FrameBlock _frame_block{};

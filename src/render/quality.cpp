@@ -9,9 +9,9 @@ namespace Quality {
 namespace {
 
 constexpr Level LEVELS[] = {
-    {0.5F, 0, 0, 4, false, 1, false, false},
-    {0.5F, 512, 1, 4, false, 2, false, false},
-    {0.625F, 1024, 1, 4, false, 3, false, true},
+    {0.5F, 0, 0, 4, false, 1, false, false, 8.0F},
+    {0.5F, 512, 1, 4, false, 2, false, false, 6.0F},
+    {0.625F, 1024, 1, 4, false, 3, false, true, 4.0F},
     {0.75F, 1024, 2, 12, true, 3, true, true},
     {0.875F, 2048, 2, 12, true, 5, true, true},
     {1.0F, 2048, 2, 12, true, 5, true, true},
@@ -72,8 +72,11 @@ std::string describe(const Level& l) {
   char line[128];
   char shadow[48] = "shadow off";
   if (l.cascades > 0) std::snprintf(shadow, sizeof shadow, "shadow %dx%d, %d taps", l.shadow_map_size, l.cascades, l.shadow_taps);
-  std::snprintf(line, sizeof line, "scale %.3g, %s, glow %s, mist %d, fxaa %s, specular %s", l.render_scale,
-                shadow, l.glow ? "on" : "off", l.mist_sheets, l.antialias ? "on" : "off", l.specular ? "on" : "off");
+  char proxies[32] = "";
+  if (l.proxy_pixels > 0.0F) std::snprintf(proxies, sizeof proxies, ", boxes under %.3g px", l.proxy_pixels);
+  std::snprintf(line, sizeof line, "scale %.3g, %s, glow %s, mist %d, fxaa %s, specular %s%s", l.render_scale,
+                shadow, l.glow ? "on" : "off", l.mist_sheets, l.antialias ? "on" : "off", l.specular ? "on" : "off",
+                proxies);
   return line;
 }
 

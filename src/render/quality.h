@@ -3,7 +3,8 @@
 //
 // A level sets the 3D view's render scale (the overlays always draw at full resolution), the
 // shadow map's size and cascade count, the shadow filter's taps, glow, how many of the mist's
-// sheets are drawn, whether edges are smoothed and whether surfaces shine. The top level is the picture as designed; every step down gives
+// sheets are drawn, whether edges are smoothed, whether surfaces shine and how small a far
+// model must look to be drawn as a box. The top level is the picture as designed; every step down gives
 // up a little of it for speed. `--quality=low|medium|high` pins a level, `auto` lets the
 // governor choose. Pure logic, no GL.
 #pragma once
@@ -25,6 +26,9 @@ struct Level {
   int mist_sheets = 5;         // of the mist's five sheets, drawn with their opacity made up
   bool antialias = true;       // smooth edges (FXAA) while scaling up; without, a plain bilinear scale-up
   bool specular = true;        // highlights and sky reflections; without, diffuse light only
+  // Models smaller than this many pixels across their radius draw as stand-in boxes
+  // (render/proxy_box.h); 0: never.
+  float proxy_pixels = 0.0F;
 };
 
 // The ladder, cheapest first; the last is the full picture. Below LOW, where only the
