@@ -8,6 +8,8 @@
 
 #include <glm/geometric.hpp>
 #include <glm/mat3x3.hpp>
+#include <glm/mat4x4.hpp>
+#include <glm/matrix.hpp>
 
 #include "core/det_math.h"
 #include "core/game_config.h"
@@ -76,6 +78,7 @@ void RecoveryCrew::setup(TrafficManager* traffic, std::shared_ptr<const LevelDat
   _traffic = traffic;
   _level = std::move(level);
   digger = digger_object;
+  forget_pose();
   if (digger.get() != nullptr) {
     _home = _digger_position();
     _home_yaw = _digger_yaw();
@@ -120,6 +123,7 @@ bool RecoveryCrew::_alive(const Car* car) { return car != nullptr && !car->is_dy
 void RecoveryCrew::step(double dt) {
   // Without a digger (a world that has none) the requests simply wait.
   if (digger.get() == nullptr || _traffic == nullptr || !_level) return;
+  forget_pose();
   _clock += dt;
 
   switch (state) {
@@ -733,43 +737,70 @@ void RecoveryCrew::_update_cable() {
 
 // ---- the digger's placement ---------------------------------------------------------------
 
-const RecoveryCrew::Pose& RecoveryCrew::_digger_pose(const Node& d) const {
+RecoveryCrew::Pose& RecoveryCrew::_digger_frame(const Node& d) const {
   Pose& p = _pose;
-  // Compared bit for bit: a zero turned negative can turn the yaw by a whole turn.
-  if (p.valid && p.node == &d && p.parent == d.parent() && p.top_level == d.top_level &&
-      std::memcmp(&p.local_position, &d.position(), sizeof(glm::vec3)) == 0 &&
-      std::memcmp(&p.local_basis, &d.basis(), sizeof(glm::mat3)) == 0) {
-    return p;
-  }
+  const Node* parent = d.top_level ? nullptr : d.parent();
+  if (p.frame_valid && p.node == &d && p.parent == parent) return p;
   p.node = &d;
-  p.parent = d.parent();
-  p.top_level = d.top_level;
+  p.parent = parent;
+  // As Node's own global_position, global_basis and set_global_position work them out.
+  if (parent != nullptr) {
+    p.parent_world = parent->global_transform();
+    p.parent_basis = parent->global_basis();
+  }
+  p.have_inverse = false;
+  p.frame_valid = true;
+  p.position_valid = false;
+  p.yaw_valid = false;
+  return p;
+}
+
+const glm::vec3& RecoveryCrew::_digger_world_position(const Node& d) const {
+  Pose& p = _digger_frame(d);
+  // Compared bit for bit: only the very same placement gives the very same world position.
+  if (p.position_valid && std::memcmp(&p.local_position, &d.position(), sizeof(glm::vec3)) == 0) return p.position;
   p.local_position = d.position();
+  p.position = p.parent == nullptr ? p.local_position : glm::vec3(p.parent_world * glm::vec4(p.local_position, 1.0F));
+  p.position_valid = true;
+  return p.position;
+}
+
+const RecoveryCrew::Pose& RecoveryCrew::_digger_world_yaw(const Node& d) const {
+  Pose& p = _digger_frame(d);
+  // Bit for bit too: a zero turned negative can turn the yaw by a whole turn.
+  if (p.yaw_valid && std::memcmp(&p.local_basis, &d.basis(), sizeof(glm::mat3)) == 0) return p;
   p.local_basis = d.basis();
-  p.position = d.global_position();
-  const glm::mat3 basis = d.global_basis();
+  const glm::mat3 basis = p.parent == nullptr ? p.local_basis : p.parent_basis * p.local_basis;
   p.yaw = detmath::atan2(-static_cast<double>(basis[0].z), static_cast<double>(basis[0].x));
   p.forward = {detmath::cos(p.yaw), -detmath::sin(p.yaw)};
-  p.valid = true;
+  p.yaw_valid = true;
   return p;
 }
 
 glm::vec3 RecoveryCrew::_digger_position() const {
   const Node* d = digger.get();
-  return d != nullptr ? _digger_pose(*d).position : _home;
+  return d != nullptr ? _digger_world_position(*d) : _home;
 }
 
 double RecoveryCrew::_digger_yaw() const {
   const Node* d = digger.get();
   if (d == nullptr) return 0.0;
-  return _digger_pose(*d).yaw;
+  return _digger_world_yaw(*d).yaw;
 }
 
 void RecoveryCrew::_set_digger_position(const glm::vec3& p) {
-  if (Node* d = digger.get()) {
-    d->set_global_position(p);
-    _pose.valid = false;
+  Node* d = digger.get();
+  if (d == nullptr) return;
+  Pose& frame = _digger_frame(*d);
+  if (frame.parent == nullptr) {
+    d->set_position(p);
+    return;
   }
+  if (!frame.have_inverse) {
+    frame.parent_inverse = glm::inverse(frame.parent_world);
+    frame.have_inverse = true;
+  }
+  d->set_position(glm::vec3(frame.parent_inverse * glm::vec4(p, 1.0F)));
 }
 
 void RecoveryCrew::_set_digger_yaw(double yaw) {
@@ -778,9 +809,9 @@ void RecoveryCrew::_set_digger_yaw(double yaw) {
   const auto c = static_cast<float>(detmath::cos(yaw));
   const auto s = static_cast<float>(detmath::sin(yaw));
   glm::mat3 world(glm::vec3(c, 0.0F, -s), glm::vec3(0.0F, 1.0F, 0.0F), glm::vec3(s, 0.0F, c));
-  if (d->parent() != nullptr && !d->top_level) world = glm::transpose(d->parent()->global_basis()) * world;
+  const Pose& frame = _digger_frame(*d);
+  if (frame.parent != nullptr) world = glm::transpose(frame.parent_basis) * world;
   d->set_basis(world);
-  _pose.valid = false;
 }
 
 double RecoveryCrew::_lateral(const glm::vec3& p) const {
@@ -801,5 +832,5 @@ Collisions::Footprint RecoveryCrew::corners(double margin) const {
 Collisions::Flat RecoveryCrew::forward_2d() const {
   const Node* d = digger.get();
   if (d == nullptr) return {detmath::cos(0.0), -detmath::sin(0.0)};
-  return _digger_pose(*d).forward;
+  return _digger_world_yaw(*d).forward;
 }

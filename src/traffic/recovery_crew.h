@@ -101,9 +101,14 @@ class RecoveryCrew : public Node {
   // The digger's world position (home when there is no digger).
   glm::vec3 digger_position() const { return _digger_position(); }
   // The digger's world pose is worked out once and kept until the crew moves or turns it, or
-  // its object's own position or rotation changes; forget_pose() drops it, for a world that
-  // may have moved the digger's parents (the traffic calls it at the start of every step).
-  void forget_pose() { _pose.valid = false; }
+  // its object's own position or rotation changes; its parent's world transform is kept
+  // until forget_pose(), for a world that may have moved the digger's parents (the traffic
+  // calls it at the start of every step, the crew at the start of its own).
+  void forget_pose() {
+    _pose.frame_valid = false;
+    _pose.position_valid = false;
+    _pose.yaw_valid = false;
+  }
   // The footprint of a digger centred at pos with the given yaw, grown by margin on every
   // side: front-left, front-right, rear-right, rear-left.
   static Collisions::Footprint footprint(const glm::vec3& pos, double yaw, double margin = 0.0);
@@ -222,19 +227,29 @@ class RecoveryCrew : public Node {
   double _digger_yaw() const;
   void _set_digger_position(const glm::vec3& p);
   void _set_digger_yaw(double yaw);
-  // The kept world pose of the digger (which must exist), worked out again when stale.
+  // The kept world pose of the digger (which must exist), worked out again when stale: the
+  // parent's world transform (the same until forget_pose), and from it and the digger's own
+  // position and rotation (compared bit for bit) its world position, yaw and flat forward.
   struct Pose {
-    bool valid = false;
-    const Node* node = nullptr;  // what it was worked out from: the object, its parent, its
-    const Node* parent = nullptr;  // own placement
-    bool top_level = false;
+    bool frame_valid = false;
+    const Node* node = nullptr;
+    const Node* parent = nullptr;  // none when the digger is placed in world coordinates
+    glm::mat4 parent_world{1.0F};
+    glm::mat3 parent_basis{1.0F};
+    bool have_inverse = false;
+    glm::mat4 parent_inverse{1.0F};
+    bool position_valid = false;
     glm::vec3 local_position{0.0F};
+    glm::vec3 position{0.0F};
+    bool yaw_valid = false;
     glm::mat3 local_basis{1.0F};
-    glm::vec3 position{0.0F};  // the results: world position, yaw and flat forward
     double yaw = 0.0;
     Collisions::Flat forward{1.0, 0.0};
   };
-  const Pose& _digger_pose(const Node& d) const;
+  // The kept pose's frame for d, taken afresh when stale or for another object or parent.
+  Pose& _digger_frame(const Node& d) const;
+  const glm::vec3& _digger_world_position(const Node& d) const;
+  const Pose& _digger_world_yaw(const Node& d) const;
   // The road's signed lateral distance of a point.
   double _lateral(const glm::vec3& p) const;
   // The x along the road of a point: the x whose road point at the point's lateral distance
