@@ -137,6 +137,10 @@ bool GlGeometry::_reserve(std::size_t vertices, std::size_t indices) {
     if (ranges.largest_free() >= need) return true;
     const std::size_t capacity = std::max(ranges.capacity() * 2, ranges.capacity() + need);
     GLuint bigger = 0;
+    // The renderer reads errors only now and then: one left from an earlier command must not
+    // count as this copy's failure.
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+    }
     glGenBuffers(1, &bigger);
     // First bound to its real target: WebGL fixes a buffer's kind at its first binding, and an
     // index buffer first bound as a copy target would refuse to take the old indices.

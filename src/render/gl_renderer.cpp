@@ -29,6 +29,8 @@ using namespace GlRender;
 
 namespace {
 
+constexpr std::uint64_t GL_ERROR_CHECK_FRAMES = 240;
+
 bool env_flag(const char* name) {
   const char* v = std::getenv(name);
   return v != nullptr && *v != '\0';
@@ -406,7 +408,13 @@ bool GlRenderer::draw(SceneTree& tree, const Environment& environment, const Ren
   _end_gpu_timer();
   glBindVertexArray(0);
   glUseProgram(0);
+  // Asking for errors waits for the driver to catch up (a round trip on WebGL): debug builds
+  // ask every frame, others once every few seconds.
+#ifdef NDEBUG
+  if (_frame % GL_ERROR_CHECK_FRAMES == 1) _report_gl_errors();
+#else
   _report_gl_errors();
+#endif
   _stats.cpu_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   _reporter_last_cpu = _stats.cpu_ms;
   if (first_view) {
