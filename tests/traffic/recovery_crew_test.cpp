@@ -947,4 +947,69 @@ TEST(CrewInTraffic, TheDirectorsWreckInTheZoneIsTowedAndTheOtherSideThenGetsGree
   EXPECT_EQ(s.traffic.zone_count(WEST), 0);
 }
 
+// ---- the digger's world pose ------------------------------------------------------------------
+
+// The crew keeps the digger's world pose between its moves; what it reads must always be what
+// the scene tree says, bit for bit: with the digger under a moved and turned parent, after the
+// crew drives and turns it, after a hand moves it between two looks, and after the parent
+// moves between two steps.
+TEST(CrewPose, AlwaysWhatTheTreeSaysThroughMovesByTheCrewByHandAndOfTheParent) {
+  TrafficScene scene(floored_level());
+  TrafficManager& traffic = *scene.traffic;
+  RecoveryCrew& crew = *traffic.crew;
+  Node* props = scene.tree.root().make_child<Node>("Props");
+  props->set_position({0.25F, 0.0F, -0.5F});
+  props->set_yaw(0.05);
+  Node* digger = props->make_child<Node>("Digger");
+  digger->set_global_position(HOME);
+  digger->set_yaw(HOME_YAW - 0.05);
+  crew.setup(&traffic, traffic.level, digger);
+
+  const auto tree_yaw = [digger] {
+    const glm::mat3 b = digger->global_basis();
+    return detmath::atan2(-static_cast<double>(b[0].z), static_cast<double>(b[0].x));
+  };
+  const auto expect_tree_pose = [&](const char* when) {
+    const glm::vec3 p = digger->global_position();
+    const glm::vec3 seen = crew.digger_position();
+    EXPECT_EQ(seen.x, p.x) << when;
+    EXPECT_EQ(seen.y, p.y) << when;
+    EXPECT_EQ(seen.z, p.z) << when;
+    EXPECT_EQ(crew.digger_yaw(), tree_yaw()) << when;
+    const Collisions::Footprint want = RecoveryCrew::footprint(p, tree_yaw());
+    const Collisions::Footprint got = crew.corners();
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      EXPECT_EQ(got[i].x, want[i].x) << when << ", corner " << i;
+      EXPECT_EQ(got[i].y, want[i].y) << when << ", corner " << i;
+    }
+  };
+  expect_tree_pose("at home");
+
+  // A wreck on the far verge behind it: the crew drives out and turns on the way.
+  Car* wreck = scene.loose_car(EAST, 40.0, SOUTH_VERGE_Z);
+  wreck->set_stuck();
+  ASSERT_TRUE(crew.request(wreck));
+  bool moved = false;
+  bool turned = false;
+  for (int i = 0; i < 400 && !::testing::Test::HasFailure(); ++i) {
+    const glm::vec3 before = digger->global_position();
+    const double yaw_before = tree_yaw();
+    traffic.step(DT);
+    moved = moved || digger->global_position() != before;
+    turned = turned || tree_yaw() != yaw_before;
+    expect_tree_pose("after a step");
+  }
+  EXPECT_TRUE(moved);
+  EXPECT_TRUE(turned);
+
+  // By hand between two looks, then the parent between two steps.
+  digger->set_position(digger->position() + glm::vec3(0.5F, 0.0F, 0.25F));
+  digger->set_yaw(1.0);
+  expect_tree_pose("moved and turned by hand");
+  props->set_position({-1.0F, 0.0F, 0.75F});
+  props->set_yaw(-0.1);
+  traffic.step(DT);
+  expect_tree_pose("after the parent moved");
+}
+
 }  // namespace
