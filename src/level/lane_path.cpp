@@ -29,7 +29,9 @@ LanePath::LanePath(std::vector<glm::vec3> pts) : points(std::move(pts)) {
   }
 }
 
-int LanePath::_segment(double s) const {
+int LanePath::_segment(double s) const { return _segment(s, -1); }
+
+int LanePath::_segment(double s, int hint) const {
   const int n = static_cast<int>(cumulative.size());
   // k is the first point whose arc length reaches s (n when none does). It is looked up in
   // the table of stretches and walked to from there; a walk that runs long (an uneven path)
@@ -38,10 +40,14 @@ int LanePath::_segment(double s) const {
   bool found = !(s > 0.0);  // at or before the start (or not a number): the first point reaches it
   if (!found && !_first_point.empty()) {
     constexpr int MAX_WALK = 8;
-    const double b = s * _per_metre;
-    const int table = static_cast<int>(_first_point.size());
-    k = b < static_cast<double>(table) ? _first_point[static_cast<std::size_t>(b)] : n;
-    k = std::min(k, n);
+    if (hint >= 0 && hint < n - 1) {
+      k = hint + 1;  // the segment's end point
+    } else {
+      const double b = s * _per_metre;
+      const int table = static_cast<int>(_first_point.size());
+      k = b < static_cast<double>(table) ? _first_point[static_cast<std::size_t>(b)] : n;
+      k = std::min(k, n);
+    }
     for (int walked = 0; walked <= MAX_WALK; ++walked) {
       if (k < n && static_cast<double>(cumulative[k]) < s) {
         ++k;
@@ -62,7 +68,15 @@ int LanePath::_segment(double s) const {
 }
 
 glm::vec3 LanePath::position_at(double s) const {
-  const int i = _segment(s);
+  int hint = -1;
+  return position_at(s, hint);
+}
+
+glm::vec3 LanePath::forward_at(double s) const { return forward_at(s, -1); }
+
+glm::vec3 LanePath::position_at(double s, int& hint) const {
+  const int i = _segment(s, hint);
+  hint = i;
   const double c0 = cumulative[i];
   const double seg = static_cast<double>(cumulative[i + 1]) - c0;
   const double t = seg <= 0.0 ? 0.0 : std::clamp((s - c0) / seg, 0.0, 1.0);
@@ -73,8 +87,10 @@ glm::vec3 LanePath::position_at(double s) const {
           static_cast<float>(a.z + (static_cast<double>(b.z) - a.z) * t)};
 }
 
-glm::vec3 LanePath::forward_at(double s) const {
-  glm::vec3 f = position_at(s + 1.0) - position_at(s - 1.0);
+glm::vec3 LanePath::forward_at(double s, int hint) const {
+  int ahead = hint;
+  int behind = hint;
+  glm::vec3 f = position_at(s + 1.0, ahead) - position_at(s - 1.0, behind);
   f.y = 0.0F;
   const float len2 = f.x * f.x + f.z * f.z;
   if (len2 > 0.0001F) return f / std::sqrt(len2);

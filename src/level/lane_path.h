@@ -19,9 +19,15 @@ class LanePath {
 
   glm::vec3 position_at(double s) const;  // clamped to the path
   glm::vec3 forward_at(double s) const;   // horizontal unit direction of travel
+  // The same, with the search for s's segment starting at hint (a segment found before, for
+  // an s nearby; any value will do) and hint set to the segment found. The results are those
+  // of the calls above: only the search is shorter.
+  glm::vec3 position_at(double s, int& hint) const;
+  glm::vec3 forward_at(double s, int hint) const;
   double s_at_x(double x) const;          // arc length where the path reaches x, clamped
 
   int _segment(double s) const;  // index of the segment holding s
+  int _segment(double s, int hint) const;
 
  private:
   // Where the search for s starts: for each stretch of length / (points − 1) from the start,

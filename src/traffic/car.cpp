@@ -136,7 +136,7 @@ void Car::sync_transform() {
     // On the road the rotation follows from s and the spin alone: it is worked out when
     // something looks at it (most steps nothing does; the position, read every step, is
     // placed now).
-    set_position(path.position_at(s));
+    set_position(path.position_at(s, _path_hint));
     _basis_s = s;
     _basis_spin = _spin;
     defer_basis();
@@ -161,7 +161,7 @@ void Car::sync_transform() {
 }
 
 void Car::place_basis() {
-  glm::vec3 f = path.forward_at(_basis_s);
+  glm::vec3 f = path.forward_at(_basis_s, _path_hint);
   if (_basis_spin != 0.0) f = turned(f, _basis_spin);
   set_basis(glm::mat3(f, UP, glm::cross(f, UP)));
 }

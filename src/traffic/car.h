@@ -155,6 +155,7 @@ class Car : public Node {
   // What the latest placement on the road was made from, for its rotation (place_basis).
   double _basis_s = 0.0;
   double _basis_spin = 0.0;
+  int _path_hint = -1;  // the segment of path the latest placement found (a search hint only)
   MeshNode* _model = nullptr;
   MeshNode* _pool = nullptr;
   NodeRef<ParticleEmitter> _dirt;

@@ -1,9 +1,11 @@
-// LanePath finds the segment holding s by a guess from the average spacing and a short walk;
-// whatever the spacing, the answer must be the one a plain binary search over the arc lengths
-// gives (the first point reaching s, minus one, clamped to the segments), or the traffic that
-// samples paths every step would place cars differently.
+// LanePath finds the segment holding s by a guess (from a table of its stretches, or a hint of
+// the caller's) and a short walk; whatever the spacing or the hint, the answer must be the one
+// a plain binary search over the arc lengths gives (the first point reaching s, minus one,
+// clamped to the segments), or the traffic that samples paths every step would place cars
+// differently.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -14,6 +16,9 @@
 #include "level/level_generator.h"
 
 namespace {
+
+// Bit for bit (a not-a-number s gives not-a-number points, which compare unequal).
+bool same(const glm::vec3& a, const glm::vec3& b) { return std::memcmp(&a, &b, sizeof(glm::vec3)) == 0; }
 
 int searched_segment(const LanePath& p, double s) {
   const auto it = std::lower_bound(p.cumulative.begin(), p.cumulative.end(), s,
@@ -72,8 +77,23 @@ TEST(LanePathLookup, SegmentIsTheSearchedOneOnEvenAndUnevenPaths) {
 
   for (const Case& c : cases) {
     const LanePath p(c.points);
+    const int last = static_cast<int>(p.points.size()) - 2;
+    int carried = -1;  // the hint a caller walking along the probes would carry
     for (const double s : probes(p)) {
-      ASSERT_EQ(p._segment(s), searched_segment(p, s)) << c.name << " at s = " << s;
+      const int want = searched_segment(p, s);
+      ASSERT_EQ(p._segment(s), want) << c.name << " at s = " << s;
+      // From any hint, near or far, in range or not: the same segment, the same point and
+      // direction to the bit.
+      const glm::vec3 at = p.position_at(s);
+      const glm::vec3 ahead = p.forward_at(s);
+      for (const int hint : {carried, -7, 0, last / 2, last, last + 1, last + 40}) {
+        int h = hint;
+        const glm::vec3 got = p.position_at(s, h);
+        ASSERT_EQ(h, want) << c.name << " at s = " << s << " from hint " << hint;
+        ASSERT_TRUE(same(got, at)) << c.name << " at s = " << s << " from hint " << hint;
+        ASSERT_TRUE(same(p.forward_at(s, hint), ahead)) << c.name << " at s = " << s << " from hint " << hint;
+      }
+      p.position_at(s, carried);
     }
   }
 }
