@@ -78,7 +78,7 @@ void RecoveryCrew::setup(TrafficManager* traffic, std::shared_ptr<const LevelDat
   _traffic = traffic;
   _level = std::move(level);
   digger = digger_object;
-  forget_pose();
+  _pose = Pose{};
   if (digger.get() != nullptr) {
     _home = _digger_position();
     _home_yaw = _digger_yaw();
@@ -123,7 +123,6 @@ bool RecoveryCrew::_alive(const Car* car) { return car != nullptr && !car->is_dy
 void RecoveryCrew::step(double dt) {
   // Without a digger (a world that has none) the requests simply wait.
   if (digger.get() == nullptr || _traffic == nullptr || !_level) return;
-  forget_pose();
   _clock += dt;
 
   switch (state) {
@@ -740,13 +739,15 @@ void RecoveryCrew::_update_cable() {
 RecoveryCrew::Pose& RecoveryCrew::_digger_frame(const Node& d) const {
   Pose& p = _pose;
   const Node* parent = d.top_level ? nullptr : d.parent();
-  if (p.frame_valid && p.node == &d && p.parent == parent) return p;
+  if (p.frame_valid && p.node == &d && p.parent == parent && (parent == nullptr || _parent_frame.current(*parent))) {
+    return p;
+  }
   p.node = &d;
   p.parent = parent;
   // As Node's own global_position, global_basis and set_global_position work them out.
   if (parent != nullptr) {
-    p.parent_world = parent->global_transform();
-    p.parent_basis = parent->global_basis();
+    p.parent_world = _parent_frame.transform(*parent);
+    p.parent_basis = _parent_frame.basis(*parent);
   }
   p.have_inverse = false;
   p.frame_valid = true;

@@ -28,6 +28,7 @@
 #include "scene/node.h"
 #include "scene/node_ref.h"
 #include "traffic/collisions.h"
+#include "traffic/world_frame.h"
 
 class Car;
 class MeshNode;
@@ -99,16 +100,9 @@ class RecoveryCrew : public Node {
   // The digger's flat unit forward (cos yaw, −sin yaw).
   Collisions::Flat forward_2d() const;
   // The digger's world position (home when there is no digger).
+  // (The crew works the digger's world pose out once and keeps it until the digger, or one of
+  // the parents it is placed in, is moved, turned or scaled.)
   glm::vec3 digger_position() const { return _digger_position(); }
-  // The digger's world pose is worked out once and kept until the crew moves or turns it, or
-  // its object's own position or rotation changes; its parent's world transform is kept
-  // until forget_pose(), for a world that may have moved the digger's parents (the traffic
-  // calls it at the start of every step, the crew at the start of its own).
-  void forget_pose() {
-    _pose.frame_valid = false;
-    _pose.position_valid = false;
-    _pose.yaw_valid = false;
-  }
   // The footprint of a digger centred at pos with the given yaw, grown by margin on every
   // side: front-left, front-right, rear-right, rear-left.
   static Collisions::Footprint footprint(const glm::vec3& pos, double yaw, double margin = 0.0);
@@ -228,7 +222,7 @@ class RecoveryCrew : public Node {
   void _set_digger_position(const glm::vec3& p);
   void _set_digger_yaw(double yaw);
   // The kept world pose of the digger (which must exist), worked out again when stale: the
-  // parent's world transform (the same until forget_pose), and from it and the digger's own
+  // parent's world transform (kept by a WorldFrame), and from it and the digger's own
   // position and rotation (compared bit for bit) its world position, yaw and flat forward.
   struct Pose {
     bool frame_valid = false;
@@ -293,4 +287,5 @@ class RecoveryCrew : public Node {
   // Working buffer of _car_in_the_way.
   mutable std::vector<const Car*> _near_then;
   mutable Pose _pose;
+  mutable WorldFrame _parent_frame;
 };

@@ -106,7 +106,6 @@ void TrafficManager::update(double dt) {
 void TrafficManager::step(double dt) {
   if (!level) return;
   _refresh_frame();
-  if (crew != nullptr) crew->forget_pose();
   elapsed += dt;
   lights[EAST]->advance(dt);
   lights[WEST]->advance(dt);
@@ -123,7 +122,7 @@ void TrafficManager::step(double dt) {
 }
 
 void TrafficManager::_refresh_frame() {
-  _frame = global_transform();
+  _frame = _own_frame.transform(*this);
   _frame_identity = _frame == glm::mat4(1.0F);
   _labels = Car::LabelFrame{this, _frame, false, 0};
 }

@@ -37,6 +37,7 @@
 #include "traffic/stop_rule.h"
 #include "traffic/traffic_light.h"
 #include "traffic/traffic_world.h"
+#include "traffic/world_frame.h"
 #include "voxel/model_library.h"
 
 class Camera;
@@ -296,6 +297,7 @@ class TrafficManager : public Node {
   template <class Found>
   void _cars_in(const Footprint& corners, double clearance, const Car* except, Found&& found) const;
 
+  WorldFrame _own_frame;  // keeps _frame while neither the manager nor its parents move
   glm::mat4 _frame{1.0F};
   bool _frame_identity = true;  // the usual case: then a car's own position is its world one
   Car::LabelFrame _labels;  // the cars' label placement this step (its clock read at most once)
