@@ -129,7 +129,6 @@ void Car::setup(const LanePath& lane, Dir direction, ModelLibrary::Vehicle kind,
 
 bool Car::is_honking() const { return _honk != nullptr && _honk->visible; }
 
-bool Car::needs_tow() const { return (crashed || stuck) && tow == NONE && !winched; }
 
 void Car::sync_transform() {
   if (!offroad) {

@@ -84,7 +84,7 @@ class Car : public Node {
   double rear_s() const { return s - half_length; }
   bool is_honking() const;
   // (crashed or stuck), no tow requested yet and not winched.
-  bool needs_tow() const;
+  bool needs_tow() const { return (crashed || stuck) && tow == NONE && !winched; }
 
   // Places the scene object from the fields (path and s, or ground_pos, heading, pitch, roll;
   // plus any spin). Keeps the scale.

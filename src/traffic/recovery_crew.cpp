@@ -123,6 +123,14 @@ bool RecoveryCrew::_alive(const Car* car) { return car != nullptr && !car->is_dy
 void RecoveryCrew::step(double dt) {
   // Without a digger (a world that has none) the requests simply wait.
   if (digger.get() == nullptr || _traffic == nullptr || !_level) return;
+  // Nothing the crew does in its step moves the digger's parents: their frame is looked at
+  // once, here, and taken as it is for the rest of the step.
+  (void)_digger_frame(*digger.get());
+  _frame_fixed = true;
+  struct Unfix {
+    bool& fixed;
+    ~Unfix() { fixed = false; }
+  } unfix{_frame_fixed};
   _clock += dt;
 
   switch (state) {
@@ -739,7 +747,8 @@ void RecoveryCrew::_update_cable() {
 RecoveryCrew::Pose& RecoveryCrew::_digger_frame(const Node& d) const {
   Pose& p = _pose;
   const Node* parent = d.top_level ? nullptr : d.parent();
-  if (p.frame_valid && p.node == &d && p.parent == parent && (parent == nullptr || _parent_frame.current(*parent))) {
+  if (p.frame_valid && p.node == &d && p.parent == parent &&
+      (parent == nullptr || _frame_fixed || _parent_frame.current(*parent))) {
     return p;
   }
   p.node = &d;

@@ -288,4 +288,5 @@ class RecoveryCrew : public Node {
   mutable std::vector<const Car*> _near_then;
   mutable Pose _pose;
   mutable WorldFrame _parent_frame;
+  bool _frame_fixed = false;  // inside the step: the parents' frame was checked at its start
 };

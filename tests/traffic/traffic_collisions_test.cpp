@@ -71,6 +71,50 @@ TEST(Crashes, HeadOnAtTheSumOfShrunkHalfLengths) {
   }
 }
 
+// Many cars of both directions: every head-on pair that touches crashes, and no other car,
+// whatever order the west lane's list holds its cars in (front first, as the lanes keep them,
+// the other way round, or shuffled) and with a long truck among them.
+TEST(Crashes, EveryTouchingPairAmongManyWhateverTheWestListsOrder) {
+  struct Pair {
+    double x;         // the east car's centre
+    double overlap;   // how far the shrunk bodies reach into each other (< 0: apart), m
+    ModelLibrary::Vehicle west_kind;
+  };
+  const std::vector<Pair> pairs = {
+      {12.0, 0.8, ModelLibrary::SEDAN},   {30.0, -0.7, ModelLibrary::SEDAN}, {47.0, 0.1, ModelLibrary::HATCH},
+      {61.0, 1.3, ModelLibrary::SEDAN},   {80.0, -2.0, ModelLibrary::TRUCK}, {96.0, 0.9, ModelLibrary::TRUCK},
+      {118.0, -0.1, ModelLibrary::SEDAN}, {140.0, 2.0, ModelLibrary::VAN},
+  };
+  constexpr double SHRINK = 0.95;  // the crash test's share of a car's length
+  for (const char* order : {"front first", "rear first", "shuffled"}) {
+    TrafficScene scene;
+    std::vector<Car*> east;
+    std::vector<Car*> west(pairs.size());
+    for (const Pair& p : pairs) east.push_back(scene.car(EAST, p.x, 0.0));
+    // The west list in the order made: front first is the smallest x first.
+    std::vector<std::size_t> made = {0, 1, 2, 3, 4, 5, 6, 7};
+    if (std::string(order) == "rear first") std::reverse(made.begin(), made.end());
+    if (std::string(order) == "shuffled") made = {3, 0, 6, 1, 7, 4, 2, 5};
+    for (const std::size_t k : made) {
+      Car* w = scene.car(WEST, 0.0, 0.0, pairs[k].west_kind);
+      w->path = traffic_test::straight_lane(EAST_Z, false);
+      const double centres = SHRINK * (east[k]->half_length + w->half_length) - pairs[k].overlap;
+      w->s = 160.0 - (pairs[k].x + centres);
+      w->sync_transform();
+      west[k] = w;
+    }
+    TrafficSeam::detect_crashes(*scene.traffic);
+    int touching = 0;
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+      const bool hit = pairs[k].overlap > 0.0;
+      EXPECT_EQ(east[k]->crashed, hit) << order << ", pair at x " << pairs[k].x;
+      EXPECT_EQ(west[k]->crashed, hit) << order << ", pair at x " << pairs[k].x;
+      touching += hit ? 1 : 0;
+    }
+    EXPECT_EQ(scene.traffic->crashes, touching) << order;
+  }
+}
+
 // Crashes are only looked for where cars end a step, so a hitch at game speed 3 must not
 // become one long step: a head-on pair 8 m apart closing at 28 m/s would end a 0.75 s step
 // 13 m past each other, never seen touching.
