@@ -1,5 +1,6 @@
 #include "render/proxy_box.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -18,11 +19,13 @@ MeshArrays build_proxy_box(const MeshArrays& surface) {
   }
   glm::dvec4 sum(0.0);
   double weight = 0.0;
+  double area_sum = 0.0;
   const bool colored = surface.colors.size() == surface.positions.size();
   for (std::size_t t = 0; t + 2 < surface.indices.size(); t += 3) {
     const auto at = [&](std::size_t k) { return static_cast<std::size_t>(surface.indices[t + k]); };
     const glm::vec3& a = surface.positions[at(0)];
     const double area = 0.5 * glm::length(glm::cross(surface.positions[at(1)] - a, surface.positions[at(2)] - a));
+    if (area > 0.0) area_sum += area;
     if (!colored || !(area > 0.0)) continue;
     for (std::size_t k = 0; k < 3; ++k) {
       const glm::vec4& c = surface.colors[at(k)];
@@ -35,6 +38,17 @@ MeshArrays build_proxy_box(const MeshArrays& surface) {
     const glm::dvec4 m = sum / weight;
     color = glm::vec4(linear_to_srgb(static_cast<float>(m.r)), linear_to_srgb(static_cast<float>(m.g)),
                       linear_to_srgb(static_cast<float>(m.b)), static_cast<float>(m.a));
+  }
+  // A model that fills its bounds only in part (a cone, a pole with a lamp arm) shows less
+  // than the box would: the box shrinks about its foot until its faces have the surface's area.
+  const glm::vec3 d = hi - lo;
+  const double box_area = 2.0 * (static_cast<double>(d.x) * d.y + static_cast<double>(d.y) * d.z +
+                                 static_cast<double>(d.z) * d.x);
+  if (box_area > 0.0 && area_sum < box_area) {
+    const auto s = static_cast<float>(std::max(MIN_PROXY_SCALE, std::sqrt(area_sum / box_area)));
+    const glm::vec3 foot(0.5F * (lo.x + hi.x), lo.y, 0.5F * (lo.z + hi.z));
+    lo = foot + (lo - foot) * s;
+    hi = foot + (hi - foot) * s;
   }
   for (int axis = 0; axis < 3; ++axis) {
     const int u = (axis + 1) % 3;

@@ -8,10 +8,14 @@
 #include "scene/mesh.h"
 
 // Twelve triangles (24 vertices, four per face with the face's normal), clockwise seen from
-// outside like every mesh of the game, every vertex in the surface's mean colour: the mean
+// outside like every mesh of the game. The box is the surface's bounds, shrunk about the
+// middle of its floor (by MIN_PROXY_SCALE at most) when the surface's triangles have less
+// area than the box's faces, so a thin or tapering model does not grow fatter. Every vertex
+// is in the surface's mean colour: the mean
 // over its triangles weighted by their areas, taken in linear light and given back as sRGB
 // (white for a surface without colours). Empty arrays for a surface without triangles.
 MeshArrays build_proxy_box(const MeshArrays& surface);
+inline constexpr double MIN_PROXY_SCALE = 0.5;
 
 // Whether a model whose bounds reach `radius` metres from their centre, that centre `depth`
 // metres ahead of the camera, covers fewer than `pixels` pixels across its radius in a view

@@ -9,9 +9,9 @@ namespace Quality {
 namespace {
 
 constexpr Level LEVELS[] = {
-    {0.5F, 0, 0, 4, false, 1, false, false, 8.0F},
-    {0.5F, 512, 1, 4, false, 2, false, false, 6.0F},
-    {0.625F, 1024, 1, 4, false, 3, false, true, 4.0F},
+    {0.5F, 0, 0, 4, false, 1, false, false, 5.0F},
+    {0.5F, 512, 1, 4, false, 2, false, false, 4.0F},
+    {0.625F, 1024, 1, 4, false, 3, false, true, 3.0F},
     {0.75F, 1024, 2, 12, true, 3, true, true},
     {0.875F, 2048, 2, 12, true, 5, true, true},
     {1.0F, 2048, 2, 12, true, 5, true, true},

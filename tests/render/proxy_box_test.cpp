@@ -32,19 +32,56 @@ MeshArrays two_quads(const glm::vec4& a, const glm::vec4& b) {
   return m;
 }
 
-TEST(RenderProxyBox, IsTheSurfaceBoundsWoundClockwiseFromOutside) {
+void bounds_of(const MeshArrays& m, glm::vec3* lo, glm::vec3* hi) {
+  *lo = glm::vec3(1e9F);
+  *hi = glm::vec3(-1e9F);
+  for (const glm::vec3& p : m.positions) {
+    *lo = glm::min(*lo, p);
+    *hi = glm::max(*hi, p);
+  }
+}
+
+TEST(RenderProxyBox, AClosedBoxStandsInForItselfAndASparseSurfaceShrinksAboutItsFoot) {
+  // The quads' 4 m² against the 28 m² of their bounds' faces (0,1,0)-(4,3,1): shrunk as far
+  // as it may be, about the middle of the floor (2, 1, 0.5).
+  const MeshArrays sparse = build_proxy_box(two_quads(glm::vec4(1), glm::vec4(1)));
+  glm::vec3 lo;
+  glm::vec3 hi;
+  bounds_of(sparse, &lo, &hi);
+  const auto s = static_cast<float>(MIN_PROXY_SCALE);
+  EXPECT_EQ(lo, glm::vec3(2.0F - 2.0F * s, 1.0F, 0.5F - 0.5F * s));
+  EXPECT_EQ(hi, glm::vec3(2.0F + 2.0F * s, 1.0F + 2.0F * s, 0.5F + 0.5F * s));
+  // A box's own faces cover its bounds exactly: its stand-in is the same box.
+  const MeshArrays again = build_proxy_box(sparse);
+  glm::vec3 lo2;
+  glm::vec3 hi2;
+  bounds_of(again, &lo2, &hi2);
+  EXPECT_EQ(lo2, lo);
+  EXPECT_EQ(hi2, hi);
+  // A box missing its floor has 5/6 of the area: scaled by the square root of that.
+  MeshArrays open = sparse;
+  open.indices.clear();
+  for (std::size_t t = 0; t < sparse.indices.size(); t += 3) {
+    if (sparse.normals[static_cast<std::size_t>(sparse.indices[t])].y < -0.5F) continue;
+    for (std::size_t k = 0; k < 3; ++k) open.indices.push_back(sparse.indices[t + k]);
+  }
+  const glm::vec3 d = hi - lo;
+  const float box_area = 2.0F * (d.x * d.y + d.y * d.z + d.z * d.x);
+  const float scale = std::sqrt((box_area - d.x * d.z) / box_area);
+  bounds_of(build_proxy_box(open), &lo2, &hi2);
+  EXPECT_NEAR(hi2.y - lo2.y, d.y * scale, 1e-4F);
+  EXPECT_NEAR(hi2.x - lo2.x, d.x * scale, 1e-4F);
+  EXPECT_FLOAT_EQ(lo2.y, lo.y);
+}
+
+TEST(RenderProxyBox, IsWoundClockwiseFromOutsideWithFaceNormals) {
   const MeshArrays box = build_proxy_box(two_quads(glm::vec4(1), glm::vec4(1)));
   ASSERT_TRUE(box.is_valid());
   ASSERT_EQ(box.triangle_count(), 12U);
   ASSERT_EQ(box.vertex_count(), 24U);
-  glm::vec3 lo(1e9F);
-  glm::vec3 hi(-1e9F);
-  for (const glm::vec3& p : box.positions) {
-    lo = glm::min(lo, p);
-    hi = glm::max(hi, p);
-  }
-  EXPECT_EQ(lo, glm::vec3(0, 1, 0));
-  EXPECT_EQ(hi, glm::vec3(4, 3, 1));
+  glm::vec3 lo;
+  glm::vec3 hi;
+  bounds_of(box, &lo, &hi);
   const glm::vec3 centre = 0.5F * (lo + hi);
   int facing[3][2] = {};
   for (std::size_t t = 0; t < box.indices.size(); t += 3) {
