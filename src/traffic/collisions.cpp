@@ -209,16 +209,30 @@ void TrafficManager::_refresh_obstacles() {
   }
 }
 
+const std::array<LaneInterval, 2>& TrafficManager::_lane_intrusions(const Footprint& corners) const {
+  const LanePath* lanes = level->lanes.data();
+  for (const LaneMemo& m : _lane_memo) {
+    if (m.lanes == lanes && std::memcmp(&m.corners, &corners, sizeof(Footprint)) == 0) return m.covered;
+  }
+  LaneMemo& m = _lane_memo[_lane_memo_next];
+  _lane_memo_next = (_lane_memo_next + 1) % _lane_memo.size();
+  m.lanes = lanes;
+  m.corners = corners;
+  m.covered = {Collisions::intrusion(level->lanes[EAST], corners), Collisions::intrusion(level->lanes[WEST], corners)};
+  return m.covered;
+}
+
 bool TrafficManager::in_lanes(const Footprint& corners) const {
   if (!level) return false;
-  return !Collisions::intrusion(level->lanes[EAST], corners).is_empty() ||
-         !Collisions::intrusion(level->lanes[WEST], corners).is_empty();
+  const std::array<LaneInterval, 2>& covered = _lane_intrusions(corners);
+  return !covered[EAST].is_empty() || !covered[WEST].is_empty();
 }
 
 bool TrafficManager::lanes_busy(const Footprint& corners) const {
   if (!level) return false;
+  const std::array<LaneInterval, 2>& covered = _lane_intrusions(corners);
   for (const Dir dir : {EAST, WEST}) {
-    const LaneInterval i = Collisions::intrusion(level->lanes[dir], corners);
+    const LaneInterval i = covered[dir];
     if (i.is_empty()) continue;
     for (const Car* car : cars(dir)) {
       // A moving car counts until its rear, not just its front, has passed the far end: a

@@ -124,13 +124,17 @@ void RecoveryCrew::step(double dt) {
   // Without a digger (a world that has none) the requests simply wait.
   if (digger.get() == nullptr || _traffic == nullptr || !_level) return;
   // Nothing the crew does in its step moves the digger's parents: their frame is looked at
-  // once, here, and taken as it is for the rest of the step.
-  (void)_digger_frame(*digger.get());
-  _frame_fixed = true;
+  // once, here (unless the traffic's step holds it already), and taken as it is for the rest
+  // of the step.
+  const bool held = _frame_fixed;
+  if (!held) hold_frame();
   struct Unfix {
-    bool& fixed;
-    ~Unfix() { fixed = false; }
-  } unfix{_frame_fixed};
+    RecoveryCrew& crew;
+    bool held;
+    ~Unfix() {
+      if (!held) crew.release_frame();
+    }
+  } unfix{*this, held};
   _clock += dt;
 
   switch (state) {
@@ -764,6 +768,14 @@ RecoveryCrew::Pose& RecoveryCrew::_digger_frame(const Node& d) const {
   p.yaw_valid = false;
   return p;
 }
+
+void RecoveryCrew::hold_frame() {
+  _frame_fixed = false;
+  if (const Node* d = digger.get()) (void)_digger_frame(*d);
+  _frame_fixed = true;
+}
+
+void RecoveryCrew::release_frame() { _frame_fixed = false; }
 
 const glm::vec3& RecoveryCrew::_digger_world_position(const Node& d) const {
   Pose& p = _digger_frame(d);

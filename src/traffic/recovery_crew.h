@@ -103,6 +103,11 @@ class RecoveryCrew : public Node {
   // (The crew works the digger's world pose out once and keeps it until the digger, or one of
   // the parents it is placed in, is moved, turned or scaled.)
   glm::vec3 digger_position() const { return _digger_position(); }
+  // Between these the digger's parents are taken to stay where they are: their frame is
+  // checked by hold_frame and not again until release_frame (the traffic's step, which moves
+  // no parent of the digger, holds it from start to end; the crew's own step does when not).
+  void hold_frame();
+  void release_frame();
   // The footprint of a digger centred at pos with the given yaw, grown by margin on every
   // side: front-left, front-right, rear-right, rear-left.
   static Collisions::Footprint footprint(const glm::vec3& pos, double yaw, double margin = 0.0);

@@ -106,6 +106,7 @@ void TrafficManager::update(double dt) {
 void TrafficManager::step(double dt) {
   if (!level) return;
   _refresh_frame();
+  if (crew != nullptr) crew->hold_frame();
   elapsed += dt;
   lights[EAST]->advance(dt);
   lights[WEST]->advance(dt);
@@ -117,7 +118,10 @@ void TrafficManager::step(double dt) {
   _maybe_go_rogue(dt);
   _update_loose(dt);
   _detect_crashes();
-  if (crew != nullptr) crew->step(dt);
+  if (crew != nullptr) {
+    crew->step(dt);
+    crew->release_frame();
+  }
   _labels.parent = nullptr;  // a phase run by itself places labels from the tree
 }
 

@@ -308,5 +308,15 @@ class TrafficManager : public Node {
   std::array<const LanePath*, 2> _blocking_lane{};
   std::array<std::vector<Footprint>, 2> _blocking_seen;
   std::array<std::vector<LaneInterval>, 2> _blocking_covered;
+  // What of each lane the latest few footprints asked about by in_lanes and lanes_busy cover
+  // (the crew asks about the same few many times while it waits or turns).
+  struct LaneMemo {
+    const LanePath* lanes = nullptr;  // none: unused
+    Footprint corners{};
+    std::array<LaneInterval, 2> covered{};
+  };
+  const std::array<LaneInterval, 2>& _lane_intrusions(const Footprint& corners) const;
+  mutable std::array<LaneMemo, 4> _lane_memo{};
+  mutable std::size_t _lane_memo_next = 0;
   std::array<std::vector<Extent>, 2> _extents;  // working buffers of the crash pass
 };
