@@ -267,19 +267,30 @@ void Car::update_patience(double delta, LabelFrame& frame) {
     }
     return anchor;
   };
+  // How high a label bobs now: from the clock at every look, or once a step for all the
+  // traffic's cars (the same time, so the same height).
+  const auto bob = [](double amplitude, double period, double t) {
+    return static_cast<float>(amplitude * std::fabs(detmath::sin(t / period)));
+  };
   const auto real_ms = [&]() -> double {
-    if (frame.parent == nullptr) return static_cast<double>(SceneTree::real_time_ms_of(*this));
     if (!frame.have_time) {
       frame.real_ms = SceneTree::real_time_ms_of(*this);
       frame.have_time = true;
     }
     return static_cast<double>(frame.real_ms);
   };
+  const auto lift = [&](double amplitude, double period, bool& have, float& kept) -> float {
+    if (frame.parent == nullptr) return bob(amplitude, period, static_cast<double>(SceneTree::real_time_ms_of(*this)));
+    if (!have) {
+      kept = bob(amplitude, period, real_ms());
+      have = true;
+    }
+    return kept;
+  };
 
   if (tow_shown) {
-    const double t = real_ms();
-    const double lift = TOW_BOB * std::fabs(detmath::sin(t / 200.0));
-    _tow_label->set_position(get_anchor() + glm::vec3(0.0F, static_cast<float>(lift), 0.0F));
+    const float up = lift(TOW_BOB, 200.0, frame.have_tow_lift, frame.tow_lift);
+    _tow_label->set_position(get_anchor() + glm::vec3(0.0F, up, 0.0F));
   }
 
   if (crashed || winched) {
@@ -297,9 +308,8 @@ void Car::update_patience(double delta, LabelFrame& frame) {
   if (_honk == nullptr) return;
   _honk->visible = honking;
   if (honking) {
-    const double t = real_ms();
-    const double lift = HONK_BOB * std::fabs(detmath::sin(t / 120.0));
-    _honk->set_position(get_anchor() + glm::vec3(0.0F, static_cast<float>(lift), 0.0F));
+    const float up = lift(HONK_BOB, 120.0, frame.have_honk_lift, frame.honk_lift);
+    _honk->set_position(get_anchor() + glm::vec3(0.0F, up, 0.0F));
   }
 }
 

@@ -113,6 +113,10 @@ class Car : public Node {
     glm::mat4 parent_to_world{1.0F};
     bool have_time = false;
     std::uint64_t real_ms = 0;
+    bool have_tow_lift = false;  // how high the labels bob this step, worked out once
+    float tow_lift = 0.0F;
+    bool have_honk_lift = false;
+    float honk_lift = 0.0F;
   };
   // The same, with the labels placed from frame when frame.parent is this car's parent (as
   // they would be from the tree: the same world position, the same clock).

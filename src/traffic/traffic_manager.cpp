@@ -128,7 +128,9 @@ void TrafficManager::step(double dt) {
 void TrafficManager::_refresh_frame() {
   _frame = _own_frame.transform(*this);
   _frame_identity = _frame == glm::mat4(1.0F);
-  _labels = Car::LabelFrame{this, _frame, false, 0};
+  _labels = Car::LabelFrame{};
+  _labels.parent = this;
+  _labels.parent_to_world = _frame;
 }
 
 
