@@ -344,31 +344,10 @@ void TrafficManager::_detect_crashes() {
   // apart along x, so the pair test's own first rejection is made here from a table.
   _fill_extents(_east, _extents[EAST]);
   _fill_extents(_west, _extents[WEST]);
-  // West cars, front first, drive towards −x, so along their list x grows (on any road that
-  // does not fold back on itself; checked). Then for each east car only the run of west cars
-  // that can be within reach in x is looked at: the pairs tried are those of the whole double
-  // loop, in the same order (a margin of a micrometre keeps rounding out of the reach; any
-  // x not finite, and the whole loop runs).
-  const std::vector<Extent>& west = _extents[WEST];
-  const bool west_sorted =
-      std::all_of(west.begin(), west.end(), [](const Extent& e) { return std::isfinite(e.x); }) &&
-      std::is_sorted(west.begin(), west.end(), [](const Extent& p, const Extent& q) { return p.x < q.x; });
-  double west_half = 0.0;
-  for (const Extent& b : west) west_half = std::max(west_half, b.half_length);
   for (std::size_t i = 0; i < _east.size(); ++i) {
     const Extent& a = _extents[EAST][i];
-    std::size_t j = 0;
-    std::size_t end = west.size();
-    if (west_sorted) {
-      const double reach = a.half_length + west_half + 1.0 + 1e-6;
-      const auto near = [](const Extent& e, double x) { return e.x < x; };
-      j = static_cast<std::size_t>(std::lower_bound(west.begin(), west.end(), a.x - reach, near) - west.begin());
-      end = static_cast<std::size_t>(std::lower_bound(west.begin() + static_cast<std::ptrdiff_t>(j), west.end(),
-                                                      a.x + reach, [](const Extent& e, double x) { return !(e.x > x); }) -
-                                     west.begin());
-    }
-    for (; j < end; ++j) {
-      const Extent& b = west[j];
+    for (std::size_t j = 0; j < _west.size(); ++j) {
+      const Extent& b = _extents[WEST][j];
       if (std::fabs(a.x - b.x) > a.half_length + b.half_length + 1.0) continue;
       _check_pair(*_east[i], *_west[j]);
     }
