@@ -7,6 +7,7 @@
 # be silent (engines, ambience); and no sample may leave [-1, 1]. Skipped where xvfb-run or
 # sox is missing.
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/xvfb_display.cmake)
 
 find_program(XVFB_RUN xvfb-run)
 find_program(SOX sox)
@@ -22,7 +23,7 @@ set(wav ${OUT}/sound.wav)
 set(ENV{HOBRANE_DATA_DIR} ${OUT}/data)
 set(ENV{SDL_AUDIODRIVER} disk)
 set(ENV{SDL_DISKAUDIOFILE} ${raw})
-execute_process(COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x720x24" ${EXE} --seed=12345 --taptest
+execute_process(COMMAND ${XVFB_RUN} ${xvfb_args} ${EXE} --seed=12345 --taptest
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 600)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "hobrane --seed=12345 --taptest exited with ${rc}:\n${out}\n${err}")

@@ -6,6 +6,7 @@
 # EXPECT and EXPECT2 must each match somewhere in the output, REJECT nowhere.
 # Without xvfb-run the test is skipped (tools/install-deps.sh installs it).
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/xvfb_display.cmake)
 
 find_program(XVFB_RUN xvfb-run)
 if(NOT XVFB_RUN)
@@ -25,7 +26,7 @@ foreach(run RANGE 1 ${RUNS})
   file(REMOVE_RECURSE ${dir})
   file(MAKE_DIRECTORY ${dir})
   set(ENV{HOBRANE_DATA_DIR} ${dir})
-  execute_process(COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x720x24" ${EXE} ${ARGS}
+  execute_process(COMMAND ${XVFB_RUN} ${xvfb_args} ${EXE} ${ARGS}
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 600)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "run ${run}: hobrane ${ARGS} exited with ${rc}:\n${out}\n${err}")

@@ -9,11 +9,12 @@
 # growth:     a level drawn with geometry buffers that start tiny and have to grow many times
 #             gives exactly the picture drawn with roomy ones.
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/xvfb_display.cmake)
 
 find_program(XVFB_RUN xvfb-run)
 set(launcher)
 if(XVFB_RUN)
-  set(launcher ${XVFB_RUN} -a -s "-screen 0 1280x720x24")
+  set(launcher ${XVFB_RUN} ${xvfb_args})
 elseif(NOT DEFINED ENV{DISPLAY})
   message(FATAL_ERROR "no xvfb-run and no DISPLAY: run tools/install-deps.sh (xvfb, xauth)")
 endif()

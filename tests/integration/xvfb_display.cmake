@@ -1,0 +1,10 @@
+# xvfb-run's arguments for a window test's virtual display, included by the scripts that open
+# windows. The window tests run side by side, so each one starts its search for a free display
+# at a number of its own (-DXVFB_SERVERNUM, handed out by tests/CMakeLists.txt; 99 when a
+# script is run by hand), and -a moves on to the next free number when that one is taken (by a
+# display still closing, or by a test of another build tree on the same machine). -n must come
+# before -a: xvfb-run starts the search when it reads -a.
+if(NOT DEFINED XVFB_SERVERNUM)
+  set(XVFB_SERVERNUM 99)
+endif()
+set(xvfb_args -n ${XVFB_SERVERNUM} -a -s "-screen 0 1280x720x24")
