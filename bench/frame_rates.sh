@@ -87,7 +87,7 @@ for view in "${view_list[@]}"; do
       HOBRANE_STATS=1 timeout $((seconds + 7)) xvfb-run -a -s "-screen 0 ${size}x24" \
         "$binary" --seed=12345 --auto --skip-briefing --mute --window="$size" $extra "${quality_arg[@]}" \
         > /dev/null 2> "$log" || true
-      lines=$(grep '^render:' "$log" | tail -n "$seconds" || true)
+      lines=$(grep -a '^render:' "$log" | tail -n "$seconds" || true)
       if [[ -z "$lines" ]]; then
         printf '%-7s %-8s %-44s %7s\n' "$view" "$q" "$binary" "no frames"
         continue
