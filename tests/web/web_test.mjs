@@ -333,7 +333,11 @@ test('phone_plays_with_touches', async () => {
   fs.writeFileSync(path.join(shotsDir, 'web-phone-title.png'), await page.screenshot({ type: 'png' }));
   // A touch on the seed field gives the hidden text input the focus (a phone's keyboard opens
   // for it); what is typed there reaches the field.
+  // The game takes the touch in its next frame, which a starved software renderer may draw
+  // seconds later: wait for the focus to move rather than a fixed time.
   await touch(page, s.seed_field[0], s.seed_field[1]);
+  await page.waitForFunction(() => document.activeElement && document.activeElement.id === 'hobrane-text',
+                             { timeout: 20000, polling: 100 }).catch(() => {});
   const focused = await page.evaluate(() => document.activeElement && document.activeElement.id);
   assert(focused === 'hobrane-text', `the seed field's touch focused ${focused}, not the hidden text input`);
   await page.keyboard.type('12345', { delay: 30 });
