@@ -603,7 +603,9 @@ void Main::_run_simtest() {
 
   traffic = _level_root->make_child<TrafficManager>("Traffic");
   _apply_traffic_flags();
-  traffic->setup(level, _traffic_world());
+  TrafficWorld world = _traffic_world();
+  world.car_looks = false;  // nothing is drawn: the cars need no models or headlight pools
+  traffic->setup(level, std::move(world));
   traffic->running = false;  // only this loop steps it
 
   if (Options::has(_args, "chaos")) {

@@ -74,7 +74,8 @@ Car::Car(std::string node_name) : Node(std::move(node_name)) {}
 
 Car::~Car() = default;
 
-void Car::setup(const LanePath& lane, Dir direction, ModelLibrary::Vehicle kind, int colour_index, double speed) {
+void Car::setup(const LanePath& lane, Dir direction, ModelLibrary::Vehicle kind, int colour_index, double speed,
+                bool looks) {
   path = lane;
   dir = direction;
   vehicle = kind;
@@ -87,14 +88,16 @@ void Car::setup(const LanePath& lane, Dir direction, ModelLibrary::Vehicle kind,
   s = half_length;
   v = ENTRY_SPEED_FACTOR * speed;
 
-  _model = make_child<MeshNode>(ModelLibrary::vehicle_mesh(kind, colour_index), "Model");
+  if (looks) {
+    _model = make_child<MeshNode>(ModelLibrary::vehicle_mesh(kind, colour_index), "Model");
 
-  // The pool quad's texture is brightest along its +z edge; turn that edge to the nose.
-  _pool = make_child<MeshNode>(MeshBuilders::flat_quad({POOL_WIDTH, POOL_LENGTH}, SharedMaterials::light_pool()),
-                               "HeadlightPool");
-  _pool->set_basis(glm::mat3(glm::vec3(0.0F, 0.0F, 1.0F), UP, glm::vec3(-1.0F, 0.0F, 0.0F)));
-  _pool->set_position({static_cast<float>(half_length) + POOL_LENGTH / 2.0F, POOL_LIFT, 0.0F});
-  _pool->cast_shadow = false;
+    // The pool quad's texture is brightest along its +z edge; turn that edge to the nose.
+    _pool = make_child<MeshNode>(MeshBuilders::flat_quad({POOL_WIDTH, POOL_LENGTH}, SharedMaterials::light_pool()),
+                                 "HeadlightPool");
+    _pool->set_basis(glm::mat3(glm::vec3(0.0F, 0.0F, 1.0F), UP, glm::vec3(-1.0F, 0.0F, 0.0F)));
+    _pool->set_position({static_cast<float>(half_length) + POOL_LENGTH / 2.0F, POOL_LIFT, 0.0F});
+    _pool->cast_shadow = false;
+  }
 
   _honk = make_child<TextLabel>("Honk");
   _honk->text = "HONK!";

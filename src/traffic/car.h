@@ -78,7 +78,10 @@ class Car : public Node {
 
   // Builds the car at the start of its lane: rear at s = 0, v = ENTRY_SPEED_FACTOR × speed, model,
   // headlight pool, hidden labels, then pops in from scale 0.01.
-  void setup(const LanePath& lane, Dir direction, ModelLibrary::Vehicle kind, int colour_index, double speed);
+  // looks: with the voxel model and the headlight pool (without them, model() and
+  // headlight_pool() are null; nothing of the traffic reads them).
+  void setup(const LanePath& lane, Dir direction, ModelLibrary::Vehicle kind, int colour_index, double speed,
+             bool looks = true);
 
   double front_s() const { return s + half_length; }
   double rear_s() const { return s - half_length; }

@@ -47,6 +47,7 @@ void TrafficManager::setup(std::shared_ptr<LevelData> data, TrafficWorld world) 
   if (!data) return;
   level = std::move(data);
   _remesh = std::move(world.remesh);
+  _car_looks = world.car_looks;
   _rng.set_seed(static_cast<std::uint64_t>(SeedUtil::stream(level->seed_value, SALT_TRAFFIC)));
   _rogue_rng.set_seed(static_cast<std::uint64_t>(SeedUtil::stream(level->seed_value, SALT_ROGUES)));
   _refresh_frame();
@@ -138,7 +139,7 @@ void TrafficManager::_refresh_frame() {
 
 Car* TrafficManager::_make_car(Dir dir, ModelLibrary::Vehicle kind, double speed, int colour_index) {
   auto* car = make_child<Car>();
-  car->setup(level->lanes[dir], dir, kind, colour_index, speed);
+  car->setup(level->lanes[dir], dir, kind, colour_index, speed, _car_looks);
   _lane(dir).push_back(car);
   spawned += 1;
   return car;

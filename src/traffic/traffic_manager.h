@@ -277,6 +277,7 @@ class TrafficManager : public Node {
   Rng _rng;
   Rng _rogue_rng;
   std::function<void(const BlockRect&)> _remesh;  // redraws terrain a landslide changed
+  bool _car_looks = true;  // cars get their model and headlight pool (TrafficWorld::car_looks)
   bool _any_tapped = false;
   std::array<MeshNode*, 2> _stop_lines{};
 

@@ -20,4 +20,7 @@ struct TrafficWorld {
   std::vector<MeshNode*> prop_nodes;
   // Redraws the blocks of an area the terrain changed in; none: nothing is redrawn.
   std::function<void(const BlockRect&)> remesh;
+  // Whether each car gets the parts it is only seen by: its voxel model and its headlight
+  // pool. The headless run, which draws nothing, leaves them out (the traffic reads neither).
+  bool car_looks = true;
 };

@@ -15,6 +15,7 @@
 #include "scene/scene_tree.h"
 #include "traffic/auto_director.h"
 #include "traffic/car.h"
+#include "traffic/recovery_crew.h"
 #include "traffic/traffic_manager.h"
 #include "world/world_builder.h"
 
@@ -35,7 +36,9 @@ struct TrafficRun {
   Player player;
   std::vector<std::string> faults;  // the first few broken checks
 
-  TrafficRun(std::int64_t seed, Player who, bool impatient) : level(LevelGenerator::generate(seed)), player(who) {
+  // car_looks: whether cars get their model and headlight pool (the headless run leaves them out).
+  TrafficRun(std::int64_t seed, Player who, bool impatient, bool car_looks = true)
+      : level(LevelGenerator::generate(seed)), player(who) {
     test_materials::ensure();
     world.build(level, tree.root());
     traffic = tree.root().make_child<TrafficManager>("Traffic");
@@ -43,7 +46,9 @@ struct TrafficRun {
       traffic->rogue_patience = 6.0;
       traffic->rogue_chance = TrafficManager::ROGUE_CHANCE_PER_SECOND * 10.0;
     }
-    traffic->setup(level, {world.digger, world.prop_nodes, [this](const BlockRect& area) { world.remesh(area); }});
+    TrafficWorld parts{world.digger, world.prop_nodes, [this](const BlockRect& area) { world.remesh(area); }};
+    parts.car_looks = car_looks;
+    traffic->setup(level, std::move(parts));
     traffic->running = false;
     if (who == Player::CARELESS) {
       traffic->lights[EAST]->force_state(TrafficLight::GREEN);

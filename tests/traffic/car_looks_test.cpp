@@ -1,0 +1,74 @@
+// The headless run builds its cars without the parts they are only seen by (the voxel model
+// and the headlight pool). Nothing the traffic decides may depend on them: the same level
+// with and without them must run identically, car for car and step for step.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "traffic_run.h"
+
+namespace {
+
+using traffic_test::Player;
+using traffic_test::TrafficRun;
+
+struct LooksCase {
+  std::int64_t seed;
+  Player player;
+  bool impatient;
+};
+
+class CarLooks : public ::testing::TestWithParam<LooksCase> {};
+
+TEST_P(CarLooks, TrafficRunsTheSameWithoutThem) {
+  const LooksCase c = GetParam();
+  TrafficRun seen(c.seed, c.player, c.impatient, true);
+  TrafficRun unseen(c.seed, c.player, c.impatient, false);
+  bool checked_parts = false;
+  for (int step = 0; step < 30 * 400; ++step) {
+    seen.step();
+    unseen.step();
+    const TrafficManager& a = *seen.traffic;
+    const TrafficManager& b = *unseen.traffic;
+    ASSERT_EQ(a.spawned, b.spawned) << "t=" << a.elapsed;
+    ASSERT_EQ(a.passed, b.passed) << "t=" << a.elapsed;
+    ASSERT_EQ(a.crashes, b.crashes) << "t=" << a.elapsed;
+    ASSERT_EQ(a.recovered, b.recovered) << "t=" << a.elapsed;
+    ASSERT_EQ(a.loose_cars().size(), b.loose_cars().size()) << "t=" << a.elapsed;
+    for (const Dir dir : {EAST, WEST}) {
+      const std::vector<Car*>& lane_a = a.cars(dir);
+      const std::vector<Car*>& lane_b = b.cars(dir);
+      ASSERT_EQ(lane_a.size(), lane_b.size()) << "t=" << a.elapsed;
+      for (std::size_t i = 0; i < lane_a.size(); ++i) {
+        ASSERT_EQ(lane_a[i]->s, lane_b[i]->s) << "t=" << a.elapsed << " car " << i;
+        ASSERT_EQ(lane_a[i]->v, lane_b[i]->v) << "t=" << a.elapsed << " car " << i;
+        ASSERT_EQ(lane_a[i]->global_position(), lane_b[i]->global_position()) << "t=" << a.elapsed;
+        ASSERT_EQ(lane_a[i]->is_honking(), lane_b[i]->is_honking()) << "t=" << a.elapsed;
+        if (!checked_parts) {
+          EXPECT_NE(lane_a[i]->model(), nullptr);
+          EXPECT_NE(lane_a[i]->headlight_pool(), nullptr);
+          EXPECT_EQ(lane_b[i]->model(), nullptr);
+          EXPECT_EQ(lane_b[i]->headlight_pool(), nullptr);
+          checked_parts = true;
+        }
+      }
+    }
+  }
+  EXPECT_TRUE(checked_parts) << "no car ever came";
+  // The runs went through what can go wrong on the road, not only a quiet queue.
+  EXPECT_GT(seen.traffic->passed, 0);
+  if (c.player == Player::CARELESS) EXPECT_GT(seen.traffic->crashes, 0);
+  EXPECT_TRUE(seen.faults.empty()) << seen.faults.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, CarLooks,
+                         ::testing::Values(LooksCase{12345, Player::DIRECTOR, false},
+                                           LooksCase{20, Player::DIRECTOR, true},
+                                           LooksCase{12345, Player::CARELESS, true}),
+                         [](const ::testing::TestParamInfo<LooksCase>& info) {
+                           return "seed" + std::to_string(info.param.seed) +
+                                  (info.param.player == Player::CARELESS ? "_careless" : "_director") +
+                                  (info.param.impatient ? "_impatient" : "");
+                         });
+
+}  // namespace
