@@ -244,7 +244,6 @@ void GlRenderer::_fill_frame_block(const Environment& env, const Camera& camera,
   // The sky takes its share of the fog as the fog would stand at the far plane.
   const double far_fog = 1.0 - std::exp(-std::max(env.fog_density, 0.0) * camera.far_clip);
   f.fog_sky = glm::vec4(static_cast<float>(std::clamp(env.fog_sky_affect, 0.0, 1.0) * far_fog), 0.0F, 0.0F, 0.0F);
-  f.quality = glm::vec4(static_cast<float>(_level.shadow_taps), _level.specular ? 0.0F : 1.0F, 0.0F, 0.0F);
 }
 
 void GlRenderer::_fill_material_block() {

@@ -72,7 +72,6 @@ struct FrameBlock {
   glm::vec4 fog_color;
   glm::vec4 fog;
   glm::vec4 fog_sky;
-  glm::vec4 quality;  // x: shadow filter taps (12 or 4); y: 1 for diffuse light only
 };
 
 struct MaterialBlock {

@@ -26,7 +26,6 @@ layout(std140) uniform Frame {
   vec4 u_fog_color;         // rgb; w: 1 when fog is on
   vec4 u_fog;               // density, height, height density, sun scatter
   vec4 u_fog_sky;           // x: how much of the fog the sky takes
-  vec4 u_quality;           // x: shadow filter taps, 12 or 4; y: 1 for diffuse light only
 };
 )";
 

@@ -8,11 +8,7 @@
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/xvfb_display.cmake)
 
-find_program(XVFB_RUN xvfb-run)
-if(NOT XVFB_RUN)
-  message("SKIPPED: xvfb-run is missing, so the game cannot open a window here (tools/install-deps.sh installs xvfb)")
-  return()
-endif()
+xvfb_launcher_or_skip()
 if(NOT DEFINED RUNS)
   set(RUNS 1)
 endif()
@@ -26,7 +22,7 @@ foreach(run RANGE 1 ${RUNS})
   file(REMOVE_RECURSE ${dir})
   file(MAKE_DIRECTORY ${dir})
   set(ENV{HOBRANE_DATA_DIR} ${dir})
-  execute_process(COMMAND ${XVFB_RUN} ${xvfb_args} ${EXE} ${ARGS}
+  execute_process(COMMAND ${launcher} ${EXE} ${ARGS}
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 600)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "run ${run}: hobrane ${ARGS} exited with ${rc}:\n${out}\n${err}")

@@ -10,12 +10,7 @@
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/xvfb_display.cmake)
 
-find_program(XVFB_RUN xvfb-run)
-if(NOT XVFB_RUN)
-  message("SKIPPED: xvfb-run is missing, so the game cannot open a window here (tools/install-deps.sh installs xvfb)")
-  return()
-endif()
-set(launcher ${XVFB_RUN} ${xvfb_args})
+xvfb_launcher_or_skip()
 file(MAKE_DIRECTORY ${OUT})
 # The game records every level it plays: keep that away from the player's own file.
 set(ENV{HOBRANE_DATA_DIR} ${OUT})

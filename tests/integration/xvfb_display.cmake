@@ -8,3 +8,15 @@ if(NOT DEFINED XVFB_SERVERNUM)
   set(XVFB_SERVERNUM 99)
 endif()
 set(xvfb_args -n ${XVFB_SERVERNUM} -a -s "-screen 0 1280x720x24")
+
+# The command prefix that runs a program in such a display, as `launcher`; without xvfb-run
+# the calling script says the test is skipped and ends (a macro, so its return() ends the
+# script that called it).
+macro(xvfb_launcher_or_skip)
+  find_program(XVFB_RUN xvfb-run)
+  if(NOT XVFB_RUN)
+    message("SKIPPED: xvfb-run is missing, so the game cannot open a window here (tools/install-deps.sh installs xvfb)")
+    return()
+  endif()
+  set(launcher ${XVFB_RUN} ${xvfb_args})
+endmacro()
