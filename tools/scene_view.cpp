@@ -40,6 +40,7 @@
 #include "scene/sprite.h"
 #include "scene/text_label.h"
 #include "traffic/auto_director.h"
+#include "traffic/simulation.h"
 #include "traffic/traffic_manager.h"
 #include "voxel/chunk_mesher.h"
 #include "voxel/model_library.h"
@@ -345,14 +346,15 @@ struct LevelScene {
   std::unique_ptr<WorldBuilder> world;
   TrafficManager* traffic = nullptr;
   std::unique_ptr<AutoDirector> director;
+  std::unique_ptr<Simulation> simulation;
 };
 
-// The director decides before the traffic steps, as in the game.
-class DirectorNode : public Node {
+// The traffic's fixed steps for each frame's time, the director deciding in each, as in the game.
+class SimulationNode : public Node {
  public:
-  explicit DirectorNode(LevelScene* s) : Node("Director"), _scene(s) {}
+  explicit SimulationNode(LevelScene* s) : Node("Simulation"), _scene(s) {}
   void update(double dt) override {
-    if (_scene->director) _scene->director->update(dt);
+    if (_scene->simulation && _scene->traffic->running) _scene->simulation->advance(dt);
   }
 
  private:
@@ -363,12 +365,13 @@ void build_level(Node& root, long long seed, bool director, LevelScene& out) {
   out.level = LevelGenerator::generate(seed);
   out.world = std::make_unique<WorldBuilder>();
   Node* level_root = root.make_child<Node>("Level");
-  level_root->make_child<DirectorNode>(&out);
+  level_root->make_child<SimulationNode>(&out);
   out.world->build(out.level, *level_root);
   out.traffic = level_root->make_child<TrafficManager>("Traffic");
   out.traffic->setup(out.level, {out.world->digger, out.world->prop_nodes,
                                   [w = out.world.get()](const BlockRect& area) { w->remesh(area); }});
   if (director) out.director = std::make_unique<AutoDirector>(*out.traffic);
+  out.simulation = std::make_unique<Simulation>(*out.traffic, out.director.get());
 }
 
 

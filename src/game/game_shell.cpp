@@ -298,6 +298,7 @@ Task Main::start_level(std::int64_t new_seed, bool play) {
   co_await tree()->next_frame();
 
   if (_level_root != nullptr) _level_root->queue_free();
+  simulation.reset();
   director.reset();
   traffic = nullptr;
   // The old builder points into the old level's objects, which go at the end of this frame.
@@ -361,6 +362,12 @@ Task Main::start_level(std::int64_t new_seed, bool play) {
     // The menu keeps its loading view until the caller opens the title menu.
     director = std::make_unique<AutoDirector>(*traffic);
     _frame_start_view();
+  }
+  simulation = std::make_unique<Simulation>(*traffic, director.get());
+  _level_started_ms = SceneTree::real_time_ms_of(*this);
+  _level_timings = {t1 - t0, t2 - t1};
+  if (const std::optional<double> quit_after = Options::quit_after_seconds(_args)) {
+    simulation->set_step_limit(Simulation::steps_in(*quit_after));
   }
   _set_speed(0);
   _starting = false;
@@ -447,7 +454,16 @@ void Main::update(double dt) {
   // The builder of the level replaced last frame: its scene objects are gone now.
   _previous_world.reset();
   if (traffic == nullptr) return;
-  if (director && !tree()->paused()) director->update(dt);
+  // The level's fixed steps for this frame's scaled time: the director decides in each step,
+  // before the traffic moves. Paused, or held by the briefing, nothing advances.
+  if (simulation && traffic->running && !tree()->paused()) {
+    simulation->advance(dt);
+    if (simulation->at_step_limit() && !_quit_requested) {
+      _print_summary(simulation->seconds(), _level_timings[0], _level_timings[1],
+                     SceneTree::real_time_ms_of(*this) - _level_started_ms);
+      _quit(0);
+    }
+  }
   if (playing) hud->refresh(seed_value, day_night->clock_text(), traffic->score(), traffic->passed, traffic->crashes);
   day_night->set_shadow_distance(DayNightCycle::shadow_distance_for(rig->distance));
   if (_shake > 0.0) {
@@ -575,17 +591,6 @@ void Main::_apply_traffic_flags() {
   }
 }
 
-std::int64_t Main::simtest_steps(double seconds, double dt) {
-  if (!(dt > 0.0) || !(seconds > 0.0)) return 0;
-  const double q = seconds / dt;
-  // Past 2^53 whole numbers are all a double can hold; the run would never end anyway.
-  constexpr double LIMIT = 9007199254740992.0;
-  if (!(q < LIMIT)) return static_cast<std::int64_t>(LIMIT);
-  const double nearest = std::round(q);
-  if (std::fabs(q - nearest) <= 1e-9 * std::max(1.0, q)) return static_cast<std::int64_t>(nearest);
-  return static_cast<std::int64_t>(std::floor(q));
-}
-
 void Main::_run_simtest() {
   const double seconds = Options::simtest_seconds(_args);
   const std::int64_t seed = SeedUtil::parse(Options::value_or(_args, "seed", DEFAULT_SIMTEST_SEED));
@@ -614,14 +619,12 @@ void Main::_run_simtest() {
   } else {
     director = std::make_unique<AutoDirector>(*traffic);
   }
+  simulation = std::make_unique<Simulation>(*traffic, director.get());
 
-  const std::int64_t steps = simtest_steps(seconds);
-  std::size_t max_cars = 0;
+  const std::int64_t steps = Simulation::steps_in(seconds);
   int released = traffic->recovered;
   for (std::int64_t i = 0; i < steps; ++i) {
-    if (director) director->update(SIMTEST_DT);
-    traffic->step(SIMTEST_DT);
-    max_cars = std::max(max_cars, traffic->all_car_count());
+    simulation->step();
     // No frame ends here to free the cars that left, nor to end the lifts of towed cars: a
     // long run would grow by every car. A car leaves every list only when the crew lets it
     // go (and is counted recovered) or when it gets through (and is freed at once), so the
@@ -633,19 +636,21 @@ void Main::_run_simtest() {
     tree()->free_queued();
   }
   const std::uint64_t t3 = SceneTree::real_time_ms_of(*this);
+  _print_summary(seconds, t1 - t0, t2 - t1, t3 - t2);
+  _quit(0);
+}
 
+void Main::_print_summary(double seconds, std::uint64_t generate_ms, std::uint64_t mesh_ms, std::uint64_t sim_ms) {
   int waiting_for_tow = 0;
   for (const Car* car : traffic->all_cars()) waiting_for_tow += car->crashed || car->stuck ? 1 : 0;
-
-  _print(format("SIMTEST seed=%" PRId64 " works=%.0f..%.0f closed=%s", seed, level->works_start_x,
+  _print(format("SIMTEST seed=%" PRId64 " works=%.0f..%.0f closed=%s", seed_value, level->works_start_x,
                 level->works_end_x, level->closed_dir == EAST ? "EAST" : "WEST"));
-  _print(format("SIMTEST timings: generate=%" PRIu64 "ms mesh=%" PRIu64 "ms sim=%" PRIu64 "ms", t1 - t0, t2 - t1,
-                t3 - t2));
+  _print(format("SIMTEST timings: generate=%" PRIu64 "ms mesh=%" PRIu64 "ms sim=%" PRIu64 "ms", generate_ms, mesh_ms,
+                sim_ms));
   _print(format("SIMTEST result: seconds=%.0f passed=%d crashes=%d anger=%.1f score=%d max_cars=%zu", seconds,
-                traffic->passed, traffic->crashes, traffic->anger, traffic->score(), max_cars));
+                traffic->passed, traffic->crashes, traffic->anger, traffic->score(), simulation->max_cars()));
   _print(format("SIMTEST rogues: jumpers=%d stuck=%d landslides=%d recovered=%d waiting_for_tow=%d", traffic->rogues,
                 traffic->stuck_count, traffic->landslides, traffic->recovered, waiting_for_tow));
-  _quit(0);
 }
 
 void Main::_quit(int code) {

@@ -42,6 +42,7 @@
 #include "scene/node.h"
 #include "scene/task.h"
 #include "traffic/auto_director.h"
+#include "traffic/simulation.h"
 #include "scene/environment.h"
 
 class Car;
@@ -62,7 +63,6 @@ class Mixer;
 
 class Main : public Node {
  public:
-  static constexpr double SIMTEST_DT = 1.0 / 30.0;
   static constexpr std::string_view DEFAULT_SIMTEST_SEED = "12345";
   // Time-scale multipliers of the speed button.
   static constexpr std::array<int, 3> SPEEDS{1, 2, 3};
@@ -123,11 +123,8 @@ class Main : public Node {
   // Applies no-rogues and impatient to the current traffic manager (before its setup).
   void _apply_traffic_flags();
 
-  // Whole steps of dt in the given seconds. A quotient within a few ulps of a whole number
-  // counts as that number (60 s are 1800 steps of 1/30 s); negative time gives none.
-  static std::int64_t simtest_steps(double seconds, double dt = SIMTEST_DT);
-
-  // The shell's per-frame duties: the director, the shadow range, the camera shake.
+  // The shell's per-frame duties: the simulation's steps for the frame's time, the HUD, the
+  // shadow range, the camera shake.
   void update(double dt) override;
 
   // Close, background and back requests from the platform.
@@ -161,6 +158,8 @@ class Main : public Node {
   std::shared_ptr<LevelData> level;
   TrafficManager* traffic = nullptr;
   std::unique_ptr<AutoDirector> director;
+  // The level's traffic and director stepped together; none before the first level.
+  std::unique_ptr<Simulation> simulation;
   bool playing = false;
   std::int64_t seed_value = 0;
 
@@ -220,6 +219,9 @@ class Main : public Node {
   bool _on_view(const glm::vec3& world, glm::vec2* screen) const;
 
  private:
+  // The four summary lines of a headless run, for the current level after `seconds` of
+  // simulation (also printed by a game run with quit-after).
+  void _print_summary(double seconds, std::uint64_t generate_ms, std::uint64_t mesh_ms, std::uint64_t sim_ms);
   // Opens the platform's sound output (a window's platform only) and starts the director.
   void _open_audio();
   void _print(const std::string& line);
@@ -232,6 +234,9 @@ class Main : public Node {
   // The builder of the level just replaced, released once its scene objects are gone.
   std::unique_ptr<WorldBuilder> _previous_world;
   int _speed_index = 0;
+  // When the current level started to run, and how long its generation and meshing took.
+  std::uint64_t _level_started_ms = 0;
+  std::array<std::uint64_t, 2> _level_timings{};
   double _shake = 0.0;
   bool _started = false;
   bool _first_level_started = false;

@@ -15,6 +15,7 @@ namespace {
 constexpr OptionInfo OPTIONS[] = {
     {"seed", "=TEXT", "play this level seed (a number, or any text hashed into one); bare: random"},
     {"simtest", "=SECONDS", "run the traffic headless for this many simulated seconds, print a summary, quit"},
+    {"quit-after", "=SECONDS", "play on, and after this many simulated seconds of the level print the headless run's summary and quit"},
     {"chaos", "", "headless run only: both lights stay green and no director switches them"},
     {"auto", "", "let the automatic director switch the lights in play"},
     {"brief", "[=LINE]", "always show the site briefing, starting at this line (from 0)"},
@@ -230,6 +231,11 @@ double at_least_zero(double seconds) { return seconds > 0.0 ? seconds : 0.0; }
 
 double simtest_seconds(const OptionTable& table) {
   return at_least_zero(read_decimal(value_or(table, "simtest", "")));
+}
+
+std::optional<double> quit_after_seconds(const OptionTable& table) {
+  if (!has(table, "quit-after")) return std::nullopt;
+  return at_least_zero(read_decimal(value_or(table, "quit-after", "")));
 }
 
 double shot_delay(const OptionTable& table) { return at_least_zero(read_decimal(value_or(table, "shot-delay", "3"))); }

@@ -63,12 +63,14 @@ bool _should_brief(const OptionTable& table);
 // number past the limit is taken as the nearest end of the range).
 // The largest time scale the speed option sets: past it a frame would hand the animations
 // and particles minutes of scaled time at once (a smoking wreck's emitter then never caught
-// up), and the traffic runs at most MAX_STEPS_PER_FRAME steps a frame anyway.
+// up), and the simulation runs at most Simulation::MAX_STEPS_PER_ADVANCE steps a frame anyway.
 inline constexpr std::int64_t SPEED_OVERRIDE_MAX = 1000;
 // The camera focus is clamped to the level's ground by the camera rig; this bound only keeps
 // the coordinates representable as the rig's single-precision floats.
 inline constexpr double CAMERA_COORDINATE_LIMIT = 1.0e6;
 double simtest_seconds(const OptionTable& table);  // bare: 0; at least 0
+// absent: none (play goes on); bare: 0; at least 0
+std::optional<double> quit_after_seconds(const OptionTable& table);
 double shot_delay(const OptionTable& table);       // absent: 3, bare: 0; at least 0
 double start_hour(const OptionTable& table);       // absent: START_HOUR, bare: 0; in [0, 24)
 // absent: none, bare: 0; in [0, SPEED_OVERRIDE_MAX]

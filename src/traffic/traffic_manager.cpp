@@ -85,23 +85,6 @@ void TrafficManager::setup(std::shared_ptr<LevelData> data, TrafficWorld world) 
   running = true;
 }
 
-int TrafficManager::steps_for(double dt) {
-  if (!(dt > 0.0)) return 0;
-  // A frame of exactly n fixed steps is n steps, not n + 1 for the last bit of rounding; the
-  // cap is applied in double, so an endless or enormous frame never overflows the count.
-  const double wanted = std::ceil(dt / MAX_STEP - 1e-9);
-  if (!(wanted < MAX_STEPS_PER_FRAME)) return MAX_STEPS_PER_FRAME;
-  return std::max(1, static_cast<int>(wanted));
-}
-
-void TrafficManager::update(double dt) {
-  if (!running) return;
-  const int n = steps_for(dt);
-  if (n == 0) return;
-  const double each = std::min(dt / n, MAX_STEP);
-  for (int i = 0; i < n; ++i) step(each);
-}
-
 // ---- the step -----------------------------------------------------------------------------
 
 void TrafficManager::step(double dt) {

@@ -4,8 +4,8 @@
 //   1. elapsed time, 2. the lights' amber countdown, 3. the lane obstacles, 4. spawning (east,
 //   then west), 5. the lane update (east, then west), 6. new queue jumpers, 7. the loose cars,
 //   8. crash detection, 9. the recovery crew.
-// While `running` it steps by the scaled frame time, in steps of at most MAX_STEP (a long or
-// sped-up frame runs several); the headless run clears `running` and calls step itself.
+// It never steps by itself: the level's Simulation (simulation.h) runs its fixed steps, in play
+// while `running` and not paused, and flat out in the headless run.
 //
 // Lanes are vectors of cars, front car first; nothing is allocated in a step once the working
 // buffers have grown to the traffic's size (spawning a car builds its scene objects, of course).
@@ -77,13 +77,6 @@ class TrafficManager : public Node {
   static constexpr double LANE_CORRIDOR = Collisions::LANE_CORRIDOR;
   // A car stopped from more than this speed was hit hard and smokes, m/s.
   static constexpr double HARD_HIT_SPEED = Bypass::HARD_HIT_SPEED;
-  // The longest simulation step, s: crash tests only look at where cars end a step, so at a
-  // 0.75 s step (a hitch at speed 3) a head-on pair closing at 24 m/s could swap places
-  // between two looks. The headless run's fixed step is this long.
-  static constexpr double MAX_STEP = 1.0 / 30.0;
-  // At most this many steps a frame (four simulated seconds): a huge speed option or frame
-  // time runs the simulation slower than asked instead of freezing the game in one frame.
-  static constexpr int MAX_STEPS_PER_FRAME = 120;
 
   // Spawning (spawn_rule.h).
   static constexpr double SPAWN_MEAN_START = SpawnRule::MEAN_START;
@@ -136,6 +129,9 @@ class TrafficManager : public Node {
   // Of the crashes, those of lane cars into the digger; and queue jumpers stopped by it.
   int lane_cars_into_digger = 0;
   int jumpers_into_digger = 0;
+  // How often the last-resort progress rule made a blocker give way (the aim is never).
+  int gave_way = 0;
+  // Whether the game steps the simulation (cleared while the briefing holds play).
   bool running = false;
   bool rogues_enabled = true;
   double rogue_patience = ROGUE_PATIENCE_SECONDS;
@@ -145,13 +141,9 @@ class TrafficManager : public Node {
   // roadside entries, the props' roadside entries (with world's prop objects), the crew (with
   // world's digger); then running. world's remesh is kept for landslides. Called once.
   void setup(std::shared_ptr<LevelData> data, TrafficWorld world);
-  // Per frame while running: the scaled frame time in equal steps of at most MAX_STEP, at
-  // most MAX_STEPS_PER_FRAME of them (the rest of a longer frame is dropped).
-  void update(double dt) override;
-  // How many equal steps of at most MAX_STEP cover dt seconds (none for no time), capped at
-  // MAX_STEPS_PER_FRAME.
-  static int steps_for(double dt);
-  // One simulation step of dt seconds. Does nothing before setup.
+  // One simulation step of dt seconds (Simulation::STEP in the game: crash tests only look at
+  // where cars end a step, so much longer steps would let a head-on pair pass through each
+  // other). Does nothing before setup.
   void step(double dt);
 
   // passed × 10 − crashes × 100 − the whole part of anger.

@@ -126,11 +126,13 @@ TEST(SoundDirector, ACrashInViewIsLouderThanOne150MetresAway) {
 }
 
 TEST(SoundDirector, ACarWreckedInTheFrameItCameIsHeard) {
-  // The tap check crashes the first car in the frame it appears, before the director has
+  // A car can come and crash within the steps of one frame, before the sound director has
   // seen it: that is still a crash, not an old wreck.
   SoundGame game({"--seed=12345", "--skip-briefing", "--hour=12"});
-  Car* car = game.first_car();
-  ASSERT_NE(car, nullptr);
+  game.frame();
+  for (int i = 0; i < 3600 && game.shell->traffic->all_car_count() == 0; ++i) game.shell->simulation->step();
+  ASSERT_GT(game.shell->traffic->all_car_count(), 0U);
+  Car* car = game.shell->traffic->all_cars().front();
   ASSERT_EQ(game.shell->sound->car_number(car), 0U);
   game.shell->rig->focus(car->global_position(), 30.0);
   car->crash(1.0);

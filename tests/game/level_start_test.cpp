@@ -245,10 +245,10 @@ TEST(ShellFrame, TheDirectorDecidesBeforeTheTrafficSteps) {
   Game game({"--seed=12345", "--auto", "--skip-briefing"});
   game.start_level();
   ASSERT_NE(game.shell->director, nullptr);
-  const double dt = 0.1;
-  // The director turns a green light amber after at most MAX_GREEN s. In that very frame the
-  // traffic's step then counts the amber down once: the director went first.
-  for (int i = 0; i < 400; ++i) {
+  // One fixed step a frame. The director turns a green light amber after at most MAX_GREEN s;
+  // in that very step the traffic then counts the amber down once: the director went first.
+  const double dt = Simulation::STEP;
+  for (int i = 0; i < 1200; ++i) {
     game.tree.frame(dt);
     for (TrafficLight* light : game.shell->traffic->lights) {
       if (light->state == TrafficLight::AMBER) {

@@ -291,7 +291,7 @@ TEST(Options, TrafficFlags) {
 
 TEST(Options, HelpListsEveryOption) {
   const std::string help = Options::help_text();
-  ASSERT_EQ(Options::known_options().size(), 19U);
+  ASSERT_EQ(Options::known_options().size(), 20U);
   for (const auto& o : Options::known_options()) {
     const std::string needle = "\n  --" + std::string(o.key);
     const auto at = help.find(needle);

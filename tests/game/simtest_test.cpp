@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "game/game_shell.h"
+#include "traffic/simulation.h"
 #include "game/options.h"
 #include "scene/scene_tree.h"
 #include "traffic/car.h"
@@ -55,14 +56,14 @@ TEST(SimtestSteps, WholeStepsOfAThirtiethOfASecond) {
   };
   const Case cases[] = {{60.0, 1800}, {3600.0, 108000}, {0.0, 0}, {1.0, 30}, {0.1, 3}, {0.7, 21}, {0.05, 1},
                         {0.0333, 0},  {0.0334, 1},      {-5.0, 0}, {600.0, 18000}, {1e-9, 0}};
-  for (const Case& c : cases) EXPECT_EQ(Main::simtest_steps(c.seconds), c.steps) << c.seconds;
+  for (const Case& c : cases) EXPECT_EQ(Simulation::steps_in(c.seconds), c.steps) << c.seconds;
   // Every whole second and every tenth up to an hour lands on its exact count.
   for (int tenths = 0; tenths <= 36000; ++tenths) {
     const double seconds = tenths / 10.0;
-    ASSERT_EQ(Main::simtest_steps(seconds), tenths * 3) << seconds;
+    ASSERT_EQ(Simulation::steps_in(seconds), tenths * 3) << seconds;
   }
   // Absurd lengths are clamped instead of overflowing.
-  EXPECT_GT(Main::simtest_steps(1e300), 0);
+  EXPECT_GT(Simulation::steps_in(1e300), 0);
 }
 
 TEST(Simtest, ZeroSecondsPrintsTheFourLinesWithNothingSimulated) {

@@ -13,6 +13,7 @@
 #include "level/level_generator.h"
 #include "traffic/bypass.h"
 #include "traffic/recovery_crew.h"
+#include "traffic/simulation.h"
 #include "traffic/traffic_manager.h"
 #include "traffic_fixtures.h"
 #include "traffic/traffic_seam.h"
@@ -117,7 +118,8 @@ TEST(Crashes, EveryTouchingPairAmongManyWhateverTheWestListsOrder) {
 
 // Crashes are only looked for where cars end a step, so a hitch at game speed 3 must not
 // become one long step: a head-on pair 8 m apart closing at 28 m/s would end a 0.75 s step
-// 13 m past each other, never seen touching.
+// 13 m past each other, never seen touching. The game hands the simulation its frame time,
+// which runs in fixed steps whatever the frame.
 TEST(Crashes, LongOrSpedUpFramesStillCatchAHeadOnPair) {
   struct Case {
     double frame;  // real seconds
@@ -132,39 +134,16 @@ TEST(Crashes, LongOrSpedUpFramesStillCatchAHeadOnPair) {
     Car* west = westbound_on_east_line(scene, 118.0);
     west->v = 14.0;
     west->desired_speed = 14.0;
-    scene.traffic->running = true;
-    scene.tree.set_time_scale(c.time_scale);
+    Simulation sim(*scene.traffic);
     const double until = 0.75;
     const long frames = std::lround(until / (c.frame * c.time_scale));
-    for (long i = 0; i < frames; ++i) scene.tree.frame(c.frame);
+    for (long i = 0; i < frames; ++i) sim.advance(c.frame * c.time_scale);
     EXPECT_TRUE(east->crashed && west->crashed) << c.frame << " s at speed " << c.time_scale;
     EXPECT_EQ(scene.traffic->crashes, 1) << c.frame << " s at speed " << c.time_scale;
-    EXPECT_NEAR(scene.traffic->elapsed, until, 1e-9) << c.frame << " s at speed " << c.time_scale;
+    // Whole fixed steps of the frames' time; the rest waits for the next frame.
+    const double steps = std::floor(static_cast<double>(frames) * c.frame * c.time_scale / Simulation::STEP + 1e-6);
+    EXPECT_NEAR(scene.traffic->elapsed, steps * Simulation::STEP, 1e-9) << c.frame << " s at speed " << c.time_scale;
   }
-}
-
-TEST(Crashes, AFrameIsCutIntoEqualStepsOfAtMostAThirtiethOfASecond) {
-  for (const auto& [dt, steps] : {std::pair{0.0, 0}, std::pair{-1.0, 0}, std::pair{0.01, 1}, std::pair{1.0 / 30.0, 1},
-                                  std::pair{0.034, 2}, std::pair{0.25, 8}, std::pair{0.75, 23}, std::pair{1.0, 30},
-                                  // A frame hitch at an enormous speed option: capped, not frozen.
-                                  std::pair{4.0, 120}, std::pair{2.5e8, 120}, std::pair{1e300, 120},
-                                  std::pair{std::numeric_limits<double>::infinity(), 120},
-                                  std::pair{std::numeric_limits<double>::quiet_NaN(), 0}}) {
-    EXPECT_EQ(TrafficManager::steps_for(dt), steps) << dt;
-    if (steps > 0 && steps < TrafficManager::MAX_STEPS_PER_FRAME) {
-      EXPECT_LE(dt / steps, TrafficManager::MAX_STEP + 1e-12) << dt;
-    }
-  }
-}
-
-TEST(Crashes, AnEnormousFrameRunsAtMostFourSimulatedSeconds) {
-  TrafficScene scene;
-  scene.traffic->running = true;
-  const double before = scene.traffic->elapsed;
-  scene.traffic->update(2.5e8);  // a quarter-second hitch at a time scale of a billion
-  EXPECT_NEAR(scene.traffic->elapsed - before, TrafficManager::MAX_STEPS_PER_FRAME * TrafficManager::MAX_STEP, 1e-9);
-  scene.traffic->update(std::numeric_limits<double>::infinity());
-  EXPECT_TRUE(std::isfinite(scene.traffic->elapsed));
 }
 
 TEST(Crashes, OpposingCarsSideBySideNeverCrash) {

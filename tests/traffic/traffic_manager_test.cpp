@@ -496,19 +496,22 @@ TEST(Crew, RequestQueuesOnlyCarsThatNeedATow) {
 
 // ---- the whole step -----------------------------------------------------------------------
 
-TEST(Step, RunsOnlyWhileRunningPerFrameAndNeverBeforeSetup) {
+// The traffic moves only in the steps its simulation runs: frames alone, running or not,
+// never step it (so play and the headless run take the same steps).
+TEST(Step, NeverStepsByItselfNorBeforeSetup) {
   TrafficManager loose_manager;
   loose_manager.step(DT);  // no level: nothing to do, nothing to crash on
   EXPECT_EQ(loose_manager.elapsed, 0.0);
 
   TrafficScene scene;
-  scene.traffic->running = false;
-  scene.tree.frame(0.5);
-  EXPECT_EQ(scene.traffic->elapsed, 0.0);
-  scene.traffic->running = true;
-  scene.tree.set_time_scale(2.0);
-  scene.tree.frame(0.25);
-  EXPECT_DOUBLE_EQ(scene.traffic->elapsed, 0.5);
+  for (const bool running : {false, true}) {
+    scene.traffic->running = running;
+    scene.tree.set_time_scale(2.0);
+    scene.tree.frame(0.25);
+    EXPECT_EQ(scene.traffic->elapsed, 0.0) << running;
+  }
+  scene.traffic->step(DT);
+  EXPECT_DOUBLE_EQ(scene.traffic->elapsed, DT);
 }
 
 TEST(Step, LightsAdvanceBeforeTheLanesReadThem) {
