@@ -92,8 +92,19 @@ glm::vec3 LanePath::forward_at(double s, int hint) const {
   int behind = hint;
   glm::vec3 f = position_at(s + 1.0, ahead) - position_at(s - 1.0, behind);
   f.y = 0.0F;
-  const float len2 = f.x * f.x + f.z * f.z;
+  float len2 = f.x * f.x + f.z * f.z;
   if (len2 > 0.0001F) return f / std::sqrt(len2);
+  // More than a metre beyond an end the window above has shrunk to that end's point: the path
+  // goes on the way its last two metres (or its first two) run, so a car driving off the map
+  // keeps its heading.
+  if (length > 0.0 && (s > length || s < 0.0)) {
+    const double s1 = s > length ? length : std::min(2.0, length);
+    const double s0 = s > length ? std::max(0.0, length - 2.0) : 0.0;
+    f = position_at(s1) - position_at(s0);
+    f.y = 0.0F;
+    len2 = f.x * f.x + f.z * f.z;
+    if (len2 > 0.0001F) return f / std::sqrt(len2);
+  }
   return {1.0F, 0.0F, 0.0F};
 }
 

@@ -66,6 +66,7 @@ std::shared_ptr<Bypass> Bypass::plan(const LevelData& level, const Car& car) {
   }
   route->path = LanePath(std::move(points));
   route->lane_s = level.lanes[car.dir].s_at_x(x_join);
+  route->cut_s = route->path.s_at_x(x_cut);
 
   route->_ride_y = start.y;
   route->_level = static_cast<int>(std::round(static_cast<double>(start.y)));  // halves away from zero

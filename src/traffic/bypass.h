@@ -54,6 +54,7 @@ class Bypass {
 
   LanePath path;        // the route
   double lane_s = 0.0;  // arc length on the car's own lane where the route meets it again
+  double cut_s = 0.0;   // arc length on the route where it starts back toward the lane
   double side = 1.0;    // +1 or −1: the side of the road the route runs on
   Phase phase = PIVOT;
   // Still easing out of its lane: it cannot crash with the cars of that lane, it only blocks them.

@@ -206,6 +206,14 @@ void TrafficManager::_refresh_obstacles() {
       }
       if (!covered[i].is_empty()) _obstacles[dir].push_back(covered[i]);
     }
+    // A wreck of the other direction lying where this lane runs (the shared lane of the works,
+    // or spun across the road) stands in its way like any other: cars stop for it rather than
+    // drive into it one after another. (A wreck of its own lane is already a leader.)
+    for (const Car* car : cars(dir == EAST ? WEST : EAST)) {
+      if (!car->crashed) continue;
+      const LaneInterval i = Collisions::intrusion(lane, _car_footprint(*car));
+      if (!i.is_empty()) _obstacles[dir].push_back(i);
+    }
   }
 }
 

@@ -14,10 +14,12 @@ void obstacles(const LanePath& lane, const std::vector<Footprint>& blocking, std
   }
 }
 
-void obstacle_ahead(const std::vector<LaneInterval>& obstacles, double rear_s, double front_s, double& gap,
+void obstacle_ahead(const std::vector<LaneInterval>& obstacles, double /*rear_s*/, double front_s, double& gap,
                     double& leader_v) {
   for (const LaneInterval& o : obstacles) {
-    if (o.s_max >= rear_s && o.s_min - front_s < gap) {
+    // What ends short of the car's front it leaves behind by driving on, even where it is
+    // beside the car's rear; what reaches the front or lies ahead holds it.
+    if (o.s_max >= front_s && o.s_min - front_s < gap) {
       gap = std::max(o.s_min - front_s, TOUCHING_GAP);
       leader_v = 0.0;
     }

@@ -29,8 +29,9 @@ inline constexpr double TOUCHING_GAP = 0.05;
 void obstacles(const LanePath& lane, const std::vector<Footprint>& blocking, std::vector<LaneInterval>& out);
 
 // The car-following leader a lane car (rear at rear_s, front at front_s) has in the obstacles:
-// an obstacle that reaches back to its rear or beyond and is nearer than gap becomes a
-// standing leader at its near end. gap and leader_v are updated in place.
+// an obstacle that reaches its front or lies ahead of it and is nearer than gap becomes a
+// standing leader at its near end (beside the car, gap TOUCHING_GAP); one ending short of the
+// front, even beside the car's rear, it drives away from. gap and leader_v are updated in place.
 void obstacle_ahead(const std::vector<LaneInterval>& obstacles, double rear_s, double front_s, double& gap,
                     double& leader_v);
 

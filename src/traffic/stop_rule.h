@@ -23,5 +23,10 @@ inline double line_gap(double front_s, double stop_s) { return stop_s - front_s 
 // light showing state. Records the car's amber decision in choice: cleared at green, made
 // once at amber (a gap under 0.05 m is read as 0.05 m), kept at red.
 bool must_stop(TrafficLight::State state, Car::Amber& choice, double v, double line_gap);
+// Whether the light still holds a car that has made its amber choice (asks nothing new): not
+// at green, at amber when it chose to stop, at red unless it chose to go.
+inline bool holds(TrafficLight::State state, Car::Amber choice) {
+  return state == TrafficLight::AMBER ? choice == Car::STOP : state == TrafficLight::RED && choice != Car::GO;
+}
 
 }  // namespace StopRule

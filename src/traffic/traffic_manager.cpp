@@ -157,7 +157,13 @@ void TrafficManager::_spawn(Dir dir, double dt) {
 // ---- lane update --------------------------------------------------------------------------
 
 bool TrafficManager::_in_zone(const Car& car) const {
-  if (car.front_s() < level->stop_s[car.dir]) return false;
+  const double stop_s = level->stop_s[car.dir];
+  if (car.front_s() < stop_s) return false;
+  // A car its light still holds, stopped a hand's breadth past the line, has not gone into
+  // the works: it waits with its queue (else the other side would wait for it for ever).
+  if (StopRule::before_line(car.front_s(), stop_s) && StopRule::holds(lights[car.dir]->state, car.amber_choice)) {
+    return false;
+  }
   const double x = _world_position(car).x;
   if (car.dir == EAST) return x - car.half_length < level->zone_end_x;
   return x + car.half_length > level->zone_start_x;
@@ -267,6 +273,20 @@ bool TrafficManager::_digger_ahead(const Car& car) const {
   // Where it is already touching the digger it has hit it (the crash test's business).
   const double gap = i.s_min - car.front_s();
   return gap > 0.0 && gap < LaneEntry::room_needed(car.v, 0.0);
+}
+
+bool TrafficManager::_works_clear_for(Dir dir) const {
+  const Dir other = dir == EAST ? WEST : EAST;
+  if (lights[other]->state != TrafficLight::RED) return false;
+  const double stop_s = level->stop_s[other];
+  for (const Car* car : cars(other)) {
+    // Driving through the works, or still to come through them having chosen to go at amber.
+    // (One standing in the works is held there by something the crew must clear first, often
+    // by way of this very bank: the jumper does not wait for it.)
+    if (_in_zone(*car) && car->v > LaneRules::MOVING_SPEED) return false;
+    if (car->amber_choice == Car::GO && car->front_s() < stop_s && !car->crashed) return false;
+  }
+  return true;
 }
 
 bool TrafficManager::_bypass_active(Dir dir) const {
@@ -384,6 +404,16 @@ void TrafficManager::_update_loose(double dt) {
       // It sees the works digger on the verge ahead and waits for it to move off its way.
       car->v = 0.0;
       continue;
+    }
+    if (route.phase == Bypass::DRIVE && car->s < route.cut_s && !_works_clear_for(car->dir)) {
+      // It cuts back in only where the other side is not using the works: it brakes to wait
+      // on the bank short of the cut-in, as a car waits at its light.
+      const double to_cut = route.cut_s - car->s;
+      if (to_cut < CUT_IN_WAIT) {
+        car->v = 0.0;
+        continue;
+      }
+      car->v = std::min(car->v, std::sqrt(2.0 * JUMPER_BRAKE * (to_cut - CUT_IN_WAIT)));
     }
     switch (route.step(*car, dt, level->grid, _rogue_rng)) {
       case Bypass::Event::STUCK:

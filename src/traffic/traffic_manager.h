@@ -102,6 +102,10 @@ class TrafficManager : public Node {
   static constexpr double JUMPER_REACH = 20.0;
   // Lane cars treat the digger as this much bigger on every side, m.
   static constexpr double DIGGER_OBSTACLE_MARGIN = 0.4;
+  // A queue jumper that may not cut back in yet waits this far short of its route's cut-in,
+  // braking at JUMPER_BRAKE, m and m/s².
+  static constexpr double CUT_IN_WAIT = 0.5;
+  static constexpr double JUMPER_BRAKE = 4.0;
 
   explicit TrafficManager(std::string node_name = "Traffic");
   ~TrafficManager() override;
@@ -166,7 +170,8 @@ class TrafficManager : public Node {
   // wins. False when nothing was in reach, or when the crew refused the car.
   bool handle_tap(const glm::vec2& screen_pos, const Camera& camera);
 
-  // Lane cars of the direction in the works zone (crashed ones included).
+  // Lane cars of the direction in the works zone (crashed ones included; not a car its light
+  // still holds at the line, however far its nose is over it).
   int zone_count(Dir dir) const;
   // Lane cars of the direction before their stop line and within QUEUE_REACH of it.
   int queue_count(Dir dir) const;
@@ -228,6 +233,10 @@ class TrafficManager : public Node {
   bool _digger_ahead(const Car& car) const;
   // A jumper of the direction is still driving (neither stuck nor crashed).
   bool _bypass_active(Dir dir) const;
+  // Whether a queue jumper of the direction may cut back into its lane inside the works: the
+  // other side's light is red and none of its cars is driving through the works or still
+  // coming through them (having chosen to go at amber).
+  bool _works_clear_for(Dir dir) const;
   // Moves a lane car onto its route: loose, calmed, off the road, pivoting from its lane's
   // direction onto the route's; counted and announced.
   void _start_bypass(Car& car, std::shared_ptr<Bypass> route);

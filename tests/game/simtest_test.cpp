@@ -165,7 +165,7 @@ TEST(SimtestMemory, CarsThatLeftAreFreedAsTheRunGoes) {
 // never plays: towed cars stayed in the tree, out of every list, to the end of the run.
 TEST(SimtestMemory, TowedCarsAreFreedAsTheRunGoes) {
   ShellRun run({"--simtest=900", "--seed=12345", "--impatient"});
-  ASSERT_GT(run.traffic().recovered, 20);
+  ASSERT_GT(run.traffic().recovered, 3) << "the run must tow cars to say anything";
   EXPECT_EQ(count_cars(*run.shell->level_root()), static_cast<int>(run.traffic().all_car_count()));
 }
 

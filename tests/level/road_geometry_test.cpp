@@ -48,6 +48,25 @@ TEST(LanePath, StraightPathBothWays) {
   EXPECT_DOUBLE_EQ(backward.s_at_x(-3.0), 10.0);
 }
 
+// A car driving off either end of its lane keeps the lane's heading there: a west-bound car
+// leaving the map must not swing round to face east for its last metres.
+TEST(LanePath, BeyondItsEndsThePathGoesOnTheWayItRan) {
+  const LanePath west({{20, 13, 36}, {10, 13, 38}, {0, 13, 38}});
+  const LanePath bend({{0, 13, 0}, {10, 13, 0}, {10, 13, -10}});
+  struct Case {
+    const LanePath* path;
+    double s;
+    vec3 expected;
+  };
+  for (const Case& c : {Case{&west, west.length + 0.5, {-1, 0, 0}}, Case{&west, west.length + 1.5, {-1, 0, 0}},
+                        Case{&west, west.length + 40.0, {-1, 0, 0}}, Case{&bend, bend.length + 3.0, {0, 0, -1}},
+                        Case{&bend, -3.0, {1, 0, 0}}, Case{&bend, -50.0, {1, 0, 0}}}) {
+    const vec3 f = c.path->forward_at(c.s);
+    EXPECT_NEAR(f.x, c.expected.x, 1e-6) << c.s;
+    EXPECT_NEAR(f.z, c.expected.z, 1e-6) << c.s;
+  }
+}
+
 TEST(LanePath, ForwardIsHorizontal) {
   const LanePath climb({{0, 0, 0}, {3, 4, 0}, {6, 8, 4}});
   const vec3 f = climb.forward_at(5.0);

@@ -38,7 +38,7 @@ TEST(LaneRules, FootprintsBlockTheStretchTheyIntrudeOnInTheirOrder) {
 }
 
 // A lane car with its rear at 10 and front at 14, free road 30 m to its leader at 8 m/s.
-TEST(LaneRules, TheNearestObstacleReachingBackToTheCarBecomesAStandingLeader) {
+TEST(LaneRules, TheNearestObstacleAheadOrAlongsideTheFrontBecomesAStandingLeader) {
   struct Row {
     std::vector<LaneInterval> obstacles;
     double gap, leader_v;
@@ -51,8 +51,12 @@ TEST(LaneRules, TheNearestObstacleReachingBackToTheCarBecomesAStandingLeader) {
       {{{50.0, 54.0}, {20.0, 24.0}}, 6.0, 0.0, "the nearer of two"},
       {{{20.0, 24.0}, {50.0, 54.0}}, 6.0, 0.0, "the nearer of two, the other way round"},
       {{{2.0, 9.0}}, 30.0, 8.0, "wholly behind the rear"},
-      {{{2.0, 10.0}}, 0.05, 0.0, "ending right at the rear: touching, gap 5 cm"},
-      {{{12.0, 13.0}}, 0.05, 0.0, "beside the car: touching"},
+      // Beside the car but ending short of its front: driving on only leaves it behind (a
+      // queue jumper cutting in behind a lane car must not hold that car up for good).
+      {{{2.0, 10.0}}, 30.0, 8.0, "ending right at the rear"},
+      {{{12.0, 13.0}}, 30.0, 8.0, "beside the car, ending short of its front"},
+      {{{9.0, 14.0}}, 0.05, 0.0, "beside the car up to its front bumper: touching, gap 5 cm"},
+      {{{12.0, 15.0}}, 0.05, 0.0, "beside the car and reaching past its front: touching"},
       {{{14.0, 16.0}}, 0.05, 0.0, "at the front bumper"},
   };
   for (const Row& r : rows) {

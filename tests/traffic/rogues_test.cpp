@@ -721,3 +721,58 @@ TEST(RogueDigger, AJumperAtTheEndOfItsRouteRejoinsOnlyWithRoomToStopShortOfTheDi
     EXPECT_EQ(TrafficSeam::can_rejoin(m, *c), k.rejoins) << "the digger " << k.ahead << " m ahead";
   }
 }
+
+namespace {
+
+// A jumper cuts back in inside the works, so it does so only while the other side is not
+// using them: it waits on the bank short of its cut-in while the other light is not red, or a
+// car of the other side is in the works or still coming through them, and goes on once clear.
+TEST(RogueDrive, AJumperWaitsOnTheBankUntilTheOtherSideHasLeftTheWorks) {
+  struct Case {
+    TrafficLight::State other_light;
+    double other_s;  // a west car's centre (the west line is at s = 70); negative: none
+    double other_v;
+    Car::Amber other_choice;
+    bool waits;
+    const char* what;
+  };
+  for (const Case& c : {Case{TrafficLight::GREEN, -1.0, 0.0, Car::UNDECIDED, true, "the other light is green"},
+                        Case{TrafficLight::AMBER, -1.0, 0.0, Car::UNDECIDED, true, "the other light is amber"},
+                        Case{TrafficLight::RED, 80.0, 4.0, Car::UNDECIDED, true, "a west car driving through the works"},
+                        // Standing in the works it is held by something the crew must clear
+                        // first, often by way of this very bank.
+                        Case{TrafficLight::RED, 80.0, 0.0, Car::UNDECIDED, false, "a west car standing in the works"},
+                        Case{TrafficLight::RED, 60.0, 0.0, Car::GO, true, "a west car that chose to go at amber"},
+                        Case{TrafficLight::RED, 60.0, 0.0, Car::STOP, false, "a west car waiting at its line"},
+                        Case{TrafficLight::RED, -1.0, 0.0, Car::UNDECIDED, false, "nobody on the other side"}}) {
+    JumperScene scene;
+    TrafficManager& m = *scene.traffic;
+    scene.light(WEST).force_state(c.other_light);
+    Car* other = nullptr;
+    if (c.other_s >= 0.0) {
+      // (Only the loose cars move below: the west car keeps its speed and place.)
+      other = scene.car(WEST, c.other_s, c.other_v);
+      other->amber_choice = c.other_choice;
+    }
+    Car* jumper = scene.jump(EAST, 38.0);
+    scene.drive(jumper, 600);
+    EXPECT_EQ(scene.is_loose(jumper), c.waits) << c.what;
+    if (c.waits) {
+      ASSERT_NE(jumper->bypass, nullptr) << c.what;
+      EXPECT_EQ(jumper->v, 0.0) << c.what;
+      EXPECT_LT(jumper->s, jumper->bypass->cut_s) << c.what;
+      EXPECT_GT(jumper->s, jumper->bypass->cut_s - TrafficManager::CUT_IN_WAIT - 0.3) << c.what;
+      // Once the other side is clear it goes on and rejoins.
+      scene.light(WEST).force_state(TrafficLight::RED);
+      if (other != nullptr) {
+        TrafficSeam::forget(m, other);
+        other->queue_free();
+      }
+      scene.drive(jumper, 600);
+      EXPECT_FALSE(scene.is_loose(jumper)) << c.what;
+    }
+    EXPECT_TRUE(scene.events.crashes.empty()) << c.what;
+  }
+}
+
+}  // namespace

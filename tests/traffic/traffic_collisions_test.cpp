@@ -530,3 +530,37 @@ TEST(Roadside, ConeOnTheCentreLineJustOutOfReach) {
 }
 
 }  // namespace
+
+namespace {
+
+// A wreck of one direction lying in the other's lane (the shared lane of the works, or spun
+// across the road) stands in that lane's way: its cars stop short of it instead of driving
+// into it one after another.
+TEST(Obstacles, AWreckOfTheOtherDirectionInALaneStopsThatLanesCars) {
+  TrafficScene scene;
+  scene.light(WEST).force_state(TrafficLight::GREEN);
+  // An east-bound wreck standing on the west lane's line at x = 100.
+  Car* wreck = scene.car(EAST, 0.0, 0.0);
+  wreck->path = traffic_test::straight_lane(WEST_Z, true);
+  wreck->s = 100.0;
+  wreck->sync_transform();
+  wreck->crash(1.0);
+  // A west car coming at it from x = 140 (s = 20).
+  Car* west = scene.car(WEST, 20.0, 10.0);
+  for (int i = 0; i < 30 * 20; ++i) scene.traffic->step(DT);
+  EXPECT_FALSE(west->crashed);
+  EXPECT_EQ(scene.traffic->crashes, 0);
+  EXPECT_LT(west->v, 0.05);
+  // It waits a jam gap short of the wreck's footprint on its lane.
+  const Collisions::LaneInterval blocked = scene.traffic->obstacles(WEST).front();
+  EXPECT_GT(blocked.s_min - west->front_s(), 0.5);
+  EXPECT_LT(blocked.s_min - west->front_s(), 3.0);
+  // An east wreck in its own lane is no obstacle to the west lane.
+  TrafficScene apart;
+  Car* own = apart.car(EAST, 60.0, 0.0);
+  own->crash(1.0);
+  TrafficSeam::refresh_obstacles(*apart.traffic);
+  EXPECT_TRUE(apart.traffic->obstacles(WEST).empty());
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "core/seed_util.h"
+#include "traffic/stop_rule.h"
 #include "scene/mesh_node.h"
 #include "traffic/recovery_crew.h"
 #include "traffic_fixtures.h"
@@ -232,11 +233,38 @@ TEST(LaneUpdate, ZoneTestUsesTheLineAndTheCarsEnds) {
   const Case cases[] = {{EAST, 47.9, false}, {EAST, 48.0, true}, {EAST, 91.9, true}, {EAST, 92.1, false},
                         {WEST, 67.9, false}, {WEST, 68.0, true}, {WEST, 111.9, true}, {WEST, 112.1, false}};
   for (const Case& c : cases) {
-    // The car alone in the traffic: the zone count is whether it is in the zone.
+    // The car alone in the traffic, its light green: the zone count is whether it is in the zone.
     TrafficScene scene;
+    scene.light(c.dir).force_state(TrafficLight::GREEN);
     scene.car(c.dir, c.s, 0.0);
     EXPECT_EQ(scene.traffic->zone_count(c.dir), c.in_zone ? 1 : 0) << (c.dir == EAST ? "east " : "west ") << c.s;
     EXPECT_EQ(scene.traffic->zone_count(c.dir == EAST ? WEST : EAST), 0);
+  }
+}
+
+// A car that stopped with its nose just over the line is still held there by its light, so it
+// has not gone into the works: counting it would make the other side wait for it for ever. The
+// front is 0.1 m past the east line (at s = 50).
+TEST(LaneUpdate, ACarHeldWithItsNoseOverTheLineIsNotInTheWorks) {
+  struct Case {
+    TrafficLight::State light;
+    Car::Amber choice;
+    bool in_zone;
+    const char* what;
+  };
+  for (const Case& c : {Case{TrafficLight::RED, Car::UNDECIDED, false, "held at red"},
+                        Case{TrafficLight::RED, Car::STOP, false, "chose to stop at amber, now red"},
+                        Case{TrafficLight::AMBER, Car::STOP, false, "chose to stop at amber"},
+                        Case{TrafficLight::RED, Car::GO, true, "chose to go at amber: it carries on"},
+                        Case{TrafficLight::GREEN, Car::UNDECIDED, true, "green"}}) {
+    TrafficScene scene;
+    scene.light(EAST).force_state(c.light);
+    Car* car = scene.car(EAST, 48.1, 0.0);
+    car->amber_choice = c.choice;
+    EXPECT_EQ(scene.traffic->zone_count(EAST), c.in_zone ? 1 : 0) << c.what;
+    // Past the crossing distance the light no longer holds it, whatever it chose.
+    car->s = 48.0 + StopRule::LINE_CROSSED;
+    EXPECT_EQ(scene.traffic->zone_count(EAST), 1) << c.what;
   }
 }
 
@@ -263,11 +291,15 @@ TEST(LaneUpdate, ObstaclesAheadBesideAndBehind) {
     const char* what;
   };
   // A car at s = 20 (rear 18, front 22).
+  const double free_road = 5.0 + 2.2 * (1.0 - 0.0625) * DT;
   const Case cases[] = {
-      {{19.0, 21.0}, 5.0, 5.0 - 9.0 * DT, "beside it: gap 0.05, full braking"},
+      {{19.0, 22.5}, 5.0, 5.0 - 9.0 * DT, "beside it and past its front: gap 0.05, full braking"},
+      {{21.0, 23.0}, 5.0, 5.0 - 9.0 * DT, "at its front bumper: full braking"},
+      {{19.0, 22.0}, 5.0, 5.0 - 9.0 * DT, "beside it up to its front: full braking"},
+      {{19.0, 21.0}, 5.0, free_road, "beside it, ending short of its front: it drives away from it"},
       {{0.0, 1.0}, 0.0, 2.2 * DT, "wholly behind it: ignored, free road"},
-      {{0.0, 18.0}, 5.0, 5.0 - 9.0 * DT, "reaching just to its rear: beside it"},
-      {{0.0, 17.99}, 5.0, 5.0 + 2.2 * (1.0 - 0.0625) * DT, "ending short of its rear: behind it"},
+      {{0.0, 18.0}, 5.0, free_road, "reaching just to its rear: left behind"},
+      {{0.0, 17.99}, 5.0, free_road, "ending short of its rear: behind it"},
       {{30.0, 31.0}, 0.0, 2.2 * (1.0 - 0.04) * DT, "8 m ahead: a stopped leader at 8 m"},
   };
   for (const Case& c : cases) {
