@@ -252,6 +252,20 @@ bool TrafficManager::lanes_busy(const Footprint& corners) const {
   return false;
 }
 
+bool TrafficManager::entering_busy_lane(const Footprint& to, const Footprint& from) const {
+  if (!level) return false;
+  // Copies: the memo behind _lane_intrusions may be rewritten by the second look.
+  const std::array<LaneInterval, 2> then = _lane_intrusions(to);
+  const std::array<LaneInterval, 2> now = _lane_intrusions(from);
+  for (const Dir dir : {EAST, WEST}) {
+    if (then[dir].is_empty() || !now[dir].is_empty()) continue;
+    for (const Car* car : cars(dir)) {
+      if (LaneRules::traffic_coming(then[dir], car->rear_s(), car->front_s(), car->v)) return true;
+    }
+  }
+  return false;
+}
+
 bool TrafficManager::jumper_coming(const Footprint& corners) const {
   for (const Car* car : _loose) {
     // One standing (waiting for the digger itself, say) is not coming: it is in the way.

@@ -199,6 +199,11 @@ void RecoveryCrew::_go_home() {
 
 // ---- moving the digger --------------------------------------------------------------------
 
+bool RecoveryCrew::_turned_home() const {
+  return flat_distance(_digger_position(), _home) <= HOME_EXACT &&
+         std::fabs(angle_difference(_home_yaw, _digger_yaw())) <= HOME_YAW_EXACT;
+}
+
 void RecoveryCrew::_drive(double dt) {
   if (_route.empty()) return;
   const glm::vec3 here = _digger_position();
@@ -207,6 +212,16 @@ void RecoveryCrew::_drive(double dt) {
   const double to_z = static_cast<double>(w.z) - here.z;
   const double dist = std::sqrt(to_x * to_x + to_z * to_z);
   if (dist < REACHED) {
+    if (_route.size() == 1 && state == RETURN && dist > HOME_EXACT && !_car_in_the_way(w, _digger_yaw())) {
+      // The last bit onto its own spot it creeps straight (no turn beside the open lane):
+      // parked a little off, a corner of it could stand in that lane.
+      const double step = std::min(dist, SPEED * dt);
+      glm::vec3 next = here;
+      next.x = static_cast<float>(here.x + to_x / dist * step);
+      next.z = static_cast<float>(here.z + to_z / dist * step);
+      _set_digger_position(next);
+      return;
+    }
     _route.erase(_route.begin());
     return;
   }
@@ -245,10 +260,11 @@ void RecoveryCrew::_drive(double dt) {
   }
   const double yaw = _digger_yaw();
   // It waits at a lane's edge for moving traffic coming to where it would be; once any part
-  // of it is in a lane it does not wait for moving cars (they stop for the digger).
-  if (_traffic->lanes_busy(footprint(next, yaw, _lane_margin(next))) && !_traffic->in_lanes(footprint(here, yaw))) {
-    return;
-  }
+  // of it is in a lane it does not wait for that lane's moving cars (they stop for the
+  // digger), but it still waits before it goes on into the other lane.
+  // (Both with the same margin, so that leaving a lane never reads as entering it.)
+  const double margin = _lane_margin(next);
+  if (_traffic->entering_busy_lane(footprint(next, yaw, margin), footprint(here, yaw, margin))) return;
   // Nor does it drive onto a queue jumper's route in front of the jumper.
   if (_traffic->jumper_coming(footprint(next, yaw)) && !_traffic->jumper_coming(footprint(here, yaw))) return;
   // A car in the way, moving or not, holds it up.
@@ -276,7 +292,7 @@ bool RecoveryCrew::_car_in_the_way(const glm::vec3& to, double to_yaw) const {
   const Collisions::Rect then_rect = Collisions::rect_of(then);
   for (const Car* c : _near_then) {
     const Collisions::Rect r = _traffic->car_rect(*c);
-    if (Collisions::separation(then_rect, r) < Collisions::separation(now_rect, r) - 1e-9) {
+    if (Collisions::separation(then_rect, r) < Collisions::separation(now_rect, r) - NEARER_MARGIN) {
       _blocker = c;
       return true;
     }
@@ -341,10 +357,9 @@ bool RecoveryCrew::_turn_towards(double yaw, double dt, bool check_room) {
     const glm::vec3 here = _digger_position();
     // Swinging its ends into a lane is entering it: it waits for moving traffic there (and
     // does without the last of a turn it is already facing within).
-    const bool in_lanes_now = _traffic->in_lanes(footprint(here, current));
-    const auto waits = [&](double t) {
-      return _traffic->lanes_busy(footprint(here, t, _lane_margin(here))) && !in_lanes_now;
-    };
+    const double margin = _lane_margin(here);
+    const Footprint now = footprint(here, current, margin);
+    const auto waits = [&](double t) { return _traffic->entering_busy_lane(footprint(here, t, margin), now); };
     if (waits(turned)) return facing;
     if (_car_in_the_way(here, turned)) {
       if (facing) return true;

@@ -157,8 +157,9 @@ void RecoveryCrew::step(double dt) {
         _next_job();
       } else if (!_route.empty()) {
         _drive(dt);
-      } else if (_turn_towards(_home_yaw, dt, true)) {
-        // Back at home and facing its old heading (a car beside it holds the turn up).
+      } else if (_turn_towards(_home_yaw, dt, true) && _turned_home()) {
+        // Back at home and facing its old heading (a car beside it holds the turn up): it
+        // parks exactly as it stood, since parked it is no obstacle to the open lane.
         state = HOME;
       }
       break;
@@ -254,4 +255,17 @@ bool RecoveryCrew::_in_reach(const glm::vec3& p) const {
   // as across from either verge).
   if (std::fabs(h) > VERGE_LATERAL && sign_of(h) != sign_of(_lateral(p))) return false;
   return flat_distance(here, p) <= WINCH_RANGE;
+}
+
+bool RecoveryCrew::give_way() {
+  if (state == HOME || state == WINCH || state == LIFT) return false;
+  if (Car* car = _target.get(); _alive(car)) {
+    _set_aside.push_back({_target, _clock + SET_ASIDE_SECONDS});
+    _jobs.push_back({_target, _target_since});
+  }
+  _target.reset();
+  _stuck_for = SQUEEZE_AFTER_SECONDS + 1.0;
+  _held_for = 0.0;
+  _go_home();
+  return true;
 }

@@ -61,6 +61,14 @@ class RecoveryCrew : public Node {
   // The digger keeps this much room from every car it is not winching whenever it moves or
   // turns, m: it never drives or swings into a car, standing or not.
   static constexpr double CLEARANCE = 0.3;
+  // Within CLEARANCE, a move counts as coming nearer to a car only by more than this, m: a
+  // move alongside a car changes their distance by a few micrometres of rounding either way,
+  // and read as an approach it held the digger (and the car waiting for it) for good.
+  static constexpr double NEARER_MARGIN = 1e-4;
+  // Home again it parks on its spot and heading to within these, m and rad (a digger parked
+  // 0.3 rad off put a corner into the open lane, where a parked digger is no obstacle).
+  static constexpr double HOME_EXACT = 1e-3;
+  static constexpr double HOME_YAW_EXACT = 1e-5;
   // Held up this long whatever it plans (boxed in among wrecks and queues), it makes do with
   // this much room, m and s.
   static constexpr double SQUEEZE_CLEARANCE = 0.05;
@@ -93,6 +101,10 @@ class RecoveryCrew : public Node {
   // Accepts a car that needs a tow: marks it QUEUED and appends it to the job list. Any other
   // car (none, not crashed or stuck, already queued, winched) is refused with false.
   bool request(Car* car);
+  // The last resort of a traffic at a standstill: out on the road (not winching or lifting),
+  // the crew sets its target aside and heads home, squeezing by with the least room. False,
+  // changing nothing, when it is at home or busy with a car.
+  bool give_way();
   // The digger is out whenever the crew is not at home.
   bool away() const { return state != HOME; }
   // The digger's footprint at its current position and yaw, grown by margin on every side.
@@ -198,6 +210,8 @@ class RecoveryCrew : public Node {
   // With check_room it does not turn where the turned digger would come into a car, or reach
   // into a lane with moving traffic coming.
   bool _turn_towards(double yaw, double dt, bool check_room = false);
+  // Whether the digger stands on its home spot facing its home heading (HOME_EXACT).
+  bool _turned_home() const;
   // How far short of a lane's corridor it waits for moving traffic near p: LANE_MARGIN, and
   // more where a lane runs slantwise across the road.
   double _lane_margin(const glm::vec3& p) const;

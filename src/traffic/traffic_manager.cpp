@@ -106,7 +106,33 @@ void TrafficManager::step(double dt) {
     crew->step(dt);
     crew->release_frame();
   }
+  _watch_progress();
   _labels.parent = nullptr;  // a phase run by itself places labels from the tree
+}
+
+void TrafficManager::_watch_progress() {
+  if (passed != _progress_passed || recovered != _progress_recovered) {
+    _progress_passed = passed;
+    _progress_recovered = recovered;
+    _progress_at = elapsed;
+    return;
+  }
+  if (elapsed - _progress_at < GIVE_WAY_AFTER) return;
+  // Nothing has got through and nothing has been towed for a long while: something is waiting
+  // for something that waits for it. The least harmful blocker gives way. First a queue jumper
+  // standing on its route or at its end: its driver gives up there (stuck, it is towed away
+  // like any other).
+  _progress_at = elapsed;
+  for (Car* car : _loose) {
+    if (!car->bypass || car->crashed || car->stuck || car->winched || car->v > LaneRules::MOVING_SPEED) continue;
+    if (car->bypass->phase != Bypass::DRIVE && car->bypass->phase != Bypass::DONE) continue;
+    gave_way += 1;
+    _get_stuck(*car, "BOGGED!", false);
+    return;
+  }
+  // Else the digger, when it is out and held up: it sets its job aside and heads home, making
+  // do with the least room.
+  if (crew != nullptr && crew->away() && crew->give_way()) gave_way += 1;
 }
 
 void TrafficManager::_refresh_frame() {
@@ -275,6 +301,22 @@ bool TrafficManager::_digger_ahead(const Car& car) const {
   return gap > 0.0 && gap < LaneEntry::room_needed(car.v, 0.0);
 }
 
+double TrafficManager::_wreck_gap_on_route(const Car& car) const {
+  double gap = INF;
+  for (const std::vector<Car*>* list : {&_east, &_west, &_loose}) {
+    for (const Car* other : *list) {
+      if (other == &car || other->winched || !(other->crashed || other->stuck)) continue;
+      const Collisions::Rect r = _car_rect(*other);
+      // Most wrecks are nowhere near: only those within a route's reach along x are measured.
+      if (std::fabs(r.centre.x - _world_position(car).x) > WRECK_LOOKAHEAD) continue;
+      const LaneInterval i = Collisions::intrusion(car.bypass->path, Collisions::footprint(r));
+      if (i.is_empty() || i.s_max < car.rear_s()) continue;
+      gap = std::min(gap, std::max(i.s_min - car.front_s(), 0.0));
+    }
+  }
+  return gap;
+}
+
 bool TrafficManager::_works_clear_for(Dir dir) const {
   const Dir other = dir == EAST ? WEST : EAST;
   if (lights[other]->state != TrafficLight::RED) return false;
@@ -404,6 +446,16 @@ void TrafficManager::_update_loose(double dt) {
       // It sees the works digger on the verge ahead and waits for it to move off its way.
       car->v = 0.0;
       continue;
+    }
+    if (route.phase == Bypass::DRIVE) {
+      // A wreck or a stuck car on its route ahead it stops short of, as it would in its lane,
+      // rather than ploughing into it (the next jumper would only do the same).
+      const double gap = _wreck_gap_on_route(*car);
+      if (gap < LaneEntry::room_needed(0.0, 0.0)) {
+        car->v = 0.0;
+        continue;
+      }
+      car->v = std::min(car->v, std::sqrt(2.0 * JUMPER_BRAKE * (gap - LaneEntry::room_needed(0.0, 0.0))));
     }
     if (route.phase == Bypass::DRIVE && car->s < route.cut_s && !_works_clear_for(car->dir)) {
       // It cuts back in only where the other side is not using the works: it brakes to wait

@@ -106,6 +106,12 @@ class TrafficManager : public Node {
   // braking at JUMPER_BRAKE, m and m/s².
   static constexpr double CUT_IN_WAIT = 0.5;
   static constexpr double JUMPER_BRAKE = 4.0;
+  // A jumper looks this far along x for wrecks and stuck cars on its route, m (at its bank
+  // speed it stops within 5 m).
+  static constexpr double WRECK_LOOKAHEAD = 25.0;
+  // The last resort against a standstill: after this long without a car through or a tow
+  // done, the least harmful blocker gives way (gave_way counts it), s.
+  static constexpr double GIVE_WAY_AFTER = 60.0;
 
   explicit TrafficManager(std::string node_name = "Traffic");
   ~TrafficManager() override;
@@ -186,6 +192,10 @@ class TrafficManager : public Node {
   // Whether moving lane traffic is coming to the footprint (or still passing it). Standing cars
   // do not make a lane busy: whatever is in the way is found by car_in.
   bool lanes_busy(const Footprint& corners) const;
+  // Whether going from the footprint `from` to `to` enters a lane `from` is not in yet while
+  // moving traffic of that lane is coming to `to` (or still passing it). Partly in one lane
+  // already, the digger must still yield before it goes on into the other.
+  bool entering_busy_lane(const Footprint& to, const Footprint& from) const;
   // Whether a queue jumper driving its route (and moving) comes to the footprint within
   // JUMPER_REACH of its front (or is passing it).
   bool jumper_coming(const Footprint& corners) const;
@@ -233,6 +243,9 @@ class TrafficManager : public Node {
   bool _digger_ahead(const Car& car) const;
   // A jumper of the direction is still driving (neither stuck nor crashed).
   bool _bypass_active(Dir dir) const;
+  // The free road along a jumper's route from its front to the nearest wreck or stuck car on
+  // it (0 when touching one; infinite when none lies ahead within WRECK_LOOKAHEAD in x).
+  double _wreck_gap_on_route(const Car& car) const;
   // Whether a queue jumper of the direction may cut back into its lane inside the works: the
   // other side's light is red and none of its cars is driving through the works or still
   // coming through them (having chosen to go at amber).
@@ -251,6 +264,12 @@ class TrafficManager : public Node {
   // Stuck handling of a queue jumper: its route stops, the car is stuck (smoking when hard),
   // stuck_count grows and car_stuck is emitted.
   void _get_stuck(Car& car, std::string_view reason, bool hard);
+
+  // The last-resort progress rule, after every step (GIVE_WAY_AFTER).
+  void _watch_progress();
+  double _progress_at = 0.0;
+  int _progress_passed = 0;
+  int _progress_recovered = 0;
 
   // Collisions (collisions.cpp).
   void _refresh_obstacles();
