@@ -123,11 +123,12 @@ class Node {
   // noted: the node is drawn where it is (for a pose not worth starting from).
   void keep_step_pose(std::int64_t step, bool blend = true);
   // The step of the latest keep_step_pose (−1: never kept).
-  std::int64_t kept_step() const { return _kept.step; }
+  std::int64_t kept_step() const { return _kept ? _kept->step : -1; }
   // Whether the node is to be drawn blended while the tree shows the given step.
-  bool blends_in_step(std::int64_t step) const { return _kept.blend && step >= 0 && _kept.step == step; }
+  bool blends_in_step(std::int64_t step) const { return _kept && _kept->blend && step >= 0 && _kept->step == step; }
   // The local transform at alpha between the kept pose (0) and the current one (1): positions
-  // and scales straight between the two, the rotation along the shorter arc.
+  // and scales straight between the two, the rotation along the shorter arc. A node that never
+  // kept a pose answers its transform.
   glm::mat4 blended_transform(double alpha) const;
 
   // --- animations ---
@@ -173,6 +174,8 @@ class Node {
   glm::mat3 _basis{1.0F};
   glm::vec3 _scale{1.0F};
 
+  // Made at the first keep_step_pose: only the few nodes the simulation moves, and only when
+  // it is drawn, pay for it.
   struct KeptPose {
     std::int64_t step = -1;
     bool blend = false;
@@ -180,5 +183,5 @@ class Node {
     glm::mat3 basis{1.0F};
     glm::vec3 scale{1.0F};
   };
-  KeptPose _kept;
+  std::unique_ptr<KeptPose> _kept;
 };
