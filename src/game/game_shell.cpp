@@ -364,6 +364,7 @@ Task Main::start_level(std::int64_t new_seed, bool play) {
     _frame_start_view();
   }
   simulation = std::make_unique<Simulation>(*traffic, director.get());
+  simulation->set_interpolated(true);  // drawn: the moving things glide between the steps
   _level_started_ms = SceneTree::real_time_ms_of(*this);
   _level_timings = {t1 - t0, t2 - t1};
   if (const std::optional<double> quit_after = Options::quit_after_seconds(_args)) {
@@ -464,6 +465,9 @@ void Main::update(double dt) {
       _quit(0);
     }
   }
+  // The picture is drawn between the last two steps. Paused, the time left over stays as it
+  // was, and so does the picture.
+  if (simulation) tree()->set_step_blend(simulation->steps(), simulation->alpha());
   if (playing) hud->refresh(seed_value, day_night->clock_text(), traffic->score(), traffic->passed, traffic->crashes);
   day_night->set_shadow_distance(DayNightCycle::shadow_distance_for(rig->distance));
   if (_shake > 0.0) {

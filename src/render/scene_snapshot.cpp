@@ -1,6 +1,7 @@
 #include "render/scene_snapshot.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -48,13 +49,22 @@ void add_particles(SceneSnapshot& out, const ParticleEmitter& e, const glm::mat4
   }
 }
 
-void walk(SceneSnapshot& out, Node& node, const glm::mat4& parent_world) {
+// Which simulation step the picture shows, and how far past it the frame is.
+struct StepBlend {
+  std::int64_t step = -1;
+  double alpha = 1.0;
+};
+
+void walk(SceneSnapshot& out, Node& node, const glm::mat4& parent_world, const StepBlend& blend) {
   if (!node.visible) return;
   if (auto* layer = dynamic_cast<Layer*>(&node)) {
     out.layers.push_back(layer);
     return;
   }
-  const glm::mat4 world = node.top_level ? node.transform() : parent_world * node.transform();
+  // What the simulation moves is drawn between its poses of the last two steps; its children
+  // (a car's model, lights and labels) go with it.
+  const glm::mat4 local = node.blends_in_step(blend.step) ? node.blended_transform(blend.alpha) : node.transform();
+  const glm::mat4 world = node.top_level ? local : parent_world * local;
 
   if (const auto* mn = dynamic_cast<const MeshNode*>(&node)) {
     add_mesh(out, mn->mesh, world, glm::vec4(1.0F), mn->cast_shadow);
@@ -88,7 +98,7 @@ void walk(SceneSnapshot& out, Node& node, const glm::mat4& parent_world) {
     if (sp->texture && sp->texture->width() > 0) out.sprites.push_back({sp, glm::vec3(world[3])});
   }
 
-  for (std::size_t i = 0; i < node.child_count(); ++i) walk(out, *node.child(i), world);
+  for (std::size_t i = 0; i < node.child_count(); ++i) walk(out, *node.child(i), world, blend);
 }
 
 }  // namespace
@@ -106,7 +116,7 @@ void SceneSnapshot::clear() {
 void SceneSnapshot::collect(SceneTree& tree) {
   clear();
   camera = tree.current_camera();
-  walk(*this, tree.root(), glm::mat4(1.0F));
+  walk(*this, tree.root(), glm::mat4(1.0F), StepBlend{tree.blend_step(), tree.blend_alpha()});
   std::stable_sort(layers.begin(), layers.end(), [](const Layer* a, const Layer* b) { return a->depth < b->depth; });
 }
 

@@ -1,7 +1,9 @@
 // SceneSnapshot: what one frame draws, gathered from the scene tree in a single walk — the
 // meshes with their world transforms (particles as one instance each), the lights, the labels
 // and sprites, the overlay layers and the camera. The walk composes transforms top-down and
-// skips hidden subtrees, so nothing is looked up twice. No GL in here.
+// skips hidden subtrees, so nothing is looked up twice. A node that kept its pose at the start
+// of the simulation step the tree shows is placed between that pose and its current one, by
+// the tree's blend alpha (SceneTree::set_step_blend). No GL in here.
 #pragma once
 
 #include <cstddef>

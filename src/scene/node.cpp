@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/matrix.hpp>
 
@@ -214,6 +215,35 @@ glm::vec3 Node::to_global(const glm::vec3& local_point) const {
 
 glm::vec3 Node::to_local(const glm::vec3& global_point) const {
   return glm::vec3(glm::inverse(global_transform()) * glm::vec4(global_point, 1.0F));
+}
+
+void Node::keep_step_pose(std::int64_t step, bool blend) {
+  if (!_kept) _kept = std::make_unique<KeptPose>();
+  _kept->step = step;
+  _kept->blend = blend;
+  _kept->position = _position;
+  _kept->basis = basis();
+  _kept->scale = _scale;
+}
+
+glm::mat4 Node::blended_transform(double alpha) const {
+  if (!_kept || !(alpha < 1.0)) return transform();
+  const KeptPose& kept = *_kept;
+  const float a = alpha > 0.0 ? static_cast<float>(alpha) : 0.0F;
+  const glm::mat3& now = basis();
+  glm::mat3 rs = now;
+  if (kept.basis != now) {
+    // glm's slerp takes the shorter way round and falls back to a straight blend for nearly
+    // equal rotations.
+    rs = glm::mat3_cast(glm::slerp(glm::quat_cast(kept.basis), glm::quat_cast(now), a));
+  }
+  const glm::vec3 scale = kept.scale + (_scale - kept.scale) * a;
+  rs[0] *= scale.x;
+  rs[1] *= scale.y;
+  rs[2] *= scale.z;
+  glm::mat4 m(rs);
+  m[3] = glm::vec4(kept.position + (_position - kept.position) * a, 1.0F);
+  return m;
 }
 
 Animation& Node::animate() {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -113,6 +114,23 @@ class Node {
   glm::vec3 to_global(const glm::vec3& local_point) const;
   glm::vec3 to_local(const glm::vec3& global_point) const;
 
+  // --- drawing between simulation steps ---
+  // Things the fixed-step simulation moves are drawn between their pose at the start of the
+  // latest step and their pose now, so that they glide at any frame rate. keep_step_pose
+  // records the pose the node has now (position, rotation, scale) as its pose when the given
+  // step began; the renderer draws the node at the blend of the two while the tree shows that
+  // step (SceneTree::blend_step), and where it is otherwise. With blend false the step is only
+  // noted: the node is drawn where it is (for a pose not worth starting from).
+  void keep_step_pose(std::int64_t step, bool blend = true);
+  // The step of the latest keep_step_pose (−1: never kept).
+  std::int64_t kept_step() const { return _kept ? _kept->step : -1; }
+  // Whether the node is to be drawn blended while the tree shows the given step.
+  bool blends_in_step(std::int64_t step) const { return _kept && _kept->blend && step >= 0 && _kept->step == step; }
+  // The local transform at alpha between the kept pose (0) and the current one (1): positions
+  // and scales straight between the two, the rotation along the shorter arc. A node that never
+  // kept a pose answers its transform.
+  glm::mat4 blended_transform(double alpha) const;
+
   // --- animations ---
   // A new property animation owned by this node: it advances once per frame by the scaled
   // frame time while this node processes and ends with the node.
@@ -155,4 +173,15 @@ class Node {
   glm::vec3 _position{0.0F};
   glm::mat3 _basis{1.0F};
   glm::vec3 _scale{1.0F};
+
+  // Made at the first keep_step_pose: only the few nodes the simulation moves, and only when
+  // it is drawn, pay for it.
+  struct KeptPose {
+    std::int64_t step = -1;
+    bool blend = false;
+    glm::vec3 position{0.0F};
+    glm::mat3 basis{1.0F};
+    glm::vec3 scale{1.0F};
+  };
+  std::unique_ptr<KeptPose> _kept;
 };

@@ -27,6 +27,11 @@ std::uint64_t SceneTree::real_time_ms_of(const Node& node) {
   return tree != nullptr ? tree->real_time_ms() : 0;
 }
 
+void SceneTree::set_step_blend(std::int64_t step, double alpha) {
+  _blend_step = step;
+  _blend_alpha = alpha > 0.0 ? (alpha < 1.0 ? alpha : 1.0) : 0.0;  // not a number counts as 0
+}
+
 void SceneTree::set_current_camera(Camera* camera) { _camera = camera; }
 
 void SceneTree::frame(double real_dt) {

@@ -63,6 +63,14 @@ class SceneTree {
   // The real-time clock of the tree a node is in; 0 for a node outside any tree.
   static std::uint64_t real_time_ms_of(const Node& node);
 
+  // The simulation step the picture shows and how far (0..1) the frame is past it: nodes that
+  // kept their pose at the start of that step (Node::keep_step_pose) are drawn that far from
+  // the kept pose to their current one. The game sets it after advancing the simulation each
+  // frame; a step below 0 (the default) draws everything where it is. Alpha is clamped to 0..1.
+  void set_step_blend(std::int64_t step, double alpha);
+  std::int64_t blend_step() const { return _blend_step; }
+  double blend_alpha() const { return _blend_alpha; }
+
   // Size of the visible 3D view in logical pixels; the game sets it from the window.
   const glm::vec2& view_size() const { return _view_size; }
   void set_view_size(const glm::vec2& size) { _view_size = size; }
@@ -124,6 +132,8 @@ class SceneTree {
   std::uint64_t _frame_count = 0;
   bool _in_frame = false;
   bool _in_notify = false;
+  std::int64_t _blend_step = -1;
+  double _blend_alpha = 1.0;
   glm::vec2 _view_size{1280.0F, 720.0F};
   std::function<std::uint64_t()> _real_time;  // empty: the built-in steady clock
   std::chrono::steady_clock::time_point _created = std::chrono::steady_clock::now();

@@ -18,6 +18,7 @@
 // coordinates on the ground plane (x, z); heights only come from settling onto the ground.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -98,6 +99,9 @@ class RecoveryCrew : public Node {
   // One step of the state machine, then the digger settles onto the ground. (Named apart from
   // the per-frame update so the tree never runs the crew by itself.)
   void step(double dt);
+  // Keeps the digger's pose, and the cable's while it shows, stamped with step (the traffic's
+  // keep_step_poses; step_poses.cpp).
+  void keep_step_poses(std::int64_t step);
   // Accepts a car that needs a tow: marks it QUEUED and appends it to the job list. Any other
   // car (none, not crashed or stuck, already queued, winched) is refused with false.
   bool request(Car* car);

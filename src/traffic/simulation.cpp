@@ -9,6 +9,8 @@
 Simulation::Simulation(TrafficManager& traffic, AutoDirector* director) : _traffic(&traffic), _director(director) {}
 
 void Simulation::step() {
+  // The poses kept are those the step starts from, stamped with the number it will have.
+  if (_interpolated) _traffic->keep_step_poses(_steps + 1);
   if (_director != nullptr) _director->update(STEP);
   _traffic->step(STEP);
   _steps += 1;

@@ -6,8 +6,11 @@
 //
 // Play feeds it frame time through advance: the time accumulates, and as many whole steps run
 // as fit (a faster game speed runs more steps a frame, never longer ones); what is left over
-// is how far the picture is between the last two steps (alpha). The headless run and the
-// tests call step directly.
+// is how far the picture is between the last two steps (alpha). With interpolation on (play),
+// each step first has the traffic keep the pose of everything it moves (the cars, their
+// shown labels, the digger and its cable), stamped with the step's number, so the renderer can
+// draw them between the two steps. The headless run and the tests call step directly and
+// leave it off: nothing is drawn there.
 #pragma once
 
 #include <cstdint>
@@ -27,8 +30,12 @@ class Simulation {
   // Both must outlive the simulation; director may be none (the lights are the player's).
   explicit Simulation(TrafficManager& traffic, AutoDirector* director = nullptr);
 
-  // One fixed step: the director decides, then the traffic steps.
+  // One fixed step: the traffic keeps its poses (when interpolated), the director decides,
+  // then the traffic steps.
   void step();
+  // Whether each step begins by keeping the poses to draw between (off unless set).
+  void set_interpolated(bool on) { _interpolated = on; }
+  bool interpolated() const { return _interpolated; }
   // Adds dt seconds (already scaled by the game speed) and runs the whole steps that fit, at
   // most MAX_STEPS_PER_ADVANCE and never past the step limit. Answers the steps run.
   int advance(double dt);
@@ -59,4 +66,5 @@ class Simulation {
   std::int64_t _steps = 0;
   std::int64_t _step_limit = -1;
   std::size_t _max_cars = 0;
+  bool _interpolated = false;
 };

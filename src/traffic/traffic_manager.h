@@ -218,6 +218,12 @@ class TrafficManager : public Node {
   // Seconds until a direction's next spawn attempt.
   double spawn_timer(Dir dir) const { return _spawn_timer[dir]; }
 
+  // Keeps the pose every car of the traffic has now (lane and loose cars) and those of their
+  // shown labels, and has the crew keep the digger's and its cable's, all stamped with step
+  // (Node::keep_step_pose): the picture is drawn between them and the poses the step leaves.
+  // The simulation calls it at the start of a step when play draws it (step_poses.cpp).
+  void keep_step_poses(std::int64_t step);
+
   // The traffic's own tests and benchmarks reach its insides only through TrafficSeam
   // (traffic/traffic_seam.h): placing cars by hand, running one phase of the step alone, and
   // the random streams and timers those tests pin. The game never does; nothing else is a

@@ -1,5 +1,9 @@
 #include "render/scene_snapshot.h"
 
+#include <cmath>
+#include <cstdint>
+#include <string>
+
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
@@ -113,6 +117,85 @@ TEST(RenderSceneSnapshot, EveryLiveParticleIsOneTintedInstance) {
     EXPECT_NEAR(m.world[0][0], 0.5F, 1e-6F);  // the particle's scale
     EXPECT_NEAR(m.world[3].y, 13.0F, 1e-4F);  // emitted at the emitter, no speed, no gravity
   }
+}
+
+// A car as the traffic moves it: a node under a moved parent, with its model as a child and a
+// label in world coordinates; each kept its pose when the step began, then the step moved it.
+struct SteppedCar {
+  SceneTree tree;
+  std::shared_ptr<Mesh> mesh = cube();
+  Node* traffic = nullptr;
+  Node* car = nullptr;
+  MeshNode* model = nullptr;
+  TextLabel* label = nullptr;
+
+  SteppedCar() {
+    traffic = tree.root().make_child<Node>("Traffic");
+    traffic->set_position({100.0F, 0.0F, 0.0F});
+    car = traffic->make_child<Node>("Car");
+    model = car->make_child<MeshNode>(mesh, "Model");
+    model->set_position({0.0F, 1.0F, 0.0F});  // the model stands on the car's origin
+    label = car->make_child<TextLabel>("Honk");
+    label->text = "HONK!";
+    label->top_level = true;
+    car->set_position({0.0F, 0.0F, 0.0F});
+    label->set_position({100.0F, 3.0F, 0.0F});
+    car->keep_step_pose(5);
+    label->keep_step_pose(5);
+    // The step drives the car 10 m along x and turns it a quarter to the left.
+    car->set_position({10.0F, 0.0F, 0.0F});
+    car->set_yaw(3.14159265 / 2.0);
+    label->set_position({110.0F, 3.0F, 0.0F});
+  }
+};
+
+TEST(RenderSceneSnapshot, WhatKeptItsStepPoseIsDrawnBetweenTheTwoPoses) {
+  struct Case {
+    std::int64_t shown_step;
+    double alpha;
+    float x;      // of the car, its model and its label, in the world
+    float yaw_deg;
+  };
+  for (const Case& c : {Case{5, 0.0, 100.0F, 0.0F}, Case{5, 0.5, 105.0F, 45.0F}, Case{5, 1.0, 110.0F, 90.0F},
+                        Case{5, 0.25, 102.5F, 22.5F},
+                        // Another step than the one the poses were kept for, or none: drawn as is.
+                        Case{6, 0.5, 110.0F, 90.0F}, Case{-1, 0.0, 110.0F, 90.0F}}) {
+    SteppedCar scene;
+    scene.tree.set_step_blend(c.shown_step, c.alpha);
+    SceneSnapshot s;
+    s.collect(scene.tree);
+    ASSERT_EQ(s.meshes.size(), 1U);
+    const glm::mat4& world = s.meshes[0].world;
+    const std::string what = "step " + std::to_string(c.shown_step) + " alpha " + std::to_string(c.alpha);
+    // The model is a child: it goes with its car's blend.
+    EXPECT_NEAR(world[3].x, c.x, 1e-4F) << what;
+    EXPECT_NEAR(world[3].y, 1.0F, 1e-5F) << what;
+    EXPECT_NEAR(std::atan2(-world[0].z, world[0].x) * 180.0F / 3.14159265F, c.yaw_deg, 1e-3F) << what;
+    // Its bounds are those of the drawn placement.
+    EXPECT_NEAR(0.5F * (s.meshes[0].bounds.min.x + s.meshes[0].bounds.max.x), c.x, 1e-4F) << what;
+    ASSERT_EQ(s.labels.size(), 1U);
+    EXPECT_NEAR(s.labels[0].anchor.x, c.x, 1e-4F) << what;
+    EXPECT_NEAR(s.labels[0].anchor.y, 3.0F, 1e-5F) << what;
+  }
+}
+
+TEST(RenderSceneSnapshot, ANodeWithoutAPoseOfTheShownStepIsDrawnWhereItIs) {
+  SteppedCar scene;
+  // A car made during the step never kept a pose; one merely noted (blend off) counts as none.
+  Node* fresh = scene.traffic->make_child<Node>("NewCar");
+  fresh->set_position({40.0F, 0.0F, 0.0F});
+  fresh->make_child<MeshNode>(scene.mesh, "Model");
+  Node* noted = scene.traffic->make_child<Node>("Noted");
+  noted->keep_step_pose(5, false);
+  noted->set_position({60.0F, 0.0F, 0.0F});
+  noted->make_child<MeshNode>(scene.mesh, "Model");
+  scene.tree.set_step_blend(5, 0.5);
+  SceneSnapshot s;
+  s.collect(scene.tree);
+  ASSERT_EQ(s.meshes.size(), 3U);
+  EXPECT_NEAR(s.meshes[0].world[3].x, 105.0F, 1e-4F);  // the kept car, halfway
+  EXPECT_NEAR(s.meshes[1].world[3].x, 140.0F, 1e-5F);
+  EXPECT_NEAR(s.meshes[2].world[3].x, 160.0F, 1e-5F);
 }
 
 TEST(RenderSceneSnapshot, LightSelectionKeepsTheNearestInView) {
