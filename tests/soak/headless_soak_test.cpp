@@ -1,5 +1,6 @@
-// The headless run for simulated hours, stepped exactly as --simtest steps it (the director,
-// the traffic's fixed step, then freeing the towed cars and what left), on several seeds with patient drivers,
+// The headless run for simulated hours, stepped exactly as --simtest steps it (the level's
+// Simulation: the director and the traffic's fixed step; then freeing the towed cars and what
+// left), on several seeds with patient drivers,
 // with --impatient and with --chaos (both lights green, nobody tows), checking after every
 // step: the per-step checks of tests/traffic/traffic_run.h (no two cars of a lane inside each
 // other outside a crash, no head-on pair passing through each other, spawned = passed +
@@ -48,10 +49,12 @@ TEST_P(HeadlessSoak, InvariantsHoldEveryStepAndTheSceneStaysFlat) {
   const SoakCase c = GetParam();
   const double seconds = soak::soak_seconds(c.ci_seconds);
   // CHAOS leaves both lights green and taps nothing: CARELESS forces the lights, and the run
-  // below never asks the crew for a tow.
+  // below steps the simulation without the player's taps, so it never asks the crew for a tow
+  // (and leaves out the harness's liveness checks, which such a road cannot pass).
   traffic_test::TrafficRun run(c.seed, c.drivers == Drivers::CHAOS ? traffic_test::Player::CARELESS
                                                                      : traffic_test::Player::DIRECTOR,
                                c.drivers == Drivers::IMPATIENT);
+  run.liveness = false;
   soak::TrafficChecks checks(*run.traffic);
 
   const auto steps = static_cast<std::int64_t>(seconds / traffic_test::TrafficRun::DT);
@@ -63,8 +66,7 @@ TEST_P(HeadlessSoak, InvariantsHoldEveryStepAndTheSceneStaysFlat) {
   std::size_t heap_first_hour = 0;  // the most in use during the first simulated hour
   std::size_t heap_later = 0;       // the most in use after it
   for (std::int64_t i = 1; i <= steps; ++i) {
-    if (run.director) run.director->update(traffic_test::TrafficRun::DT);
-    run.traffic->step(traffic_test::TrafficRun::DT);
+    run.sim->step();
     run.check();
     ReleasedCars::free_all(*run.traffic);
     run.tree.free_queued();

@@ -24,6 +24,9 @@ TEST_P(CarLooks, TrafficRunsTheSameWithoutThem) {
   const LooksCase c = GetParam();
   TrafficRun seen(c.seed, c.player, c.impatient, true);
   TrafficRun unseen(c.seed, c.player, c.impatient, false);
+  // The harness's lane checks only: whether the traffic stays live is TrafficLiveness's.
+  seen.liveness = false;
+  unseen.liveness = false;
   bool checked_parts = false;
   for (int step = 0; step < 30 * 400; ++step) {
     seen.step();

@@ -99,6 +99,7 @@ TEST(LaneEntry, NoCarOfALaneEverInsideAnotherOverWholeRuns) {
   for (const bool impatient : {false, true}) {
     for (const std::int64_t seed : {12345, 1, 2, 3}) {
       traffic_test::TrafficRun run(seed, traffic_test::Player::DIRECTOR, impatient);
+      run.liveness = false;  // those are TrafficLiveness's; here only the lanes' checks
       for (int i = 0; i < 600 * 30 && run.faults.empty(); ++i) run.step();
       std::string faults;
       for (const std::string& f : run.faults) faults += "\n  " + f;
