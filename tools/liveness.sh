@@ -4,8 +4,8 @@
 # SECONDS simulated seconds each (default 3600), with every per-step check of
 # tests/traffic/traffic_run.h (TrafficLivenessSweep in tests/traffic/traffic_liveness_test.cpp,
 # one process a seed, JOBS at a time, default 4). Prints one summary: the runs, the faults by
-# kind, the worst stall and the times the last-resort progress rule fired; the failing runs'
-# first faults follow it, and every run's lines stay in LOG (default BUILD/liveness).
+# kind, the worst stall and the times the last-resort progress rule fired; the first faults of
+# each kind follow it, and every run's lines stay in LOG (default BUILD/liveness).
 # Builds the release preset (or uses BUILD, a configured build directory).
 #   tools/liveness.sh [FIRST LAST [SECONDS]]     e.g. tools/liveness.sh 1 50 3600
 set -euo pipefail
@@ -69,11 +69,18 @@ awk -v expected="$expected" -v wall="$wall" -v logs="$log" '
     printf "  logs: %s\n", logs
     exit (runs != expected || failed > 0)
   }' $files || status=1
-# The first fault of each failing run, up to twenty.
+# Of each kind, the first faults of the first three runs that had one.
 # shellcheck disable=SC2086
-grep -h "^liveness fault: " $files | awk '
-  { run = $0; sub(/^liveness fault: t=[0-9.]+ s, /, "", run); sub(/:.*/, "", run)
-    if (!(run in seen)) { seen[run] = 1; if (n++ < 20) print "  " substr($0, 17) } }' || true
+grep -h "^liveness fault " $files | awk '
+  { kind = $3; sub(/:$/, "", kind)
+    run = $0; sub(/^liveness fault [a-z_]+: t=[0-9.]+ s, /, "", run); sub(/:.*/, "", run)
+    if ((kind, run) in seen || runs[kind] >= 3) next
+    seen[kind, run] = 1; runs[kind]++
+    if (!(kind in text)) order[++n] = kind
+    line = $0; sub(/^liveness fault [a-z_]+: /, "", line)
+    text[kind] = text[kind] "    " line "\n"
+  }
+  END { for (i = 1; i <= n; i++) printf "  first %s faults:\n%s", order[i], text[order[i]] }' || true
 # shellcheck disable=SC2086
 for f in $files; do
   grep -q "^liveness seed=" "$f" || echo "  no run finished: $f"

@@ -167,7 +167,9 @@ TEST(TrafficLivenessSweep, EveryRunOfTheSeeds) {
                   static_cast<long long>(c.seed), traffic_test::player_name(c.player),
                   c.impatient ? "impatient" : "patient", seconds, figures(run).c_str(), run.fault_total(),
                   run.kinds().c_str());
-      for (const std::string& f : run.faults) std::printf("liveness fault: %s\n", f.c_str());
+      for (std::size_t i = 0; i < run.faults.size(); ++i) {
+        std::printf("liveness fault %s: %s\n", traffic_test::fault_name(run.fault_kinds[i]), run.faults[i].c_str());
+      }
       std::fflush(stdout);
       EXPECT_TRUE(run.faults.empty()) << figures(run) << run.fault_report();
     }

@@ -24,6 +24,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "../voxel/materials_once.h"
@@ -167,7 +168,8 @@ struct TrafficRun {
   WatchfulPlayer watchful;
   bool liveness = true;  // the checks beyond the first three (see the top of this file)
 
-  std::vector<std::string> faults;            // the first FAULTS_KEPT broken checks
+  std::vector<std::string> faults;            // the first FAULTS_KEPT broken checks, and of every kind the first
+  std::vector<Fault> fault_kinds;             // and their kinds
   std::array<int, FAULT_KINDS> fault_counts{};  // every broken check, by kind
   struct Stall {
     double seconds = 0.0;  // the longest time without a car passing or a tow completing
@@ -232,10 +234,12 @@ struct TrafficRun {
   }
 
   void fault(Fault kind, const std::string& what) {
-    fault_counts[static_cast<int>(kind)] += 1;
-    if (faults.size() < FAULTS_KEPT) {
+    // The first few, and the first of every kind.
+    if (faults.size() < FAULTS_KEPT || fault_counts[static_cast<int>(kind)] == 0) {
       faults.push_back("t=" + fixed(traffic->elapsed) + " s, " + who() + ": " + what);
+      fault_kinds.push_back(kind);
     }
+    fault_counts[static_cast<int>(kind)] += 1;
   }
   int fault_total() const {
     int n = 0;
@@ -348,6 +352,7 @@ struct TrafficRun {
   int _next_id = 0;
   std::int64_t _stamp = 0;
   std::vector<const Car*> _new_crashes;  // lane and loose cars that crashed in the latest step
+  std::vector<std::pair<const Car*, const Car*>> _rejoin_pairs;
   bool _accounts_wrong = false;
 
   // Opposing lane cars that share the road's width (in the works zone both use the open
@@ -517,6 +522,7 @@ struct TrafficRun {
   // route moments before: the jumper was let back in where the oncoming traffic ran into it.
   void _check_rejoins(double now) {
     if (_new_crashes.empty()) return;
+    _rejoin_pairs.clear();  // (east car, west car) already reported in this step
     for (const Dir dir : {EAST, WEST}) {
       for (const Car* jumper : traffic->cars(dir)) {
         const Seen& j = _cars[jumper];
@@ -526,6 +532,9 @@ struct TrafficRun {
           if (!other->crashed) continue;
           const bool fresh = !j.was_crashed || !_cars[other].was_crashed;
           if (!fresh || !Collisions::rects_overlap(rj, traffic->car_rect(*other))) continue;
+          const auto pair = dir == EAST ? std::pair(jumper, other) : std::pair(other, jumper);
+          if (std::find(_rejoin_pairs.begin(), _rejoin_pairs.end(), pair) != _rejoin_pairs.end()) continue;
+          _rejoin_pairs.push_back(pair);
           const std::string rejoined = name(jumper) + ", which rejoined its lane from a queue jumper's route " +
                                        fixed(now - j.rejoined_at) + " s before,";
           if (_cars[other].was_crashed) {
