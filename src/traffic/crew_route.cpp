@@ -260,11 +260,10 @@ void RecoveryCrew::_drive(double dt) {
   }
   const double yaw = _digger_yaw();
   // It waits at a lane's edge for moving traffic coming to where it would be; once any part
-  // of it is in a lane it does not wait for that lane's moving cars (they stop for the
-  // digger), but it still waits before it goes on into the other lane.
-  // (Both with the same margin, so that leaving a lane never reads as entering it.)
-  const double margin = _lane_margin(next);
-  if (_traffic->entering_busy_lane(footprint(next, yaw, margin), footprint(here, yaw, margin))) return;
+  // of it is in a lane it does not wait for moving cars (they stop for the digger).
+  if (_traffic->lanes_busy(footprint(next, yaw, _lane_margin(next))) && !_traffic->in_lanes(footprint(here, yaw))) {
+    return;
+  }
   // Nor does it drive onto a queue jumper's route in front of the jumper.
   if (_traffic->jumper_coming(footprint(next, yaw)) && !_traffic->jumper_coming(footprint(here, yaw))) return;
   // A car in the way, moving or not, holds it up.
@@ -357,9 +356,10 @@ bool RecoveryCrew::_turn_towards(double yaw, double dt, bool check_room) {
     const glm::vec3 here = _digger_position();
     // Swinging its ends into a lane is entering it: it waits for moving traffic there (and
     // does without the last of a turn it is already facing within).
-    const double margin = _lane_margin(here);
-    const Footprint now = footprint(here, current, margin);
-    const auto waits = [&](double t) { return _traffic->entering_busy_lane(footprint(here, t, margin), now); };
+    const bool in_lanes_now = _traffic->in_lanes(footprint(here, current));
+    const auto waits = [&](double t) {
+      return _traffic->lanes_busy(footprint(here, t, _lane_margin(here))) && !in_lanes_now;
+    };
     if (waits(turned)) return facing;
     if (_car_in_the_way(here, turned)) {
       if (facing) return true;

@@ -322,10 +322,9 @@ bool TrafficManager::_works_clear_for(Dir dir) const {
   if (lights[other]->state != TrafficLight::RED) return false;
   const double stop_s = level->stop_s[other];
   for (const Car* car : cars(other)) {
-    // Driving through the works, or still to come through them having chosen to go at amber.
-    // (One standing in the works is held there by something the crew must clear first, often
-    // by way of this very bank: the jumper does not wait for it.)
-    if (_in_zone(*car) && car->v > LaneRules::MOVING_SPEED) return false;
+    // In the works (it would meet it head-on there), or still to come through them having
+    // chosen to go at amber.
+    if (_in_zone(*car)) return false;
     if (car->amber_choice == Car::GO && car->front_s() < stop_s && !car->crashed) return false;
   }
   return true;
@@ -546,6 +545,13 @@ int TrafficManager::zone_count(Dir dir) const {
   if (!level) return 0;
   int n = 0;
   for (const Car* c : cars(dir)) n += _in_zone(*c) ? 1 : 0;
+  // A queue jumper past its cut-in is coming into the works as surely as a lane car past its
+  // line: the other side must not get the lane until it is through.
+  for (const Car* c : _loose) {
+    if (c->dir != dir || !c->bypass || c->winched) continue;
+    const Bypass& route = *c->bypass;
+    if (route.phase == Bypass::DONE || (c->s >= route.cut_s && route.phase != Bypass::PIVOT)) ++n;
+  }
   return n;
 }
 

@@ -177,7 +177,8 @@ class TrafficManager : public Node {
   bool handle_tap(const glm::vec2& screen_pos, const Camera& camera);
 
   // Lane cars of the direction in the works zone (crashed ones included; not a car its light
-  // still holds at the line, however far its nose is over it).
+  // still holds at the line, however far its nose is over it), and its queue jumpers past
+  // their cut-in.
   int zone_count(Dir dir) const;
   // Lane cars of the direction before their stop line and within QUEUE_REACH of it.
   int queue_count(Dir dir) const;
@@ -253,8 +254,8 @@ class TrafficManager : public Node {
   // it (0 when touching one; infinite when none lies ahead within WRECK_LOOKAHEAD in x).
   double _wreck_gap_on_route(const Car& car) const;
   // Whether a queue jumper of the direction may cut back into its lane inside the works: the
-  // other side's light is red and none of its cars is driving through the works or still
-  // coming through them (having chosen to go at amber).
+  // other side's light is red and none of its cars is in the works or still coming through
+  // them (having chosen to go at amber).
   bool _works_clear_for(Dir dir) const;
   // Moves a lane car onto its route: loose, calmed, off the road, pivoting from its lane's
   // direction onto the route's; counted and announced.

@@ -739,9 +739,8 @@ TEST(RogueDrive, AJumperWaitsOnTheBankUntilTheOtherSideHasLeftTheWorks) {
   for (const Case& c : {Case{TrafficLight::GREEN, -1.0, 0.0, Car::UNDECIDED, true, "the other light is green"},
                         Case{TrafficLight::AMBER, -1.0, 0.0, Car::UNDECIDED, true, "the other light is amber"},
                         Case{TrafficLight::RED, 80.0, 4.0, Car::UNDECIDED, true, "a west car driving through the works"},
-                        // Standing in the works it is held by something the crew must clear
-                        // first, often by way of this very bank.
-                        Case{TrafficLight::RED, 80.0, 0.0, Car::UNDECIDED, false, "a west car standing in the works"},
+                        // Standing there it would still meet it head-on.
+                        Case{TrafficLight::RED, 80.0, 0.0, Car::UNDECIDED, true, "a west car standing in the works"},
                         Case{TrafficLight::RED, 60.0, 0.0, Car::GO, true, "a west car that chose to go at amber"},
                         Case{TrafficLight::RED, 60.0, 0.0, Car::STOP, false, "a west car waiting at its line"},
                         Case{TrafficLight::RED, -1.0, 0.0, Car::UNDECIDED, false, "nobody on the other side"}}) {
