@@ -736,41 +736,77 @@ TEST(CrewWinch, OverColumnsWithoutGroundTheCarKeepsItsHeight) {
   EXPECT_GT(car->ground_pos.x, start_x + 5.0F) << "it was dragged all the same";
 }
 
-TEST(CrewWinch, WithoutFramesTheReleasedCarStaysAtThePullPointOutsideEveryList) {
-  WinchScene s;
-  ASSERT_GE(s.run_until([&] { return s.crew.state == RecoveryCrew::LIFT; }, 30 * 10), 0);
-  const glm::vec3 released = s.car->global_position();
-  Car* next = s.wreck(EAST, 40.0);
-  ASSERT_TRUE(s.crew.request(next));
-  // The crew goes on with its next job while the lifted car waits for frames that never come.
-  ASSERT_GE(s.run_until([&] { return s.crew.state == RecoveryCrew::HOME; }, 30 * 120), 0);
-  EXPECT_EQ(s.traffic.recovered, 2);
-  EXPECT_EQ(s.car->global_position(), released);
-  EXPECT_FALSE(s.car->is_dying());
-  EXPECT_FALSE(contains(s.traffic.all_cars(), s.car));
-  EXPECT_FALSE(contains(s.traffic.all_cars(), next));
-}
-
-TEST(CrewWinch, TheLiftRaisesShrinksAndRemovesTheCarOnFrameTime) {
+TEST(CrewWinch, TheLiftRaisesShrinksAndFreesTheCarInTheCrewsStepsAlone) {
   WinchScene s;
   ASSERT_GE(s.run_until([&] { return s.crew.state == RecoveryCrew::LIFT; }, 30 * 10), 0);
   const NodeRef<Car> car(s.car);
   const glm::vec3 start = s.car->ground_pos;
-  s.scene.tree.frame(0.33);
-  EXPECT_NEAR(s.car->ground_pos.y, start.y + 1.1, 1e-4);
-  EXPECT_NEAR(s.car->global_position().y, start.y + 1.1, 1e-4);
-  EXPECT_EQ(s.car->scale(), glm::vec3(1.0F));
-  s.scene.tree.frame(0.33 + 0.22);
-  EXPECT_NEAR(s.car->ground_pos.y, start.y + 2.2, 1e-4);
-  EXPECT_NEAR(s.car->scale().x, 0.505, 1e-3);
-  EXPECT_NEAR(s.car->scale().y, 0.505, 1e-3);
+  EXPECT_FALSE(contains(s.traffic.all_cars(), s.car));
+  for (int i = 0; i < 10; ++i) s.scene.tree.frame(0.2);
   ASSERT_NE(car.get(), nullptr);
-  s.scene.tree.frame(0.3);
-  EXPECT_EQ(car.get(), nullptr) << "destroyed at the end of the frame its lift ended in";
+  EXPECT_EQ(s.car->ground_pos, start) << "frames alone leave it where it was let go";
+  EXPECT_EQ(s.car->scale(), glm::vec3(1.0F));
+
+  // Up at an even speed for the first 0.6 of the lift, then smaller at an even rate.
+  const double raise = RecoveryCrew::LIFT_SECONDS * 0.6;
+  const double shrink = RecoveryCrew::LIFT_SECONDS - raise;
+  double t = 0.0;
+  int steps = 0;
+  while (s.crew.state == RecoveryCrew::LIFT && steps < 60) {
+    s.traffic.step(DT);
+    ++steps;
+    t += DT;
+    if (s.crew.state != RecoveryCrew::LIFT) break;
+    ASSERT_FALSE(s.car->is_dying()) << "step " << steps;
+    const double up = std::min(t / raise, 1.0);
+    EXPECT_NEAR(s.car->ground_pos.y, start.y + RecoveryCrew::LIFT_HEIGHT * up, 1e-4) << "step " << steps;
+    EXPECT_NEAR(s.car->global_position().y, start.y + RecoveryCrew::LIFT_HEIGHT * up, 1e-4);
+    EXPECT_EQ(s.car->ground_pos.x, start.x);
+    EXPECT_EQ(s.car->ground_pos.z, start.z);
+    const float size = t <= raise ? 1.0F : static_cast<float>(1.0 + (0.01 - 1.0) * (t - raise) / shrink);
+    EXPECT_NEAR(s.car->scale().x, size, 1e-4) << "step " << steps;
+    EXPECT_NEAR(s.car->scale().y, size, 1e-4);
+  }
+  // The step that ends the lift frees the car, at its smallest, as the crew moves on.
+  EXPECT_NE(s.crew.state, RecoveryCrew::LIFT);
+  EXPECT_GE(t, RecoveryCrew::LIFT_SECONDS - 1e-9);
+  EXPECT_LT(t, RecoveryCrew::LIFT_SECONDS + DT + 1e-9);
+  ASSERT_NE(car.get(), nullptr);
+  EXPECT_TRUE(s.car->is_dying());
+  EXPECT_EQ(s.car->scale(), glm::vec3(0.01F));
+  EXPECT_EQ(s.crew.target(), nullptr);
+  s.scene.tree.free_queued();
+  EXPECT_EQ(car.get(), nullptr);
   EXPECT_EQ(s.traffic.recovered, 1);
-  // The crew, stepping on, finds its target gone and carries on home.
   ASSERT_GE(s.run_until([&] { return s.crew.state == RecoveryCrew::HOME; }, 30 * 5), 0);
   EXPECT_EQ(s.traffic.recovered, 1);
+}
+
+TEST(CrewWinch, ACarGoneDuringItsLiftIsSkippedAndTheLiftTakesItsUsualTime) {
+  // Freed by something else as the lift begins, or left to the crew: the crew's steps in
+  // LIFT, and what it does next, are the same.
+  int lift_steps[2] = {0, 0};
+  for (const bool gone : {false, true}) {
+    WinchScene s;
+    ASSERT_GE(s.run_until([&] { return s.crew.state == RecoveryCrew::LIFT; }, 30 * 10), 0);
+    const NodeRef<Car> car(s.car);
+    if (gone) {
+      s.car->queue_free();
+      s.scene.tree.free_queued();
+      ASSERT_EQ(car.get(), nullptr);
+    }
+    const int n = s.run_until([&] { return s.crew.state != RecoveryCrew::LIFT; }, 60,
+                              [&] { s.scene.tree.free_queued(); });
+    ASSERT_GT(n, 0) << gone;
+    lift_steps[gone ? 1 : 0] = n;
+    EXPECT_EQ(s.crew.state, RecoveryCrew::RETURN) << gone;
+    EXPECT_EQ(car.get(), nullptr) << gone;
+    EXPECT_FALSE(s.crew.cable()->visible) << gone;
+    EXPECT_EQ(s.traffic.recovered, 1) << gone;
+  }
+  EXPECT_EQ(lift_steps[0], lift_steps[1]);
+  EXPECT_EQ(lift_steps[0], static_cast<int>(std::ceil(RecoveryCrew::LIFT_SECONDS / DT - 1e-9)) + 1)
+      << "the lift's seconds, and the step that finds them run out";
 }
 
 TEST(CrewWinch, TheCableRunsFromTheBoomTipToAboveTheCarWhileWinching) {
