@@ -18,6 +18,9 @@ namespace {
 
 constexpr double ROUTE_X_MIN = 3.0;   // the last verge way point keeps this far from the map's ends
 constexpr double CENTRED = 0.1;       // a car this near the centre line is approached from home's side
+// Nearer to a car than this counts as nearer: positions are kept in single precision, so
+// sliding along a car at the same distance can come out a few micrometres nearer or farther.
+constexpr double NEARER = 1e-4;
 
 }  // namespace
 
@@ -224,6 +227,8 @@ void RecoveryCrew::_drive(double dt) {
   } else if (_turn_held) {
     // A car beside it holds the turn up: it edges on along its heading when that still
     // brings it nearer the way point, else backs off a little, and turns again from there.
+    // It keeps edging the way it went last while that stays clear: turning back at every
+    // step, it would only rock between two spots, neither with room to turn.
     const Collisions::Flat f = forward_2d();
     const double yaw_now = _digger_yaw();
     const auto edge = [&](double sign) {
@@ -232,13 +237,16 @@ void RecoveryCrew::_drive(double dt) {
       p.z = static_cast<float>(here.z + sign * f.y * step);
       return p;
     };
-    if (std::fabs(off) < detmath::PI / 2.0 && !_car_in_the_way(edge(1.0), yaw_now)) {
-      next = edge(1.0);
-    } else if (!_car_in_the_way(edge(-1.0), yaw_now)) {
-      next = edge(-1.0);
-    } else {
+    const bool ahead_nearer = std::fabs(off) < detmath::PI / 2.0;
+    const auto clear = [&](double sign) { return (sign < 0.0 || ahead_nearer) && !_car_in_the_way(edge(sign), yaw_now); };
+    double sense = _edge_sense != 0.0 ? _edge_sense : (ahead_nearer ? 1.0 : -1.0);
+    if (!clear(sense)) sense = -sense;
+    if (!clear(sense)) {
+      _edge_sense = 0.0;
       return;
     }
+    _edge_sense = sense;
+    next = edge(sense);
     edging = true;  // still held up: the time goes on counting
   } else {
     return;
@@ -260,6 +268,7 @@ void RecoveryCrew::_drive(double dt) {
   if (!edging) {
     _held_for = 0.0;
     _stuck_for = 0.0;
+    _edge_sense = 0.0;
   }
   _set_digger_position(next);
 }
@@ -276,7 +285,7 @@ bool RecoveryCrew::_car_in_the_way(const glm::vec3& to, double to_yaw) const {
   const Collisions::Rect then_rect = Collisions::rect_of(then);
   for (const Car* c : _near_then) {
     const Collisions::Rect r = _traffic->car_rect(*c);
-    if (Collisions::separation(then_rect, r) < Collisions::separation(now_rect, r) - 1e-9) {
+    if (Collisions::separation(then_rect, r) < Collisions::separation(now_rect, r) - NEARER) {
       _blocker = c;
       return true;
     }

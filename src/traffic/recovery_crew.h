@@ -287,6 +287,7 @@ class RecoveryCrew : public Node {
   bool _replanned = false;  // held up on the way to this target once already
   double _stuck_for = 0.0;  // held up, whatever the plan, since it last drove on, s
   double _turn_sense = 0.0;  // ±1 while turning the longer way round (a car was in the shorter), else 0
+  double _edge_sense = 0.0;  // ±1 while edging along its heading (forward, back) with a turn held up, else 0
   mutable const Car* _blocker = nullptr;  // the car in the way the last time one was (compare only)
   struct SetAside {
     NodeRef<Car> car;

@@ -544,6 +544,75 @@ TEST(CrewInTheWay, AStandingQueueBesideItsCrossingNeitherHoldsItNorIsHit) {
   EXPECT_EQ(s.traffic.lane_cars_into_digger, 0);
 }
 
+// ---- boxed in --------------------------------------------------------------------------------
+
+// Cars standing beside its nose hold its turn up either way and one just ahead stops it
+// edging on: it backs off and goes on backing, never rocking between two spots, until it has
+// the room to turn towards its way point.
+TEST(CrewBoxedIn, HeldInItsTurnItBacksOffSteadilyUntilItHasRoomToTurn) {
+  CrewScene s;
+  const glm::vec3 start{70.0F, Y, 46.0F};
+  s.place(start, detmath::PI);  // facing −x: its nose at x 67.4, its sides at z 44.8 and 47.2
+  for (const double z : {48.5, 43.5}) s.stuck(65.4, z);  // 0.4 m off either side, ending at its nose
+  s.stuck(64.8, 46.0);                                   // 0.6 m ahead of its nose
+  const glm::vec3 way{62.0F, 0.0F, 60.0F};
+  CrewSeam::set_route(s.crew, {way});
+  s.crew.state = RecoveryCrew::RETURN;  // no job to set aside: it only drives
+  const double want = std::atan2(-(static_cast<double>(way.z) - start.z), static_cast<double>(way.x) - start.x);
+
+  // While it still faces as it started: how often it changed between edging on and backing
+  // off, and how far back it went.
+  int reversals = 0;
+  float last_x = start.x;
+  double last_move = 0.0;
+  float backed_to = start.x;
+  double nearest = 1e9;
+  const int steps = s.run_until([&] { return angle_off(s.yaw(), want) < RecoveryCrew::FACING; }, 30 * 3, [&] {
+    if (s.yaw() == detmath::PI) {
+      const double move = s.pos().x - last_x;
+      if (move != 0.0) {
+        if (last_move != 0.0 && (move > 0.0) != (last_move > 0.0)) ++reversals;
+        last_move = move;
+      }
+      last_x = s.pos().x;
+      backed_to = std::max(backed_to, s.pos().x);
+    }
+    for (const Car* c : s.traffic.loose_cars()) {
+      nearest = std::min(nearest, Collisions::separation(Collisions::rect_of(s.crew.corners()), s.traffic.car_rect(*c)));
+    }
+  });
+  ASSERT_GE(steps, 0) << "it never got round (at x " << s.pos().x << ")";
+  EXPECT_EQ(reversals, 1) << "from edging on to backing off, once";
+  EXPECT_GT(backed_to, start.x + 0.2F) << "it backed off to turn";
+  EXPECT_GT(nearest, 0.0) << "it touched a car";
+}
+
+// A car that ran into its side stands a little inside its footprint: the digger drives off
+// along it at the same depth (to within the rounding of its single-precision position) and
+// clears it, instead of waiting for ever for a move that comes no nearer to the last
+// micrometre.
+TEST(CrewBoxedIn, ItDrivesOffAlongACarThatRanIntoItsSide) {
+  CrewScene s;
+  const double yaw = 1.808601;  // facing a little west of −z
+  const glm::vec3 start{68.791138F, Y, 33.687725F};
+  s.place(start, yaw);
+  Car* into = s.scene.loose_car(EAST, 65.261513, 34.409786, glm::normalize(glm::vec3(0.984484F, 0.0F, 0.175474F)),
+                                ModelLibrary::VAN);
+  const double depth = Collisions::separation(Collisions::rect_of(s.crew.corners()), s.traffic.car_rect(*into));
+  ASSERT_LT(depth, -0.05) << "the van is inside the digger's footprint";
+  const glm::vec3 way = start + glm::vec3(static_cast<float>(std::cos(yaw) * 6.0), 0.0F, static_cast<float>(-std::sin(yaw) * 6.0));
+  CrewSeam::set_route(s.crew, {way});
+  s.crew.state = RecoveryCrew::RETURN;
+  double deepest = depth;
+  const int steps = s.run_until([&] { return s.crew.route().empty(); }, 30 * 5, [&] {
+    deepest = std::min(deepest, Collisions::separation(Collisions::rect_of(s.crew.corners()), s.traffic.car_rect(*into)));
+  });
+  ASSERT_GE(steps, 0) << "held up at (" << s.pos().x << ", " << s.pos().z << ")";
+  EXPECT_LT(steps, 30 * 2) << "6 m at 4.5 m/s, with no wait";
+  EXPECT_GT(deepest, depth - 1e-3) << "never deeper into it";
+  EXPECT_GT(Collisions::separation(Collisions::rect_of(s.crew.corners()), s.traffic.car_rect(*into)), RecoveryCrew::CLEARANCE);
+}
+
 // ---- swapping for a car in reach ------------------------------------------------------------
 
 TEST(CrewSwap, AQueuedCarPassedOnTheWayIsServedFirst) {
