@@ -33,5 +33,5 @@ class Rng {
 };
 
 // The program-wide generator for draws that need not repeat (random level seeds, camera
-// shake, crash spin). Seeded unpredictably on first use; main thread only.
+// shake, particles). Seeded unpredictably on first use; main thread only.
 Rng& program_rng();

@@ -14,7 +14,6 @@
 #include "core/saved_levels.h"
 #include "core/seed_util.h"
 #include "game/level_framing.h"
-#include "game/released_cars.h"
 #include "game/sound_director.h"
 #include "game/sound_settings.h"
 #include "gui/router.h"
@@ -626,17 +625,10 @@ void Main::_run_simtest() {
   simulation = std::make_unique<Simulation>(*traffic, director.get());
 
   const std::int64_t steps = Simulation::steps_in(seconds);
-  int released = traffic->recovered;
   for (std::int64_t i = 0; i < steps; ++i) {
     simulation->step();
-    // No frame ends here to free the cars that left, nor to end the lifts of towed cars: a
-    // long run would grow by every car. A car leaves every list only when the crew lets it
-    // go (and is counted recovered) or when it gets through (and is freed at once), so the
-    // search for released cars is needed only in a step that recovered one.
-    if (traffic->recovered != released) {
-      released = traffic->recovered;
-      ReleasedCars::free_all(*traffic);
-    }
+    // No frame ends here: the cars that got through, and those the crew lifted away, are
+    // freed after each step, or a long run would grow by every car.
     tree()->free_queued();
   }
   const std::uint64_t t3 = SceneTree::real_time_ms_of(*this);

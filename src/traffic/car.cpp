@@ -7,7 +7,7 @@
 #include <glm/mat3x3.hpp>
 
 #include "core/det_math.h"
-#include "core/rng.h"
+#include "scene/animation.h"
 #include "scene/mesh_builders.h"
 #include "scene/scene_tree.h"
 #include "voxel/shared_materials.h"
@@ -37,9 +37,9 @@ constexpr double HONK_BOB = 0.3;
 constexpr double TOW_BOB = 0.25;
 
 constexpr double POP_IN_START = 0.01;
-constexpr double CRASH_SPIN_MIN = 0.3;
-constexpr double CRASH_SPIN_MAX = 0.7;
-constexpr double TOPPLE_PITCH = 0.2;
+// A motion whose elapsed time is this close to its length has ended: a step's time summed
+// over the steps of a motion falls short of its length by a rounding error.
+constexpr double MOTION_END_SLACK = 1e-9;
 
 constexpr Color SMOKE_START{0.25F, 0.25F, 0.25F};
 constexpr Color SMOKE_END{0.75F, 0.75F, 0.75F};
@@ -53,6 +53,12 @@ glm::vec3 flat_unit(glm::vec3 v) {
   if (len2 <= 0.0001) return {1.0F, 0.0F, 0.0F};
   const double len = std::sqrt(len2);
   return {static_cast<float>(v.x / len), 0.0F, static_cast<float>(v.z / len)};
+}
+
+// How far through a motion of the given length elapsed seconds are: 1 once it has ended.
+double progress(double elapsed, double seconds) {
+  if (!(elapsed < seconds - MOTION_END_SLACK)) return 1.0;
+  return elapsed / seconds;
 }
 
 // f turned about +y by angle, in the sense of a yaw.
@@ -171,8 +177,8 @@ void Car::place_basis() {
 glm::vec3 Car::forward_axis() const { return basis()[0]; }
 
 void Car::go_offroad() {
-  // The spin is folded into the heading, so a spin still animating would count twice.
-  _spin_anim.stop();
+  // The spin is folded into the heading, so a spin still under way would count twice.
+  _turn.on = false;
   heading = flat_unit(forward_axis());
   ground_pos = position();
   _spin = 0.0;
@@ -186,19 +192,16 @@ void Car::go_onroad(const LanePath& lane, double lane_s) {
   bypass.reset();
   pitch = 0.0;
   roll = 0.0;
-  // Back on its lane it faces along it: a pivot still turning it (one that never plays, in
-  // the headless run) would leave its footprint across the lane.
-  _spin_anim.stop();
+  // Back on its lane it faces along it: a pivot still turning it would leave its footprint
+  // across the lane.
+  _turn.on = false;
   _spin = 0.0;
   sync_transform();
 }
 
 void Car::pivot(double angle, double seconds) {
-  _spin_anim.stop();
   _spin = angle;
-  Animation& turn = animate();
-  turn.track<double>([this](double a) { _set_spin(a); }, angle, 0.0, seconds, Ease::SINE_IN_OUT);
-  _spin_anim = turn.ref();
+  _turn = Turn{true, angle, 0.0, seconds, 0.0, Ease::SINE_IN_OUT};
 }
 
 void Car::calm() {
@@ -237,18 +240,38 @@ void Car::set_tow(Tow state) {
   _refresh_tow_label();
 }
 
-void Car::topple(const glm::vec3& dest, double roll_to) {
-  const double pitch_to = program_rng().randf_range(-TOPPLE_PITCH, TOPPLE_PITCH);
-  Animation& fall = animate();
-  fall.track_to<glm::vec3>([this] { return ground_pos; }, [this](glm::vec3 p) { ground_pos = p; }, dest,
-                           TOPPLE_SECONDS, Ease::QUAD_IN);
-  fall.parallel();
-  fall.track_to<double>([this] { return roll; }, [this](double r) { roll = r; }, roll_to, TOPPLE_SECONDS,
-                        Ease::QUAD_IN);
-  fall.parallel();
-  fall.track_to<double>([this] { return pitch; }, [this](double p) { pitch = p; }, pitch_to, TOPPLE_SECONDS,
-                        Ease::LINEAR);
+void Car::topple(const glm::vec3& dest, double roll_to, double pitch_to) {
+  _fall = Fall{true, ground_pos, dest, roll, roll_to, pitch, pitch_to, 0.0};
   _dust_burst();
+}
+
+void Car::_advance_motions(double dt) {
+  if (_turn.on) {
+    _turn.elapsed += dt;
+    const double t = progress(_turn.elapsed, _turn.seconds);
+    if (t >= 1.0) {
+      _spin = _turn.to;
+      _turn.on = false;
+    } else {
+      _spin = _turn.from + (_turn.to - _turn.from) * ease(_turn.curve, t);
+    }
+  }
+  if (_fall.on) {
+    _fall.elapsed += dt;
+    const double t = progress(_fall.elapsed, TOPPLE_SECONDS);
+    if (t >= 1.0) {
+      ground_pos = _fall.to_pos;
+      roll = _fall.to_roll;
+      pitch = _fall.to_pitch;
+      _fall.on = false;
+    } else {
+      const double k = ease(Ease::QUAD_IN, t);
+      ground_pos = _fall.from_pos + (_fall.to_pos - _fall.from_pos) * static_cast<float>(k);
+      roll = _fall.from_roll + (_fall.to_roll - _fall.from_roll) * k;
+      pitch = _fall.from_pitch + (_fall.to_pitch - _fall.from_pitch) * t;
+    }
+  }
+  sync_transform();
 }
 
 void Car::update_patience(double delta) {
@@ -316,23 +339,21 @@ void Car::update_patience(double delta, LabelFrame& frame) {
   }
 }
 
-void Car::crash(double away) {
+void Car::crash(double away, double spin_size) {
   if (crashed) return;
   crashed = true;
   v = 0.0;
   _stop_dirt();
   _refresh_tow_label();
-
-  _spin_anim.stop();
-  const double spin_to = away * program_rng().randf_range(CRASH_SPIN_MIN, CRASH_SPIN_MAX);
-  Animation& spin = animate();
-  spin.track<double>([this](double a) { _set_spin(a); }, 0.0, spin_to, SPIN_SECONDS, Ease::LINEAR);
-  _spin_anim = spin.ref();
-
+  // From straight along its way, whatever turn-out it was making.
+  _turn = Turn{true, 0.0, away * spin_size, SPIN_SECONDS, 0.0, Ease::LINEAR};
   _smoke_plume();
 }
 
 void Car::start_winch() {
+  // From here on the crew moves it, and nothing else does.
+  _turn.on = false;
+  _fall.on = false;
   winched = true;
   v = 0.0;
   if (_honk != nullptr) _honk->visible = false;
@@ -371,11 +392,6 @@ void Car::_refresh_tow_label() {
       break;
   }
   if (winched) _tow_label->visible = false;
-}
-
-void Car::_set_spin(double spin) {
-  _spin = spin;
-  sync_transform();
 }
 
 void Car::_stop_dirt() {

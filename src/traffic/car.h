@@ -10,8 +10,10 @@
 // Local frame: +x forward (headlights), +y up, +z the car's right; origin on the ground at
 // the centre of the footprint. Front along the path at s + half_length, rear at s − half_length.
 //
-// Animations (pop-in, pivot, crash spin, topple) run on the animation clock only, so in the
-// headless run they stand still: a pivot keeps its starting angle, a crash adds no spin.
+// What moves the car (the crash spin, the turn-out onto a queue jumper's route, the topple of
+// a landslide) advances only in step_motion, which the traffic calls once per simulation step,
+// so play and the headless run move it alike. What is only seen (the pop-in, the smoke, dirt
+// and dust) runs on the animation clock and never touches the fields the traffic reads.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +25,7 @@
 
 #include "level/lane_path.h"
 #include "level/level_data.h"
-#include "scene/animation.h"
+#include "scene/easing.h"
 #include "scene/mesh_node.h"
 #include "scene/node.h"
 #include "scene/node_ref.h"
@@ -48,6 +50,12 @@ class Car : public Node {
   static constexpr double POP_IN_SECONDS = 0.3;
   static constexpr double SPIN_SECONDS = 0.5;
   static constexpr double TOPPLE_SECONDS = 0.8;
+  // The traffic draws a crash's spin size (radians) in this range, and a topple's final pitch
+  // within ±TOPPLE_PITCH. A crash made by hand (a check, a test) spins HAND_CRASH_SPIN.
+  static constexpr double CRASH_SPIN_MIN = 0.3;
+  static constexpr double CRASH_SPIN_MAX = 0.7;
+  static constexpr double HAND_CRASH_SPIN = 0.5;
+  static constexpr double TOPPLE_PITCH = 0.2;
   static constexpr double LABEL_LIFT = 0.8;  // label anchor above the roof, m
   static constexpr double ENTRY_SPEED_FACTOR = 0.8;  // a new car enters at this part of its speed
 
@@ -92,21 +100,30 @@ class Car : public Node {
   // Places the scene object from the fields (path and s, or ground_pos, heading, pitch, roll;
   // plus any spin). Keeps the scale.
   void sync_transform();
-  // Switches to off-road placement keeping the present pose (spin folded into heading).
+  // Switches to off-road placement keeping the present pose (spin folded into heading, any
+  // spin under way ended).
   void go_offroad();
-  // Back onto a lane at lane_s: bypass cleared, pitch, roll and any pivot spin 0, speed kept;
-  // re-placed.
+  // Back onto a lane at lane_s: bypass cleared, pitch, roll and any spin 0 (a spin under way
+  // ended), speed kept; re-placed.
   void go_onroad(const LanePath& lane, double lane_s);
-  // Turns the body from angle (a yaw offset) back to its heading over seconds, sine in-out.
+  // Turns the body from angle (a yaw offset) back to its heading over seconds of steps, sine
+  // in-out; the spin is angle at once (not re-placed until the next placement).
   void pivot(double angle, double seconds);
   // Waiting time 0 and the honk hidden.
   void calm();
   // Stops the car for good: honks from its next patience update, sprays dirt, shows "TOW?".
   void set_stuck();
   void set_tow(Tow state);
-  // Falls onto dest with roll_to over 0.8 s with a dust burst; the owner's sync_transform
-  // shows it.
-  void topple(const glm::vec3& dest, double roll_to);
+  // Falls from where it is onto dest over TOPPLE_SECONDS of steps, rolling to roll_to (both
+  // eased in quadratically) and pitching to pitch_to (evenly), with a dust burst.
+  void topple(const glm::vec3& dest, double roll_to, double pitch_to);
+  // Advances the motions under way (a spin, a topple) by dt and re-places the car when one
+  // changed it; a car with none pays only the check. The traffic calls it once per step for
+  // every car it steps; the crew moves the cars it winches itself.
+  void step_motion(double dt) {
+    if (_turn.on || _fall.on) _advance_motions(dt);
+  }
+  bool in_motion() const { return _turn.on || _fall.on; }
   // Once per simulation step (not for winched cars): waiting time, honking, label placement.
   void update_patience(double delta);
   // What the labels of every car of one traffic step are placed from: the world transform of
@@ -124,9 +141,11 @@ class Car : public Node {
   // The same, with the labels placed from frame when frame.parent is this car's parent (as
   // they would be from the tree: the same world position, the same clock).
   void update_patience(double delta, LabelFrame& frame);
-  // Marks the car crashed and spins it toward away (+1 or −1), with a smoke plume.
-  void crash(double away);
-  // Taken by the crew: stopped, silenced, labels hidden, placed off-road.
+  // Marks the car crashed, with a smoke plume, and spins it from 0 to away × spin_size (away
+  // +1 or −1) evenly over SPIN_SECONDS of steps. A car already crashed is left as it is.
+  void crash(double away, double spin_size = HAND_CRASH_SPIN);
+  // Taken by the crew: stopped, silenced, labels hidden, placed off-road; any motion under way
+  // ends where it is (the crew moves it from here).
   void start_winch();
   // A smoke plume over the bonnet.
   void puff();
@@ -150,7 +169,7 @@ class Car : public Node {
 
  private:
   void _refresh_tow_label();
-  void _set_spin(double spin);
+  void _advance_motions(double dt);
   void _stop_dirt();
   ParticleEmitter* _smoke_plume();
   ParticleEmitter* _dust_burst();
@@ -167,5 +186,27 @@ class Car : public Node {
   MeshNode* _pool = nullptr;
   NodeRef<ParticleEmitter> _dirt;
   double _height = 1.6;     // vehicle height, for the label anchor
-  AnimationRef _spin_anim;  // the pivot or crash spin driving _spin
+
+  // A spin under way: _spin from `from` to `to` along curve over seconds.
+  struct Turn {
+    bool on = false;
+    double from = 0.0;
+    double to = 0.0;
+    double seconds = 0.0;
+    double elapsed = 0.0;
+    Ease curve = Ease::LINEAR;
+  };
+  // A topple under way, from the pose it began in.
+  struct Fall {
+    bool on = false;
+    glm::vec3 from_pos{0.0F};
+    glm::vec3 to_pos{0.0F};
+    double from_roll = 0.0;
+    double to_roll = 0.0;
+    double from_pitch = 0.0;
+    double to_pitch = 0.0;
+    double elapsed = 0.0;
+  };
+  Turn _turn;
+  Fall _fall;
 };

@@ -7,7 +7,6 @@
 #include <glm/geometric.hpp>
 
 #include "core/det_math.h"
-#include "core/rng.h"
 #include "level/lane_path.h"
 #include "scene/mesh_node.h"
 #include "traffic/bypass.h"
@@ -129,9 +128,6 @@ constexpr double KNOCK_SECONDS = 0.35;
 constexpr double KNOCK_ANGLE = 1.5;  // radians of tip
 constexpr float KNOCK_SLIDE = 1.2F;  // metres along the push
 constexpr double MOVING_SPEED = LaneRules::MOVING_SPEED;
-
-// +1 or −1, even odds, from the unseeded program-wide generator: the crash spin is cosmetic.
-double random_away() { return program_rng().randf() < 0.5 ? 1.0 : -1.0; }
 
 // Rotation by angle about a unit axis (Rodrigues).
 glm::mat3 axis_rotation(const glm::vec3& axis, double angle) {
@@ -325,15 +321,25 @@ bool TrafficManager::_overlap(const Car& a, const Car& b) const {
   return Collisions::rects_overlap(ra, rb);
 }
 
+double TrafficManager::_random_away() { return _motion_rng.randf() < 0.5 ? 1.0 : -1.0; }
+
+void TrafficManager::_crash(Car& car, double away) {
+  // Only a car that really crashes now draws its spin.
+  if (car.crashed) return;
+  car.crash(away, _motion_rng.randf_range(Car::CRASH_SPIN_MIN, Car::CRASH_SPIN_MAX));
+}
+
 bool TrafficManager::_check_pair(Car& a, Car& b) {
   if (a.crashed && b.crashed) return false;
   const glm::vec3 pa = _world_position(a);
   const glm::vec3 pb = _world_position(b);
   if (std::fabs(static_cast<double>(pa.x) - pb.x) > a.half_length + b.half_length + 1.0) return false;
   if (!_overlap(a, b)) return false;
-  const double away = random_away();
-  a.crash(away);
-  b.crash(-away);
+  // The motion stream's draws of a crash, in this order: the side, then a's spin, then b's
+  // (a car already wrecked draws none).
+  const double away = _random_away();
+  _crash(a, away);
+  _crash(b, -away);
   // A crashed queue jumper drives no further.
   if (a.bypass) a.bypass->phase = Bypass::STUCK;
   if (b.bypass) b.bypass->phase = Bypass::STUCK;
@@ -398,7 +404,8 @@ void TrafficManager::_detect_crashes() {
   for (const std::vector<Car*>* lane : {&_east, &_west}) {
     for (Car* car : *lane) {
       if (car->crashed || !_hits_digger(*car)) continue;
-      car->crash(random_away());
+      // The side, then the spin (it is not wrecked yet: it draws).
+      _crash(*car, _random_away());
       crashes += 1;
       lane_cars_into_digger += 1;
       crashed.emit(_world_position(*car));

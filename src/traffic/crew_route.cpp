@@ -239,6 +239,8 @@ void RecoveryCrew::_drive(double dt) {
   } else if (_turn_held) {
     // A car beside it holds the turn up: it edges on along its heading when that still
     // brings it nearer the way point, else backs off a little, and turns again from there.
+    // It keeps edging the way it went last while that stays clear: turning back at every
+    // step, it would only rock between two spots, neither with room to turn.
     const Collisions::Flat f = forward_2d();
     const double yaw_now = _digger_yaw();
     const auto edge = [&](double sign) {
@@ -247,13 +249,16 @@ void RecoveryCrew::_drive(double dt) {
       p.z = static_cast<float>(here.z + sign * f.y * step);
       return p;
     };
-    if (std::fabs(off) < detmath::PI / 2.0 && !_car_in_the_way(edge(1.0), yaw_now)) {
-      next = edge(1.0);
-    } else if (!_car_in_the_way(edge(-1.0), yaw_now)) {
-      next = edge(-1.0);
-    } else {
+    const bool ahead_nearer = std::fabs(off) < detmath::PI / 2.0;
+    const auto clear = [&](double sign) { return (sign < 0.0 || ahead_nearer) && !_car_in_the_way(edge(sign), yaw_now); };
+    double sense = _edge_sense != 0.0 ? _edge_sense : (ahead_nearer ? 1.0 : -1.0);
+    if (!clear(sense)) sense = -sense;
+    if (!clear(sense)) {
+      _edge_sense = 0.0;
       return;
     }
+    _edge_sense = sense;
+    next = edge(sense);
     edging = true;  // still held up: the time goes on counting
   } else {
     return;
@@ -275,6 +280,7 @@ void RecoveryCrew::_drive(double dt) {
   if (!edging) {
     _held_for = 0.0;
     _stuck_for = 0.0;
+    _edge_sense = 0.0;
   }
   _set_digger_position(next);
 }

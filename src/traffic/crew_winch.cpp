@@ -6,7 +6,6 @@
 #include <glm/geometric.hpp>
 
 #include "core/det_math.h"
-#include "scene/animation.h"
 #include "scene/mesh_node.h"
 #include "traffic/car.h"
 #include "traffic/crew_geometry.h"
@@ -51,8 +50,9 @@ void RecoveryCrew::_winch(double dt) {
   const double len = std::sqrt(vx * vx + vz * vz);
   if (len <= RELEASE_DISTANCE) {
     _traffic->release_car(car);
-    _start_lift(*car);
     _lift_left = LIFT_SECONDS;
+    _lift_from = car->ground_pos;
+    _lift_shrinking = false;
     state = LIFT;
     return;
   }
@@ -74,20 +74,26 @@ void RecoveryCrew::_winch(double dt) {
   _update_cable();
 }
 
-void RecoveryCrew::_start_lift(Car& car) {
-  // On the car itself, so it ends with the car; it runs on frame time, never in a step.
-  Car* c = &car;
-  const glm::vec3 start = car.ground_pos;
-  Animation& lift = car.animate();
-  lift.track<double>(
-      [c, start](double h) {
-        c->ground_pos = start + glm::vec3(0.0F, static_cast<float>(h), 0.0F);
-        c->sync_transform();
-      },
-      0.0, LIFT_HEIGHT, LIFT_SECONDS * LIFT_RAISE_SHARE);
-  lift.track_to<glm::vec3>([c] { return c->scale(); }, [c](const glm::vec3& s) { c->set_scale(s); },
-                           glm::vec3(static_cast<float>(LIFT_END_SCALE)), LIFT_SECONDS * (1.0 - LIFT_RAISE_SHARE));
-  lift.callback([c] { c->queue_free(); });
+void RecoveryCrew::_lift(double dt) {
+  _lift_left -= dt;
+  Car* car = _target.get();
+  if (!_alive(car)) return;  // gone some other way: nothing to lift
+  const double raise_seconds = LIFT_SECONDS * LIFT_RAISE_SHARE;
+  const double shrink_seconds = LIFT_SECONDS - raise_seconds;
+  const double done = LIFT_SECONDS - _lift_left;
+  // Up at an even speed, then smaller at an even rate from the size it had when it got there.
+  const double up = done >= raise_seconds ? 1.0 : std::max(done, 0.0) / raise_seconds;
+  car->ground_pos = _lift_from + glm::vec3(0.0F, static_cast<float>(LIFT_HEIGHT * up), 0.0F);
+  car->sync_transform();
+  if (done > raise_seconds) {
+    if (!_lift_shrinking) {
+      _lift_shrinking = true;
+      _shrink_from = car->scale();
+    }
+    const double t = (done - raise_seconds) / shrink_seconds;
+    const glm::vec3 end(static_cast<float>(LIFT_END_SCALE));
+    car->set_scale(_lift_left <= 0.0 || t >= 1.0 ? end : _shrink_from + (end - _shrink_from) * static_cast<float>(t));
+  }
 }
 
 void RecoveryCrew::_hide_cable() {

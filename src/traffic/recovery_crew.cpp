@@ -139,9 +139,11 @@ void RecoveryCrew::step(double dt) {
       break;
 
     case LIFT:
-      _lift_left -= dt;
+      _lift(dt);
       _update_cable();
       if (_lift_left <= 0.0) {
+        // Lifted and shrunk away: the car leaves the scene as the crew moves on.
+        if (Car* car = _target.get(); _alive(car)) car->queue_free();
         _hide_cable();
         _target.reset();
         if (_jobs.empty()) {

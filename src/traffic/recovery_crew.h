@@ -9,9 +9,8 @@
 //   RETURN ─job→ TRAVEL;  RETURN ─home, facing its old heading→ HOME
 //
 // The crew moves only in its step (the last action of every traffic step), so it stands still
-// whenever the traffic does. The lift animation runs on the car itself, on the animation clock:
-// in the headless run it never plays, and a released car stays at the pull point outside every
-// traffic list while the crew goes on with its jobs.
+// whenever the traffic does. That goes for the lift too: the crew raises the released car
+// (outside every traffic list by then), shrinks it and frees it in its own steps.
 //
 // A scene object named "RecoveryCrew", child of the traffic manager, at the world origin; the
 // digger it drives belongs to the world builder's props. Everything here works in world
@@ -231,8 +230,10 @@ class RecoveryCrew : public Node {
   void _set_aside_target();
   // Drags the target along the ground to the pull point; at the point the lift starts.
   void _winch(double dt);
-  // Lifts the car, shrinks it and destroys it, all on the car's own animation clock.
-  void _start_lift(Car& car);
+  // One step of the lift: the released target rises from where it was let go to LIFT_HEIGHT
+  // in the first part of LIFT_SECONDS, then shrinks to nothing in the rest (a target gone
+  // already is skipped). The step that ends the lift frees it.
+  void _lift(double dt);
   void _update_cable();
   void _hide_cable();
   // The digger's height eases onto the ground below it (ground more than three rows above
@@ -295,12 +296,16 @@ class RecoveryCrew : public Node {
   std::vector<glm::vec3> _route;  // way points still to drive to (x and z matter)
   MeshNode* _cable = nullptr;
   double _lift_left = 0.0;
+  glm::vec3 _lift_from{0.0F};  // where the lifted car was let go
+  bool _lift_shrinking = false;
+  glm::vec3 _shrink_from{1.0F};  // its scale when it began to shrink
   double _clock = 0.0;     // simulated seconds the crew has stepped
   double _held_for = 0.0;  // how long a car has stood in the way of its present move, s
   bool _turn_held = false;  // the last turn was held up by a car in the way
   bool _replanned = false;  // held up on the way to this target once already
   double _stuck_for = 0.0;  // held up, whatever the plan, since it last drove on, s
   double _turn_sense = 0.0;  // ±1 while turning the longer way round (a car was in the shorter), else 0
+  double _edge_sense = 0.0;  // ±1 while edging along its heading (forward, back) with a turn held up, else 0
   mutable const Car* _blocker = nullptr;  // the car in the way the last time one was (compare only)
   struct SetAside {
     NodeRef<Car> car;

@@ -50,6 +50,7 @@ void TrafficManager::setup(std::shared_ptr<LevelData> data, TrafficWorld world) 
   _car_looks = world.car_looks;
   _rng.set_seed(static_cast<std::uint64_t>(SeedUtil::stream(level->seed_value, SALT_TRAFFIC)));
   _rogue_rng.set_seed(static_cast<std::uint64_t>(SeedUtil::stream(level->seed_value, SALT_ROGUES)));
+  _motion_rng.set_seed(static_cast<std::uint64_t>(SeedUtil::stream(level->seed_value, SALT_MOTION)));
   _refresh_frame();
 
   _spawn_timer[EAST] = _rng.randf_range(0.5, 2.0);
@@ -203,6 +204,7 @@ void TrafficManager::_update_lane(Dir dir, double dt) {
 
   for (std::size_t i = 0; i < lane.size(); ++i) {
     Car& car = *lane[i];
+    car.step_motion(dt);  // a wreck's spin, before the crash pass looks at it
     if (car.crashed) {
       // A wreck stays put and still holds up the car behind it.
       car.update_patience(dt, _labels);
@@ -320,11 +322,12 @@ double TrafficManager::_wreck_gap_on_route(const Car& car) const {
 bool TrafficManager::_works_clear_for(Dir dir) const {
   const Dir other = dir == EAST ? WEST : EAST;
   if (lights[other]->state != TrafficLight::RED) return false;
+  // In the works it would meet them head-on: lane cars, and the other side's own jumpers
+  // past their cut-in.
+  if (zone_count(other) > 0) return false;
+  // Nor while one is still to come through them, having chosen to go at amber.
   const double stop_s = level->stop_s[other];
   for (const Car* car : cars(other)) {
-    // In the works (it would meet it head-on there), or still to come through them having
-    // chosen to go at amber.
-    if (_in_zone(*car)) return false;
     if (car->amber_choice == Car::GO && car->front_s() < stop_s && !car->crashed) return false;
   }
   return true;
@@ -349,8 +352,7 @@ void TrafficManager::_start_bypass(Car& car, std::shared_ptr<Bypass> route) {
   car.heading = route->path.forward_at(0.0);
   car.bypass = std::move(route);
   // The yaw that turns the route's direction into the lane's: the car first still faces
-  // along its lane and turns onto the route (on the animation clock, so a headless run
-  // keeps the starting angle).
+  // along its lane and turns onto the route while the route's pivot phase lasts.
   const glm::vec3& f = car.heading;
   const double angle = detmath::atan2(static_cast<double>(f.z) * lane_forward.x - static_cast<double>(f.x) * lane_forward.z,
                                       static_cast<double>(f.x) * lane_forward.x + static_cast<double>(f.z) * lane_forward.z);
@@ -381,7 +383,8 @@ void TrafficManager::_collapse_under(Car& car) {
   const double roll_to = glm::dot(right, toward) > 0.0F ? roll_size : -roll_size;
 
   car.set_stuck();
-  car.topple(dest, roll_to);
+  // Pitched a little either way as it lands: the one draw of a topple from the motion stream.
+  car.topple(dest, roll_to, _motion_rng.randf_range(-Car::TOPPLE_PITCH, Car::TOPPLE_PITCH));
   stuck_count += 1;
   landslides += 1;
   landslide.emit(pos);
@@ -428,12 +431,10 @@ void TrafficManager::_update_loose(double dt) {
   _loose_copy.assign(_loose.begin(), _loose.end());
   for (Car* car : _loose_copy) {
     if (car->winched) continue;  // the crew moves it
+    car->step_motion(dt);  // a turn-out, a crash spin or a topple: placed before anything reads it
     car->update_patience(dt, _labels);
     if (car->is_honking()) anger += ANGER_POINTS_PER_SECOND * dt;
-    if (car->crashed || car->stuck || !car->bypass) {
-      car->sync_transform();  // so that a topple shows
-      continue;
-    }
+    if (car->crashed || car->stuck || !car->bypass) continue;
     Bypass& route = *car->bypass;
     if (route.phase == Bypass::DONE) {
       // At the end of its route and waiting for room in its lane (standing there, it is an

@@ -3,7 +3,9 @@
 // simulation step that moves them all, in a fixed order:
 //   1. elapsed time, 2. the lights' amber countdown, 3. the lane obstacles, 4. spawning (east,
 //   then west), 5. the lane update (east, then west), 6. new queue jumpers, 7. the loose cars,
-//   8. crash detection, 9. the recovery crew.
+//   8. crash detection, 9. the recovery crew. Each car's motions (a crash spin, a turn-out, a
+// topple) advance where the car is stepped: lane cars in 5, loose cars in 7, so the crash pass
+// sees them moved.
 // It never steps by itself: the level's Simulation (simulation.h) runs its fixed steps, in play
 // while `running` and not paused, and flat out in the headless run.
 //
@@ -62,6 +64,9 @@ class TrafficManager : public Node {
 
   static constexpr std::int64_t SALT_TRAFFIC = 10;
   static constexpr std::int64_t SALT_ROGUES = 11;
+  // The stream of what moves a car as it comes to grief: a crash's sides and spins, a topple's
+  // pitch.
+  static constexpr std::int64_t SALT_MOTION = 12;
   static constexpr double IDM_ACCEL = Idm::ACCEL;
   static constexpr double IDM_BRAKE = Idm::BRAKE;
   static constexpr double IDM_HEADWAY = Idm::HEADWAY;
@@ -284,6 +289,11 @@ class TrafficManager : public Node {
   void _collect_roadside(const std::vector<MeshNode*>& prop_nodes);
   void _hit_roadside(Car& car);
   bool _check_pair(Car& a, Car& b);
+  // +1 or −1, even odds, from the motion stream: the side a crash spins a car to.
+  double _random_away();
+  // Crashes a car spinning toward away, by a size drawn from the motion stream; a wreck is
+  // left alone and draws nothing.
+  void _crash(Car& car, double away);
   bool _overlap(const Car& a, const Car& b) const;
   bool _hits_digger(const Car& car) const;
   bool _circle_hits(const Car& car, const Flat& centre, double radius) const;
@@ -303,6 +313,7 @@ class TrafficManager : public Node {
   std::array<double, 2> _spawn_timer{0.0, 0.0};
   Rng _rng;
   Rng _rogue_rng;
+  Rng _motion_rng;
   std::function<void(const BlockRect&)> _remesh;  // redraws terrain a landslide changed
   bool _car_looks = true;  // cars get their model and headlight pool (TrafficWorld::car_looks)
   bool _any_tapped = false;

@@ -35,6 +35,7 @@ struct TrafficSeam {
   static void set_spawn_timers(Manager& m, double seconds) { m._spawn_timer = {seconds, seconds}; }
   static Rng& rng(Manager& m) { return m._rng; }
   static Rng& rogue_rng(Manager& m) { return m._rogue_rng; }
+  static Rng& motion_rng(Manager& m) { return m._motion_rng; }
   static std::array<std::vector<Collisions::LaneInterval>, 2>& obstacles(Manager& m) { return m._obstacles; }
   static std::vector<Manager::Roadside>& roadside(Manager& m) { return m._roadside; }
   static MeshNode* stop_line(const Manager& m, Dir dir) { return m._stop_lines[dir]; }

@@ -123,18 +123,16 @@ TEST(QuitAfter, PlayedThroughUnevenFramesItPrintsTheHeadlessRunsSummary) {
   }
 }
 
-// Off until the queue jumpers' turns run in the simulation's steps. A jumper pivots onto its
-// route, a wreck spins and a car toppling off a bank falls on the animation clock, which runs
-// with the frames in play and stands still in the headless run; the crash tests read the turned
-// body, so once a jumper has pivoted the played level parts from the headless one (seed 1: at
-// step 1132, the first jumper's pivot, 2.92951 rad against 2.92665).
-TEST(QuitAfter, DISABLED_PlayedWithImpatientDriversItPrintsTheHeadlessRunsSummary) {
+// Queue jumpers turning out, wrecks spinning and cars toppling off a bank all move in the
+// steps, so a played level with them is the headless one too.
+TEST(QuitAfter, PlayedWithImpatientDriversItPrintsTheHeadlessRunsSummary) {
   const Compared c = play_like_headless({"--impatient"}, 2);
   EXPECT_EQ(c.cases, 20);
   // Not a quiet run: the comparison takes in queue jumpers and crashes.
   EXPECT_GT(c.crashed, 0);
   EXPECT_GT(c.jumped, 0);
 }
+
 
 TEST(QuitAfter, PlayDrawsBetweenTheStepsTheSimulationHasRun) {
   soak::ShellRun run({"--seed=7", "--auto", "--skip-briefing", "--mute"});

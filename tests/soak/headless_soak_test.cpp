@@ -17,7 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include "game/released_cars.h"
 #include "soak/soak_support.h"
 #include "traffic/recovery_crew.h"  // before traffic_run.h, which uses it
 #include "traffic/traffic_run.h"
@@ -68,7 +67,6 @@ TEST_P(HeadlessSoak, InvariantsHoldEveryStepAndTheSceneStaysFlat) {
   for (std::int64_t i = 1; i <= steps; ++i) {
     run.sim->step();
     run.check();
-    ReleasedCars::free_all(*run.traffic);
     run.tree.free_queued();
     checks.check();
     if (!run.faults.empty() || !checks.faults.empty()) break;

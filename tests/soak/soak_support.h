@@ -21,6 +21,7 @@
 #include "scene/node.h"
 #include "scene/particle_emitter.h"
 #include "traffic/car.h"
+#include "traffic/recovery_crew.h"
 #include "traffic/traffic_manager.h"
 #include "voxel/voxel_grid.h"
 
@@ -120,11 +121,13 @@ class TrafficChecks {
       }
     }
     for (const Car* car : t.loose_cars()) check_car(car, "loose");
-    // And no car exists that no list holds (a car the traffic forgot would never leave).
+    // And no car exists that no list holds (a car the traffic forgot would never leave), but
+    // for the one the crew is lifting away: released from the lists, it goes when the lift ends.
+    const Car* lifted = t.crew != nullptr && t.crew->state == RecoveryCrew::LIFT ? t.crew->target() : nullptr;
     std::size_t alive_children = 0;
     for (std::size_t i = 0; i < t.child_count(); ++i) {
       const auto* car = dynamic_cast<const Car*>(t.child(i));
-      if (car == nullptr || car->is_dying()) continue;
+      if (car == nullptr || car->is_dying() || car == lifted) continue;
       ++alive_children;
       if (_seen.count(car) == 0) fault("a car in the scene is in no list");
     }

@@ -51,6 +51,12 @@ class CarTest : public ::testing::Test {
   void run_frames(double seconds, double frame = 0.02) {
     for (double t = 0.0; t < seconds - 1e-9; t += frame) tree.frame(frame);
   }
+  // Runs n simulation steps of the car's motions, as the traffic does once per step.
+  static void run_steps(Car& car, int n) {
+    for (int i = 0; i < n; ++i) car.step_motion(STEP);
+  }
+
+  static constexpr double STEP = 1.0 / 30.0;
 
   SceneTree tree;
 };
@@ -213,25 +219,40 @@ TEST_F(CarTest, CrashedCarNeverHonksAndKeepsItsWaitingTime) {
   EXPECT_EQ(car.tow_label()->tint, Color(0.98F, 0.78F, 0.1F));
 }
 
-TEST_F(CarTest, CrashSpinsOnlyOnTheAnimationClockAndOnlyOnce) {
-  for (const double away : {1.0, -1.0}) {
+TEST_F(CarTest, CrashSpinsEvenlyInStepsNeverOnFramesAndOnlyOnce) {
+  struct Row {
+    double away;
+    double size;
+  };
+  const Row rows[] = {{1.0, Car::CRASH_SPIN_MIN}, {-1.0, 0.45}, {-1.0, Car::CRASH_SPIN_MAX}};
+  const int steps = static_cast<int>(std::lround(Car::SPIN_SECONDS / STEP));  // 15
+  for (const Row& row : rows) {
     Car& car = make_car();
-    car.crash(away);
+    car.crash(row.away, row.size);
     EXPECT_EQ(count_children(car, "SmokePlume"), 1U);
-    EXPECT_EQ(car.spin(), 0.0) << "no frame, no spin (the headless run)";
+    EXPECT_TRUE(car.in_motion());
+    run_frames(1.0);
+    EXPECT_EQ(car.spin(), 0.0) << "frames alone never spin it";
     expect_vec_near(car.forward_axis(), {1.0F, 0.0F, 0.0F});
 
-    run_frames(0.6);
-    const double spin = car.spin();
-    EXPECT_GE(spin * away, 0.3);
-    EXPECT_LE(spin * away, 0.7);
-    // The spin turns the drawn facing like a yaw: +x toward (cos, 0, −sin).
+    double elapsed = 0.0;
+    for (int i = 1; i < steps; ++i) {
+      car.step_motion(STEP);
+      elapsed += STEP;
+      EXPECT_NEAR(car.spin(), row.away * row.size * elapsed / Car::SPIN_SECONDS, 1e-12) << "step " << i;
+    }
+    car.step_motion(STEP);
+    const double spin = row.away * row.size;
+    EXPECT_EQ(car.spin(), spin) << "exactly there after " << Car::SPIN_SECONDS << " s of steps";
+    EXPECT_FALSE(car.in_motion());
+    // Re-placed as it turns: the drawn facing turns like a yaw, +x toward (cos, 0, −sin).
     expect_vec_near(car.forward_axis(),
                     {static_cast<float>(std::cos(spin)), 0.0F, static_cast<float>(-std::sin(spin))});
 
-    car.crash(-away);
-    run_frames(0.6);
-    EXPECT_EQ(car.spin(), spin) << "a second crash changes nothing";
+    car.crash(-row.away, Car::CRASH_SPIN_MAX);
+    EXPECT_FALSE(car.in_motion()) << "a second crash changes nothing";
+    run_steps(car, steps);
+    EXPECT_EQ(car.spin(), spin);
     EXPECT_EQ(count_children(car, "SmokePlume"), 1U);
   }
 }
@@ -364,7 +385,7 @@ TEST_F(CarTest, GoOffroadHeadingFromThePresentPoseWithFallback) {
     car.pitch = row.pitch;
     car.ground_pos = {7.0F, 14.0F, 9.0F};
     car.sync_transform();
-    if (row.spin != 0.0) car.pivot(row.spin, 1.0);  // the pivot's starting angle is the spin
+    if (row.spin != 0.0) car.pivot(row.spin, 1.0);  // the pivot's starting angle is the spin at once
     car.sync_transform();
     car.go_offroad();
     expect_vec_near(car.heading, row.expected, 1e-4F);
@@ -375,17 +396,50 @@ TEST_F(CarTest, GoOffroadHeadingFromThePresentPoseWithFallback) {
   }
 }
 
-TEST_F(CarTest, GoOffroadKeepsThePoseAndEndsASpinInProgress) {
-  Car& car = make_car();
-  car.pivot(0.6, 0.8);
-  car.sync_transform();
-  const glm::vec3 fwd = car.forward_axis();
-  car.go_offroad();
-  // Half-way through the turn: a spin left running would turn the car a second time.
-  tree.frame(0.4);
-  EXPECT_EQ(car.spin(), 0.0);
-  car.sync_transform();
-  expect_vec_near(car.forward_axis(), fwd);
+// Leaving the road, rejoining it or being winched ends a spin under way where the car stands:
+// a spin left running would turn it a second time (off the road it is folded into the heading),
+// or slant its footprint across its lane, or fight the crew's cable.
+TEST_F(CarTest, GoingOffOrOnTheRoadOrBeingWinchedEndsASpinInProgress) {
+  struct Row {
+    const char* what;
+    bool off_road;  // the spin starts off the road
+    bool crash;     // a crash spin, else a pivot
+    void (*act)(Car&);
+    bool keeps_spin;  // the spin stays where it was (off the road, winched), else it is 0
+    bool onto_lane = false;
+  };
+  const Row rows[] = {
+      {"pivot, go_offroad", false, false, [](Car& c) { c.go_offroad(); }, false},
+      {"crash spin, go_offroad", false, true, [](Car& c) { c.go_offroad(); }, false},
+      {"pivot, go_onroad", true, false, [](Car& c) { c.go_onroad(straight_lane(), 30.0); }, false, true},
+      {"crash spin, start_winch on the road", false, true, [](Car& c) { c.start_winch(); }, false},
+      {"pivot, start_winch off the road", true, false, [](Car& c) { c.start_winch(); }, true},
+  };
+  for (const Row& row : rows) {
+    Car& car = make_car();
+    if (row.off_road) car.go_offroad();
+    if (row.crash) {
+      car.crash(1.0, 0.6);
+    } else {
+      car.pivot(0.6, 0.8);
+    }
+    run_steps(car, 6);  // part of the way round
+    const glm::vec3 fwd = car.forward_axis();
+    const double spin = car.spin();
+    ASSERT_GT(spin, 0.05) << row.what;
+    ASSERT_LT(spin, 0.55) << row.what;
+    row.act(car);
+    EXPECT_FALSE(car.in_motion()) << row.what;
+    EXPECT_EQ(car.spin(), row.keeps_spin ? spin : 0.0) << row.what;
+    car.sync_transform();
+    const glm::vec3 placed = car.forward_axis();
+    // Off the road the car keeps facing as it did (the spin is in its heading now, or still
+    // its spin); back on its lane it faces along the lane.
+    expect_vec_near(placed, row.onto_lane ? glm::vec3(1.0F, 0.0F, 0.0F) : fwd);
+    run_steps(car, 30);
+    EXPECT_EQ(car.spin(), row.keeps_spin ? spin : 0.0) << row.what << ": nothing turns it on";
+    expect_vec_near(car.forward_axis(), placed);
+  }
 }
 
 TEST_F(CarTest, SyncTransformKeepsTheScale) {
@@ -456,21 +510,32 @@ TEST_F(CarTest, OnRoadPlacementFollowsThePathAndTheSpin) {
   expect_vec_near(car.forward_axis(), {static_cast<float>(std::sin(0.5)), 0.0F, static_cast<float>(std::cos(0.5))});
 }
 
-TEST_F(CarTest, PivotTurnsBackToTheHeadingOnTheAnimationClockOnly) {
+TEST_F(CarTest, PivotTurnsBackToTheHeadingAlongTheSineCurveInStepsOnly) {
   Car& car = make_car();
   car.go_offroad();
-  car.pivot(-0.8, 0.8);
+  car.pivot(-0.8, Bypass::PIVOT_SECONDS);
   EXPECT_EQ(car.spin(), -0.8);
   car.sync_transform();
   expect_vec_near(car.forward_axis(), {static_cast<float>(std::cos(-0.8)), 0.0F, static_cast<float>(-std::sin(-0.8))});
+  run_frames(1.0);
+  EXPECT_EQ(car.spin(), -0.8) << "frames alone never turn it";
 
-  tree.frame(0.4);  // half-way through a sine in-out: half the angle, and the car re-placed
-  EXPECT_NEAR(car.spin(), -0.4, 1e-9);
-  expect_vec_near(car.forward_axis(), {static_cast<float>(std::cos(-0.4)), 0.0F, static_cast<float>(-std::sin(-0.4))});
-  tree.frame(0.1);
-  EXPECT_LT(car.spin(), -0.4 * 0.5);
-  run_frames(0.5);
+  const int steps = static_cast<int>(std::lround(Bypass::PIVOT_SECONDS / STEP));  // 24
+  double elapsed = 0.0;
+  for (int i = 1; i < steps; ++i) {
+    car.step_motion(STEP);
+    elapsed += STEP;
+    EXPECT_NEAR(car.spin(), -0.8 + 0.8 * ease(Ease::SINE_IN_OUT, elapsed / Bypass::PIVOT_SECONDS), 1e-12) << i;
+    if (i == steps / 2) {
+      // Half-way through a sine in-out: half the angle, and the car re-placed.
+      EXPECT_NEAR(car.spin(), -0.4, 1e-9);
+      expect_vec_near(car.forward_axis(),
+                      {static_cast<float>(std::cos(-0.4)), 0.0F, static_cast<float>(-std::sin(-0.4))});
+    }
+  }
+  car.step_motion(STEP);
   EXPECT_EQ(car.spin(), 0.0);
+  EXPECT_FALSE(car.in_motion());
   expect_vec_near(car.forward_axis(), {1.0F, 0.0F, 0.0F});
 }
 
@@ -505,28 +570,37 @@ TEST_F(CarTest, CalmResetsTheWaitAndHidesTheHonk) {
   EXPECT_FALSE(car.is_honking());
 }
 
-TEST_F(CarTest, ToppleFallsOnTheAnimationClockWithADustBurst) {
+TEST_F(CarTest, ToppleFallsInStepsFromItsPoseOntoItsDestinationWithADustBurst) {
   Car& car = make_car();
   car.go_offroad();
   car.ground_pos = {30.0F, 15.0F, 25.0F};
+  car.roll = 0.2;  // tilted by the bank as it went
+  car.pitch = -0.1;
   car.set_stuck();
-  car.topple({31.0F, 13.0F, 27.0F}, 1.2);
+  const glm::vec3 dest{31.0F, 13.0F, 27.0F};
+  car.topple(dest, 1.2, 0.15);
   EXPECT_EQ(count_children(car, "DustBurst"), 1U);
-  EXPECT_EQ(car.ground_pos, glm::vec3(30.0F, 15.0F, 25.0F)) << "no frame, no fall (the headless run)";
-  EXPECT_EQ(car.roll, 0.0);
+  run_frames(0.5);
+  EXPECT_EQ(car.ground_pos, glm::vec3(30.0F, 15.0F, 25.0F)) << "frames alone never move it";
+  EXPECT_EQ(car.roll, 0.2);
 
-  tree.frame(0.4);  // quadratic ease-in: a quarter of the way at half time
+  // Half-way: the quadratic ease-in has gone a quarter of the way, the pitch half.
+  run_steps(car, 12);
   EXPECT_NEAR(car.ground_pos.y, 15.0F - 2.0F * 0.25F, 1e-5);
-  EXPECT_NEAR(car.roll, 1.2 * 0.25, 1e-9);
-  run_frames(0.42);
-  EXPECT_EQ(car.ground_pos, glm::vec3(31.0F, 13.0F, 27.0F));
-  EXPECT_EQ(car.roll, 1.2);
-  EXPECT_GE(car.pitch, -0.2);
-  EXPECT_LE(car.pitch, 0.2);
+  EXPECT_NEAR(car.ground_pos.x, 30.25F, 1e-5);
+  EXPECT_NEAR(car.roll, 0.2 + 1.0 * 0.25, 1e-9);
+  EXPECT_NEAR(car.pitch, -0.1 + 0.25 * 0.5, 1e-9);
+  EXPECT_EQ(car.position(), car.ground_pos) << "re-placed as it falls";
+  EXPECT_TRUE(car.in_motion());
 
-  // The fields only: the owner's next sync_transform shows the fallen car.
-  car.sync_transform();
-  EXPECT_EQ(car.position(), glm::vec3(31.0F, 13.0F, 27.0F));
+  run_steps(car, 12);  // TOPPLE_SECONDS of steps in all
+  EXPECT_EQ(car.ground_pos, dest);
+  EXPECT_EQ(car.roll, 1.2);
+  EXPECT_EQ(car.pitch, 0.15);
+  EXPECT_EQ(car.position(), dest);
+  EXPECT_FALSE(car.in_motion());
+  run_steps(car, 10);
+  EXPECT_EQ(car.ground_pos, dest) << "and there it stays";
 
   run_frames(2.0);  // the burst is over: its emitter is gone
   EXPECT_EQ(count_children(car, "DustBurst"), 0U);
@@ -547,7 +621,7 @@ TEST_F(CarTest, ParticleEffectsSitWhereTheyBelong) {
   car.set_stuck();
   EXPECT_LT(car.dirt()->gravity.y, 0.0F);
   EXPECT_LT(car.dirt()->direction.x, 0.0F) << "dirt flies backwards";
-  car.topple(car.ground_pos, 0.5);
+  car.topple(car.ground_pos, 0.5, 0.0);
   auto* dust = static_cast<ParticleEmitter*>(car.find_child("DustBurst"));
   EXPECT_TRUE(dust->one_shot);
   EXPECT_EQ(dust->position(), glm::vec3(0.0F));

@@ -544,6 +544,75 @@ TEST(CrewInTheWay, AStandingQueueBesideItsCrossingNeitherHoldsItNorIsHit) {
   EXPECT_EQ(s.traffic.lane_cars_into_digger, 0);
 }
 
+// ---- boxed in --------------------------------------------------------------------------------
+
+// Cars standing beside its nose hold its turn up either way and one just ahead stops it
+// edging on: it backs off and goes on backing, never rocking between two spots, until it has
+// the room to turn towards its way point.
+TEST(CrewBoxedIn, HeldInItsTurnItBacksOffSteadilyUntilItHasRoomToTurn) {
+  CrewScene s;
+  const glm::vec3 start{70.0F, Y, 46.0F};
+  s.place(start, detmath::PI);  // facing −x: its nose at x 67.4, its sides at z 44.8 and 47.2
+  for (const double z : {48.5, 43.5}) s.stuck(65.4, z);  // 0.4 m off either side, ending at its nose
+  s.stuck(64.8, 46.0);                                   // 0.6 m ahead of its nose
+  const glm::vec3 way{62.0F, 0.0F, 60.0F};
+  CrewSeam::set_route(s.crew, {way});
+  s.crew.state = RecoveryCrew::RETURN;  // no job to set aside: it only drives
+  const double want = std::atan2(-(static_cast<double>(way.z) - start.z), static_cast<double>(way.x) - start.x);
+
+  // While it still faces as it started: how often it changed between edging on and backing
+  // off, and how far back it went.
+  int reversals = 0;
+  float last_x = start.x;
+  double last_move = 0.0;
+  float backed_to = start.x;
+  double nearest = 1e9;
+  const int steps = s.run_until([&] { return angle_off(s.yaw(), want) < RecoveryCrew::FACING; }, 30 * 3, [&] {
+    if (s.yaw() == detmath::PI) {
+      const double move = s.pos().x - last_x;
+      if (move != 0.0) {
+        if (last_move != 0.0 && (move > 0.0) != (last_move > 0.0)) ++reversals;
+        last_move = move;
+      }
+      last_x = s.pos().x;
+      backed_to = std::max(backed_to, s.pos().x);
+    }
+    for (const Car* c : s.traffic.loose_cars()) {
+      nearest = std::min(nearest, Collisions::separation(Collisions::rect_of(s.crew.corners()), s.traffic.car_rect(*c)));
+    }
+  });
+  ASSERT_GE(steps, 0) << "it never got round (at x " << s.pos().x << ")";
+  EXPECT_EQ(reversals, 1) << "from edging on to backing off, once";
+  EXPECT_GT(backed_to, start.x + 0.2F) << "it backed off to turn";
+  EXPECT_GT(nearest, 0.0) << "it touched a car";
+}
+
+// A car that ran into its side stands a little inside its footprint: the digger drives off
+// along it at the same depth (to within the rounding of its single-precision position) and
+// clears it, instead of waiting for ever for a move that comes no nearer to the last
+// micrometre.
+TEST(CrewBoxedIn, ItDrivesOffAlongACarThatRanIntoItsSide) {
+  CrewScene s;
+  const double yaw = 1.808601;  // facing a little west of −z
+  const glm::vec3 start{68.791138F, Y, 33.687725F};
+  s.place(start, yaw);
+  Car* into = s.scene.loose_car(EAST, 65.261513, 34.409786, glm::normalize(glm::vec3(0.984484F, 0.0F, 0.175474F)),
+                                ModelLibrary::VAN);
+  const double depth = Collisions::separation(Collisions::rect_of(s.crew.corners()), s.traffic.car_rect(*into));
+  ASSERT_LT(depth, -0.05) << "the van is inside the digger's footprint";
+  const glm::vec3 way = start + glm::vec3(static_cast<float>(std::cos(yaw) * 6.0), 0.0F, static_cast<float>(-std::sin(yaw) * 6.0));
+  CrewSeam::set_route(s.crew, {way});
+  s.crew.state = RecoveryCrew::RETURN;
+  double deepest = depth;
+  const int steps = s.run_until([&] { return s.crew.route().empty(); }, 30 * 5, [&] {
+    deepest = std::min(deepest, Collisions::separation(Collisions::rect_of(s.crew.corners()), s.traffic.car_rect(*into)));
+  });
+  ASSERT_GE(steps, 0) << "held up at (" << s.pos().x << ", " << s.pos().z << ")";
+  EXPECT_LT(steps, 30 * 2) << "6 m at 4.5 m/s, with no wait";
+  EXPECT_GT(deepest, depth - 1e-3) << "never deeper into it";
+  EXPECT_GT(Collisions::separation(Collisions::rect_of(s.crew.corners()), s.traffic.car_rect(*into)), RecoveryCrew::CLEARANCE);
+}
+
 // ---- swapping for a car in reach ------------------------------------------------------------
 
 TEST(CrewSwap, AQueuedCarPassedOnTheWayIsServedFirst) {
@@ -736,41 +805,77 @@ TEST(CrewWinch, OverColumnsWithoutGroundTheCarKeepsItsHeight) {
   EXPECT_GT(car->ground_pos.x, start_x + 5.0F) << "it was dragged all the same";
 }
 
-TEST(CrewWinch, WithoutFramesTheReleasedCarStaysAtThePullPointOutsideEveryList) {
-  WinchScene s;
-  ASSERT_GE(s.run_until([&] { return s.crew.state == RecoveryCrew::LIFT; }, 30 * 10), 0);
-  const glm::vec3 released = s.car->global_position();
-  Car* next = s.wreck(EAST, 40.0);
-  ASSERT_TRUE(s.crew.request(next));
-  // The crew goes on with its next job while the lifted car waits for frames that never come.
-  ASSERT_GE(s.run_until([&] { return s.crew.state == RecoveryCrew::HOME; }, 30 * 120), 0);
-  EXPECT_EQ(s.traffic.recovered, 2);
-  EXPECT_EQ(s.car->global_position(), released);
-  EXPECT_FALSE(s.car->is_dying());
-  EXPECT_FALSE(contains(s.traffic.all_cars(), s.car));
-  EXPECT_FALSE(contains(s.traffic.all_cars(), next));
-}
-
-TEST(CrewWinch, TheLiftRaisesShrinksAndRemovesTheCarOnFrameTime) {
+TEST(CrewWinch, TheLiftRaisesShrinksAndFreesTheCarInTheCrewsStepsAlone) {
   WinchScene s;
   ASSERT_GE(s.run_until([&] { return s.crew.state == RecoveryCrew::LIFT; }, 30 * 10), 0);
   const NodeRef<Car> car(s.car);
   const glm::vec3 start = s.car->ground_pos;
-  s.scene.tree.frame(0.33);
-  EXPECT_NEAR(s.car->ground_pos.y, start.y + 1.1, 1e-4);
-  EXPECT_NEAR(s.car->global_position().y, start.y + 1.1, 1e-4);
-  EXPECT_EQ(s.car->scale(), glm::vec3(1.0F));
-  s.scene.tree.frame(0.33 + 0.22);
-  EXPECT_NEAR(s.car->ground_pos.y, start.y + 2.2, 1e-4);
-  EXPECT_NEAR(s.car->scale().x, 0.505, 1e-3);
-  EXPECT_NEAR(s.car->scale().y, 0.505, 1e-3);
+  EXPECT_FALSE(contains(s.traffic.all_cars(), s.car));
+  for (int i = 0; i < 10; ++i) s.scene.tree.frame(0.2);
   ASSERT_NE(car.get(), nullptr);
-  s.scene.tree.frame(0.3);
-  EXPECT_EQ(car.get(), nullptr) << "destroyed at the end of the frame its lift ended in";
+  EXPECT_EQ(s.car->ground_pos, start) << "frames alone leave it where it was let go";
+  EXPECT_EQ(s.car->scale(), glm::vec3(1.0F));
+
+  // Up at an even speed for the first 0.6 of the lift, then smaller at an even rate.
+  const double raise = RecoveryCrew::LIFT_SECONDS * 0.6;
+  const double shrink = RecoveryCrew::LIFT_SECONDS - raise;
+  double t = 0.0;
+  int steps = 0;
+  while (s.crew.state == RecoveryCrew::LIFT && steps < 60) {
+    s.traffic.step(DT);
+    ++steps;
+    t += DT;
+    if (s.crew.state != RecoveryCrew::LIFT) break;
+    ASSERT_FALSE(s.car->is_dying()) << "step " << steps;
+    const double up = std::min(t / raise, 1.0);
+    EXPECT_NEAR(s.car->ground_pos.y, start.y + RecoveryCrew::LIFT_HEIGHT * up, 1e-4) << "step " << steps;
+    EXPECT_NEAR(s.car->global_position().y, start.y + RecoveryCrew::LIFT_HEIGHT * up, 1e-4);
+    EXPECT_EQ(s.car->ground_pos.x, start.x);
+    EXPECT_EQ(s.car->ground_pos.z, start.z);
+    const float size = t <= raise ? 1.0F : static_cast<float>(1.0 + (0.01 - 1.0) * (t - raise) / shrink);
+    EXPECT_NEAR(s.car->scale().x, size, 1e-4) << "step " << steps;
+    EXPECT_NEAR(s.car->scale().y, size, 1e-4);
+  }
+  // The step that ends the lift frees the car, at its smallest, as the crew moves on.
+  EXPECT_NE(s.crew.state, RecoveryCrew::LIFT);
+  EXPECT_GE(t, RecoveryCrew::LIFT_SECONDS - 1e-9);
+  EXPECT_LT(t, RecoveryCrew::LIFT_SECONDS + DT + 1e-9);
+  ASSERT_NE(car.get(), nullptr);
+  EXPECT_TRUE(s.car->is_dying());
+  EXPECT_EQ(s.car->scale(), glm::vec3(0.01F));
+  EXPECT_EQ(s.crew.target(), nullptr);
+  s.scene.tree.free_queued();
+  EXPECT_EQ(car.get(), nullptr);
   EXPECT_EQ(s.traffic.recovered, 1);
-  // The crew, stepping on, finds its target gone and carries on home.
   ASSERT_GE(s.run_until([&] { return s.crew.state == RecoveryCrew::HOME; }, 30 * 5), 0);
   EXPECT_EQ(s.traffic.recovered, 1);
+}
+
+TEST(CrewWinch, ACarGoneDuringItsLiftIsSkippedAndTheLiftTakesItsUsualTime) {
+  // Freed by something else as the lift begins, or left to the crew: the crew's steps in
+  // LIFT, and what it does next, are the same.
+  int lift_steps[2] = {0, 0};
+  for (const bool gone : {false, true}) {
+    WinchScene s;
+    ASSERT_GE(s.run_until([&] { return s.crew.state == RecoveryCrew::LIFT; }, 30 * 10), 0);
+    const NodeRef<Car> car(s.car);
+    if (gone) {
+      s.car->queue_free();
+      s.scene.tree.free_queued();
+      ASSERT_EQ(car.get(), nullptr);
+    }
+    const int n = s.run_until([&] { return s.crew.state != RecoveryCrew::LIFT; }, 60,
+                              [&] { s.scene.tree.free_queued(); });
+    ASSERT_GT(n, 0) << gone;
+    lift_steps[gone ? 1 : 0] = n;
+    EXPECT_EQ(s.crew.state, RecoveryCrew::RETURN) << gone;
+    EXPECT_EQ(car.get(), nullptr) << gone;
+    EXPECT_FALSE(s.crew.cable()->visible) << gone;
+    EXPECT_EQ(s.traffic.recovered, 1) << gone;
+  }
+  EXPECT_EQ(lift_steps[0], lift_steps[1]);
+  EXPECT_EQ(lift_steps[0], static_cast<int>(std::ceil(RecoveryCrew::LIFT_SECONDS / DT - 1e-9)) + 1)
+      << "the lift's seconds, and the step that finds them run out";
 }
 
 TEST(CrewWinch, TheCableRunsFromTheBoomTipToAboveTheCarWhileWinching) {

@@ -314,14 +314,22 @@ TEST(RogueDrive, StartingTakesTheCarOffItsLaneStillFacingAlongIt) {
   EXPECT_EQ(c->heading, route_forward);
   EXPECT_LT(route_forward.z, -0.5F) << "the route heads for the east bank (toward −z)";
 
-  // Placed on the route's start, still facing along the lane: the spin makes up the angle.
+  // It starts still facing along the lane: the spin makes up the angle.
+  const double angle = c->spin();
+  EXPECT_LT(angle, -0.5);
+  c->sync_transform();
+  EXPECT_NEAR(c->forward_axis().x, 1.0F, 1e-5F);
+  EXPECT_NEAR(c->forward_axis().z, 0.0F, 1e-5F);
+
+  // Placed on the route's start and turned one step's worth of the pivot toward the route.
   TrafficSeam::update_loose(m, DT);
   EXPECT_NEAR(c->ground_pos.x, 38.0F, 1e-5F);
   EXPECT_NEAR(c->ground_pos.z, traffic_test::EAST_Z, 1e-5F);
+  EXPECT_NEAR(c->spin(), angle * (1.0 - ease(Ease::SINE_IN_OUT, DT / Bypass::PIVOT_SECONDS)), 1e-12);
+  const double turned = c->spin() - angle;  // from the lane's direction
   const glm::vec3 facing = c->forward_axis();
-  EXPECT_NEAR(facing.x, 1.0F, 1e-5F);
-  EXPECT_NEAR(facing.z, 0.0F, 1e-5F);
-  EXPECT_LT(c->spin(), -0.5);
+  EXPECT_NEAR(facing.x, std::cos(turned), 1e-5F);
+  EXPECT_NEAR(facing.z, -std::sin(turned), 1e-5F);
 
   // It blocks its own lane but cannot crash with it while it eases out.
   TrafficSeam::refresh_obstacles(m);
@@ -330,6 +338,28 @@ TEST(RogueDrive, StartingTakesTheCarOffItsLaneStillFacingAlongIt) {
   TrafficSeam::detect_crashes(m);
   EXPECT_TRUE(scene.events.crashes.empty());
   EXPECT_FALSE(behind->crashed);
+}
+
+TEST(RogueDrive, ThePivotTurnsTheJumperOntoItsRouteInTheLooseCarStepsBeforeItDrives) {
+  JumperScene scene;
+  Car* c = scene.jump(EAST, 38.0);
+  const double angle = c->spin();
+  ASSERT_LT(angle, -0.5);
+  for (int i = 0; i < 10; ++i) scene.tree.frame(0.1);
+  EXPECT_EQ(c->spin(), angle) << "frames alone never turn it";
+
+  const int steps = static_cast<int>(std::lround(Bypass::PIVOT_SECONDS / DT));
+  for (int i = 1; i <= steps; ++i) {
+    TrafficSeam::update_loose(*scene.traffic, DT);
+    if (i == steps / 2) EXPECT_NEAR(c->spin(), angle * 0.5, 1e-9) << "half the angle half-way";
+    EXPECT_EQ(c->s, 0.0) << "it turns on the spot, step " << i;
+  }
+  // Facing along its route, as it starts to drive it.
+  EXPECT_EQ(c->spin(), 0.0);
+  EXPECT_FALSE(c->in_motion());
+  EXPECT_LT(glm::length(c->forward_axis() - c->heading), 1e-6F);
+  TrafficSeam::update_loose(*scene.traffic, DT);
+  EXPECT_EQ(c->bypass->phase, Bypass::DRIVE);
 }
 
 TEST(RogueDrive, JumperRejoinsAtTheEndOfItsRouteKeepingItsSpeedFacingAlongItsLane) {
@@ -356,9 +386,8 @@ TEST(RogueDrive, JumperRejoinsAtTheEndOfItsRouteKeepingItsSpeedFacingAlongItsLan
   EXPECT_EQ((scene.draws() - 1) % 2, 0U);
   EXPECT_GT(scene.draws(), 200U);
 
-  // No frame has passed, so the pivot onto the route never ran; back in its lane it faces
-  // along the lane all the same (a frozen pivot left its footprint slanted across the lane,
-  // where it clipped whatever stood beside it).
+  // Back in its lane it faces along the lane, its pivot long over (a pivot left turning would
+  // slant its footprint across the lane, where it clips whatever stands beside it).
   ASSERT_NE(angle, 0.0);
   EXPECT_EQ(c->spin(), 0.0);
   EXPECT_LT(std::fabs(c->forward_axis().z), 1e-6F);
@@ -537,6 +566,7 @@ TEST(RogueStuck, LandslideCollapsesTheBankRemeshesItAndTopplesTheCarTowardTheRoa
     const MeshNode* chunk = scene.world.chunk_node(i);
     meshes.push_back(chunk != nullptr ? chunk->mesh.get() : nullptr);
   }
+  Rng motion = TrafficSeam::motion_rng(m);
 
   TrafficSeam::update_loose(m, DT);
 
@@ -578,20 +608,35 @@ TEST(RogueStuck, LandslideCollapsesTheBankRemeshesItAndTopplesTheCarTowardTheRoa
     EXPECT_EQ(chunk != nullptr && chunk->mesh.get() != meshes[static_cast<std::size_t>(i)], under) << i;
   }
 
-  // Headless, the fall never runs: the truck stays on the bank however long it waits.
-  for (int i = 0; i < 30; ++i) TrafficSeam::update_loose(m, DT);
+  // Its pitch as it lands is the motion stream's one draw of the landslide.
+  const double pitch_to = motion.randf_range(-Car::TOPPLE_PITCH, Car::TOPPLE_PITCH);
+  EXPECT_EQ(TrafficSeam::motion_rng(m).draw_count(), motion.draw_count());
+
+  // Frames alone never move it: the truck stays on the bank however long they run.
+  for (int i = 0; i < 10; ++i) scene.tree.frame(0.1);
   EXPECT_EQ(c->ground_pos, pos);
   EXPECT_EQ(c->roll, 0.0);
 
-  // With frames it lands on its own side, 2.4 to 4.4 m from the centre line, rolled toward
-  // the road (its right, +z, faces the road).
-  for (int i = 0; i < 10; ++i) scene.tree.frame(0.1);
+  // The loose-car update's steps bring it down: after TOPPLE_SECONDS of them it lies on its
+  // own side, 2.4 to 4.4 m from the centre line, rolled toward the road (its right, +z, faces
+  // the road), and placed there.
+  const int steps = static_cast<int>(std::lround(Car::TOPPLE_SECONDS / DT));
+  for (int i = 1; i < steps; ++i) {
+    TrafficSeam::update_loose(m, DT);
+    EXPECT_GT(c->ground_pos.y, 13.0F) << "still falling at step " << i;
+  }
+  TrafficSeam::update_loose(m, DT);
   const glm::vec3 dest = scene.level->road.point(pos.x + 1.5, -w, 0.0);
   EXPECT_NEAR(c->ground_pos.x, dest.x, 1e-4);
   EXPECT_NEAR(c->ground_pos.z, dest.z, 1e-4);
   EXPECT_EQ(c->ground_pos.y, 13.0F);
-  EXPECT_NEAR(c->roll, roll_to, 1e-9);
+  EXPECT_EQ(c->roll, roll_to);
+  EXPECT_EQ(c->pitch, pitch_to);
+  EXPECT_EQ(c->position(), c->ground_pos);
   EXPECT_NEAR(scene.level->road.lateral(c->ground_pos.x, c->ground_pos.z), -w, 1e-4);
+  const glm::vec3 landed = c->ground_pos;
+  for (int i = 0; i < 30; ++i) TrafficSeam::update_loose(m, DT);
+  EXPECT_EQ(c->ground_pos, landed);
 }
 
 // ---- a jumper among the other traffic -------------------------------------------------------

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/rng.h"
 #include "level/level_generator.h"
 #include "traffic/bypass.h"
 #include "traffic/recovery_crew.h"
@@ -69,6 +70,70 @@ TEST(Crashes, HeadOnAtTheSumOfShrunkHalfLengths) {
       EXPECT_NEAR(events.crashes[0].z, EAST_Z, 1e-5);
       EXPECT_NEAR(events.crashes[0].y, traffic_test::Y, 1e-5);
     }
+  }
+}
+
+// What a crash draws from the traffic's motion stream, in order: the side, then the spin of
+// each car that crashes now (the first of the pair, then the second; a wreck draws none). The
+// spins then play out in the lane update's steps, before the crash pass looks again.
+TEST(Crashes, SidesAndSpinsComeFromTheMotionStreamInAFixedOrderAndPlayInSteps) {
+  struct Case {
+    const char* what;
+    bool east_wrecked;  // the east car was a wreck already
+    bool digger;        // a lane car into the digger instead of a head-on pair
+  };
+  const Case cases[] = {
+      {"head-on pair", false, false},
+      {"a car into a wreck", true, false},
+      {"a lane car into the digger", false, true},
+  };
+  for (const Case& c : cases) {
+    TrafficScene scene;
+    TrafficManager& m = *scene.traffic;
+    Node* digger = nullptr;
+    if (c.digger) {
+      digger = scene.tree.root().make_child<Node>("Digger");
+      digger->set_position({70.0F, traffic_test::Y, EAST_Z});
+      m.crew->digger = digger;
+      m.crew->state = RecoveryCrew::TRAVEL;
+    }
+    Car* east = scene.car(EAST, c.digger ? 66.0 : 60.0, 0.0);
+    Car* west = c.digger ? nullptr : westbound_on_east_line(scene, 63.0);
+    if (c.east_wrecked) east->crash(1.0, 0.4);
+    const double east_spin_before = east->spin();
+    Rng replay = TrafficSeam::motion_rng(m);
+    const std::uint64_t draws_before = replay.draw_count();
+    TrafficSeam::detect_crashes(m);
+    ASSERT_TRUE(east->crashed) << c.what;
+
+    const double side = replay.randf() < 0.5 ? 1.0 : -1.0;
+    double east_to = 0.0;
+    double west_to = 0.0;
+    if (!c.east_wrecked) east_to = side * replay.randf_range(Car::CRASH_SPIN_MIN, Car::CRASH_SPIN_MAX);
+    if (west != nullptr) west_to = -side * replay.randf_range(Car::CRASH_SPIN_MIN, Car::CRASH_SPIN_MAX);
+    EXPECT_EQ(TrafficSeam::motion_rng(m).draw_count(), replay.draw_count()) << c.what;
+    EXPECT_EQ(TrafficSeam::motion_rng(m).draw_count() - draws_before, c.east_wrecked || c.digger ? 2U : 3U) << c.what;
+    EXPECT_EQ(TrafficSeam::motion_rng(m).randi(), replay.randi()) << c.what << ": the stream goes on in step";
+
+    // Frames alone spin nothing; the lane update's steps spin each car to its drawn angle in
+    // SPIN_SECONDS.
+    for (int i = 0; i < 30; ++i) scene.tree.frame(DT);
+    EXPECT_EQ(east->spin(), east_spin_before) << c.what;
+    for (int i = 0; i < static_cast<int>(std::lround(Car::SPIN_SECONDS / DT)); ++i) {
+      TrafficSeam::update_lane(m, EAST, DT);
+      TrafficSeam::update_lane(m, WEST, DT);
+    }
+    if (c.east_wrecked) {
+      EXPECT_EQ(east->spin(), 0.4) << c.what << ": a wreck spins no more";
+    } else {
+      EXPECT_EQ(east->spin(), east_to) << c.what;
+    }
+    if (west != nullptr) {
+      ASSERT_TRUE(west->crashed);
+      EXPECT_EQ(west->spin(), west_to) << c.what;
+      EXPECT_FALSE(west->in_motion()) << c.what;
+    }
+    EXPECT_FALSE(east->in_motion()) << c.what;
   }
 }
 
