@@ -349,6 +349,7 @@ bool RecoveryCrew::_turn_towards(double yaw, double dt, bool check_room) {
   const double current = _digger_yaw();
   const double diff = angle_difference(yaw, current);
   const bool facing = std::fabs(diff) < FACING;
+  _turn_pending = !facing;
   if (facing) _turn_sense = 0.0;
   const double most = TURN_RATE * dt;
   // The way round: the shorter, unless it has taken the longer because a car was in the way.
@@ -383,5 +384,17 @@ bool RecoveryCrew::_turn_towards(double yaw, double dt, bool check_room) {
     }
   }
   _set_digger_yaw(turned);
-  return std::fabs(angle_difference(yaw, _digger_yaw())) < FACING;
+  const bool faces = std::fabs(angle_difference(yaw, _digger_yaw())) < FACING;
+  _turn_pending = !faces;
+  return faces;
+}
+
+bool RecoveryCrew::turning() const {
+  if (state == HOME || state == WINCH || state == LIFT) return false;
+  return _turn_pending || (state == RETURN && _route.empty() && !_turned_home());
+}
+
+Collisions::Footprint RecoveryCrew::turn_reserve(double margin) const {
+  // The square round the circle its corners sweep, along its heading.
+  return Collisions::footprint(Collisions::flat(_digger_position()), forward_2d(), SWEEP + margin, SWEEP + margin);
 }

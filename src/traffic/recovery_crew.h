@@ -108,6 +108,14 @@ class RecoveryCrew : public Node {
   // the crew sets its target aside and heads home, squeezing by with the least room. False,
   // changing nothing, when it is at home or busy with a car.
   bool give_way();
+  // Whether the digger is out with a turn on the spot still to make (facing a car to winch it,
+  // turning round at a way point, turning to its home heading): lane traffic then keeps clear
+  // of the whole circle it sweeps (turn_reserve), or the cars that come up to it would leave it
+  // no room to turn and wait for it for ever.
+  bool turning() const;
+  // The square about the digger's centre that holds the circle its corners sweep, grown by
+  // margin on every side.
+  Collisions::Footprint turn_reserve(double margin = 0.0) const;
   // The digger is out whenever the crew is not at home.
   bool away() const { return state != HOME; }
   // The digger's footprint at its current position and yaw, grown by margin on every side.
@@ -304,7 +312,8 @@ class RecoveryCrew : public Node {
   bool _turn_held = false;  // the last turn was held up by a car in the way
   bool _replanned = false;  // held up on the way to this target once already
   double _stuck_for = 0.0;  // held up, whatever the plan, since it last drove on, s
-  double _turn_sense = 0.0;  // ±1 while turning the longer way round (a car was in the shorter), else 0
+  double _turn_sense = 0.0;
+  bool _turn_pending = false;  // the latest turn left it more than FACING off the heading it wanted  // ±1 while turning the longer way round (a car was in the shorter), else 0
   double _edge_sense = 0.0;  // ±1 while edging along its heading (forward, back) with a turn held up, else 0
   mutable const Car* _blocker = nullptr;  // the car in the way the last time one was (compare only)
   struct SetAside {

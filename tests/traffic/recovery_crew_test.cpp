@@ -1118,3 +1118,42 @@ TEST(CrewPose, AlwaysWhatTheTreeSaysThroughMovesByTheCrewByHandAndOfTheParent) {
 }
 
 }  // namespace
+
+namespace {
+
+// Back at home but turned off its heading (it winched from there), the digger still has a
+// turn on the spot to make. Lane cars keep clear of the whole circle it sweeps, not just of
+// where it stands now: a car that came up to its footprint left it no room to turn, and each
+// waited for the other for ever. The digger stands 2.5 m from the west lane's line.
+TEST(CrewTurning, LaneCarsKeepClearOfTheCircleAStillTurningDiggerSweeps) {
+  CrewScene s;
+  s.scene.light(WEST).force_state(TrafficLight::GREEN);
+  s.place(HOME, HOME_YAW - 1.2);
+  s.crew.state = RecoveryCrew::RETURN;
+  CrewSeam::set_route(s.crew, {});
+  ASSERT_TRUE(s.crew.turning());
+  // West lane s of the digger's centre: x = 160 − s.
+  Car* coming = s.scene.car(WEST, 60.0, 8.0);
+  TrafficSeam::refresh_obstacles(s.traffic);
+  ASSERT_FALSE(s.traffic.obstacles(WEST).empty());
+  const Collisions::LaneInterval held = s.traffic.obstacles(WEST).front();
+  // At least the circle's width along the lane (its footprint alone is 5.5 m along the lane
+  // here), at most the square round it turned with the digger.
+  const double circle = 2.0 * (RecoveryCrew::SWEEP + TrafficManager::DIGGER_OBSTACLE_MARGIN);
+  EXPECT_GE(held.s_max - held.s_min, circle - 0.1);
+  EXPECT_LE(held.s_max - held.s_min, circle * std::sqrt(2.0) + 0.1);
+  bool parked = false;
+  for (int i = 0; i < 30 * 30 && !parked; ++i) {
+    s.traffic.step(DT);
+    parked = s.crew.state == RecoveryCrew::HOME;
+  }
+  EXPECT_TRUE(parked) << "still turning, " << angle_off(s.yaw(), HOME_YAW) << " rad off";
+  EXPECT_FALSE(coming->crashed);
+  EXPECT_EQ(s.traffic.lane_cars_into_digger, 0);
+  // Parked exactly as it stood, it no longer holds the lane up.
+  EXPECT_NEAR(angle_off(s.yaw(), HOME_YAW), 0.0, RecoveryCrew::HOME_YAW_EXACT * 2);
+  TrafficSeam::refresh_obstacles(s.traffic);
+  EXPECT_TRUE(s.traffic.obstacles(WEST).empty());
+}
+
+}  // namespace

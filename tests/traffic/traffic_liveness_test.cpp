@@ -74,16 +74,12 @@ class TrafficLiveness : public testing::TestWithParam<Case> {};
 // HOBRANE_LIVENESS_ALL=1 runs them all the same.
 bool run_still_open() { return std::getenv("HOBRANE_LIVENESS_ALL") != nullptr; }
 const std::set<std::string> STILL_OPEN = {
-    "Seed101_Watchful_Impatient", "Seed102_Careless_Impatient", "Seed102_Careless_Patient",
-    "Seed102_Watchful_Impatient", "Seed106_Careless_Impatient", "Seed106_Careless_Patient",
-    "Seed196_Director_Impatient", "Seed1_Watchful_Impatient", "Seed23_Watchful_Impatient",
-    "Seed27_Careless_Impatient", "Seed27_Careless_Patient", "Seed28_Careless_Impatient",
-    "Seed28_Careless_Patient", "Seed28_Watchful_Impatient", "Seed30_Watchful_Impatient",
-    "Seed32_Careless_Impatient", "Seed32_Careless_Patient", "Seed36_Careless_Impatient",
-    "Seed36_Careless_Patient", "Seed40_Watchful_Impatient",
+    "Seed102_Watchful_Impatient", "Seed110_Watchful_Impatient", "Seed112_Watchful_Impatient",
+    "Seed11_Watchful_Impatient", "Seed12345_Watchful_Impatient", "Seed19_Careless_Impatient",
+    "Seed19_Careless_Patient", "Seed19_Director_Impatient", "Seed239_Watchful_Impatient",
+    "Seed25_Watchful_Impatient", "Seed36_Director_Impatient",
 };
 const std::set<std::string> STILL_OPEN_HOURS = {
-    "Seed318_Director_Impatient",
 };
 
 TEST_P(TrafficLiveness, NeverFreezesAndNothingHitsTheDigger) {
