@@ -214,6 +214,12 @@ void RecoveryCrew::_next_job() {
 
 void RecoveryCrew::_set_aside_target() {
   Car* car = _target.get();
+  if (_within_long_pull(car)) {
+    // Held up just short of its car, it pays out more cable and winches from where it stands.
+    _held_for = 0.0;
+    state = TURN;
+    return;
+  }
   if (_alive(car) && !_replanned) {
     // First a new route to the same car, from where it stands now: round a car standing on
     // the verge in its way, or over a crossing clear of the cars that stopped in the old one.
@@ -261,6 +267,12 @@ bool RecoveryCrew::_in_reach(const glm::vec3& p) const {
 
 bool RecoveryCrew::give_way() {
   if (state == HOME || state == WINCH || state == LIFT) return false;
+  if (state == TRAVEL && _within_long_pull(_target.get(), true)) {
+    // Boxed in just short of its car, it pays out more cable and winches from where it stands.
+    _held_for = 0.0;
+    state = TURN;
+    return true;
+  }
   if (Car* car = _target.get(); _alive(car)) {
     _set_aside.push_back({_target, _clock + SET_ASIDE_SECONDS});
     _jobs.push_back({_target, _target_since});
@@ -270,4 +282,14 @@ bool RecoveryCrew::give_way() {
   _held_for = 0.0;
   _go_home();
   return true;
+}
+
+bool RecoveryCrew::_within_long_pull(const Car* car, bool across) const {
+  if (!_alive(car)) return false;
+  // Not across the road from a verge, as for any winching (unless the traffic stands still).
+  const glm::vec3 here = _digger_position();
+  const glm::vec3 p = car->global_position();
+  const double h = _lateral(here);
+  if (!across && std::fabs(h) > VERGE_LATERAL && (h > 0.0) != (_lateral(p) > 0.0)) return false;
+  return flat_distance(here, p) <= WINCH_RANGE + LONG_PULL;
 }

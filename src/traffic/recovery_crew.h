@@ -105,9 +105,13 @@ class RecoveryCrew : public Node {
   // car (none, not crashed or stuck, already queued, winched) is refused with false.
   bool request(Car* car);
   // The last resort of a traffic at a standstill: out on the road (not winching or lifting),
-  // the crew sets its target aside and heads home, squeezing by with the least room. False,
-  // changing nothing, when it is at home or busy with a car.
+  // the crew winches its car from where it stands when it is within LONG_PULL of reach, else
+  // sets its target aside and heads home, squeezing by with the least room. False, changing
+  // nothing, when it is at home or busy with a car.
   bool give_way();
+  // Held up (or boxed in at a standstill) at most this much farther from its car than
+  // WINCH_RANGE, it winches from where it stands, m.
+  static constexpr double LONG_PULL = 5.0;
   // Whether the digger is out with a turn on the spot still to make (facing a car to winch it,
   // turning round at a way point, turning to its home heading): lane traffic then keeps clear
   // of the whole circle it sweeps (turn_reserve), or the cars that come up to it would leave it
@@ -192,6 +196,9 @@ class RecoveryCrew : public Node {
   bool _swap_for_reachable();
   // Within winching range of the digger, and not across the road from a verge.
   bool _in_reach(const glm::vec3& p) const;
+  // A car still there within LONG_PULL beyond winching range (not across the road from a
+  // verge unless `across`): held up that near it, the digger winches it from where it stands.
+  bool _within_long_pull(const Car* car, bool across = false) const;
   // Way points to a target at p: none when it is in reach. A car on the road beside the works
   // is reached along the works strip; any other along the verge of its side. Beside the open
   // lane (at home, say) it drives onto the strip ahead of it; off every way, it goes straight

@@ -1157,3 +1157,36 @@ TEST(CrewTurning, LaneCarsKeepClearOfTheCircleAStillTurningDiggerSweeps) {
 }
 
 }  // namespace
+
+namespace {
+
+// Held up by a car standing in its way just short of its own car, the digger pays out more
+// cable and winches from where it stands; farther off it goes another way instead. It drives
+// west along the north verge towards a stuck car; another stands on the verge 1 m ahead.
+TEST(CrewTravel, HeldUpJustShortOfItsCarItWinchesFromWhereItStands) {
+  struct Case {
+    double target_gap;  // from the digger's centre to the target's, m
+    bool winches;
+  };
+  for (const Case& c : {Case{RecoveryCrew::WINCH_RANGE + RecoveryCrew::LONG_PULL - 1.0, true},
+                        Case{RecoveryCrew::WINCH_RANGE + RecoveryCrew::LONG_PULL + 2.0, false}}) {
+    CrewScene s;
+    const glm::vec3 start{100.0F, Y, NORTH_VERGE_Z};
+    s.place(start, detmath::PI);  // facing −x
+    s.stuck(start.x - static_cast<float>(RecoveryCrew::HALF_LENGTH + 2.0 + 1.0), NORTH_VERGE_Z);  // in the way
+    Car* target = s.stuck(start.x - static_cast<float>(c.target_gap), NORTH_VERGE_Z);
+    ASSERT_TRUE(s.crew.request(target));
+    CrewSeam::set_target(s.crew, target);
+    CrewSeam::set_route(s.crew, {glm::vec3(start.x - 30.0F, 0.0F, NORTH_VERGE_Z)});
+    s.crew.state = RecoveryCrew::TRAVEL;
+    bool winched = false;
+    for (int i = 0; i < static_cast<int>((RecoveryCrew::HELD_UP_SECONDS + 3.0) * 30) && !winched; ++i) {
+      s.traffic.step(DT);
+      winched = target->winched;
+    }
+    EXPECT_EQ(winched, c.winches) << c.target_gap << " m away, crew state " << s.crew.state;
+    if (c.winches) EXPECT_LT(std::fabs(s.pos().x - start.x), 1.5) << "it winched from where it was held up";
+  }
+}
+
+}  // namespace

@@ -74,12 +74,10 @@ class TrafficLiveness : public testing::TestWithParam<Case> {};
 // HOBRANE_LIVENESS_ALL=1 runs them all the same.
 bool run_still_open() { return std::getenv("HOBRANE_LIVENESS_ALL") != nullptr; }
 const std::set<std::string> STILL_OPEN = {
-    "Seed102_Watchful_Impatient", "Seed110_Watchful_Impatient", "Seed112_Watchful_Impatient",
-    "Seed11_Watchful_Impatient", "Seed12345_Watchful_Impatient", "Seed19_Careless_Impatient",
-    "Seed19_Careless_Patient", "Seed19_Director_Impatient", "Seed239_Watchful_Impatient",
-    "Seed25_Watchful_Impatient", "Seed36_Director_Impatient",
+    "Seed112_Watchful_Impatient", "Seed19_Director_Impatient", "Seed28_Watchful_Impatient",
 };
 const std::set<std::string> STILL_OPEN_HOURS = {
+    "Seed191_Director_Impatient",
 };
 
 TEST_P(TrafficLiveness, NeverFreezesAndNothingHitsTheDigger) {

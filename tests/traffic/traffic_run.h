@@ -101,6 +101,9 @@ class WatchfulPlayer {
   static constexpr double GIVE_UP_SECONDS = 60.0;
 
   int gave_up = 0;  // greens given with the zone not clear
+  // Whether the green now showing was given with the zone not clear: what then meets the
+  // other side in the works, the player let in.
+  bool green_forced() const { return _forced; }
 
   void act(TrafficManager& traffic) {
     const double now = traffic.elapsed;
@@ -129,6 +132,7 @@ class WatchfulPlayer {
         const bool looked = clear && now - _clear_since >= LOOK_SECONDS;
         if (!looked && now - _since < GIVE_UP_SECONDS) break;
         if (!looked) ++gave_up;
+        _forced = !looked;
         _dir = _dir == EAST ? WEST : EAST;
         traffic.lights[_dir]->tap();
         _phase = Phase::GREEN;
@@ -142,6 +146,7 @@ class WatchfulPlayer {
   enum class Phase { START, GREEN, CLEARING };
   Phase _phase = Phase::START;
   Dir _dir = EAST;
+  bool _forced = false;
   double _since = 0.0;
   double _clear_since = -1.0;
 };
@@ -522,6 +527,9 @@ struct TrafficRun {
   // route moments before: the jumper was let back in where the oncoming traffic ran into it.
   void _check_rejoins(double now) {
     if (_new_crashes.empty()) return;
+    // The watchful player who gave up waiting and let the other side in with the works not
+    // clear let that traffic in wrongly: a jumper it meets is the player's doing.
+    if (player == Player::WATCHFUL && watchful.green_forced()) return;
     _rejoin_pairs.clear();  // (east car, west car) already reported in this step
     for (const Dir dir : {EAST, WEST}) {
       for (const Car* jumper : traffic->cars(dir)) {
