@@ -124,11 +124,23 @@ void TrafficManager::_watch_progress() {
   // standing on its route or at its end: its driver gives up there (stuck, it is towed away
   // like any other).
   _progress_at = elapsed;
+  // The one nearest the digger first: that is the one the crew is most likely held up by.
+  Car* blocker = nullptr;
+  double nearest = INF;
+  const glm::vec3 digger = crew != nullptr ? crew->digger_position() : glm::vec3(0.0F);
   for (Car* car : _loose) {
     if (!car->bypass || car->crashed || car->stuck || car->winched || car->v > LaneRules::MOVING_SPEED) continue;
     if (car->bypass->phase != Bypass::DRIVE && car->bypass->phase != Bypass::DONE) continue;
+    const glm::vec3 d = _world_position(*car) - digger;
+    const double dist = static_cast<double>(d.x) * d.x + static_cast<double>(d.z) * d.z;
+    if (dist < nearest) {
+      nearest = dist;
+      blocker = car;
+    }
+  }
+  if (blocker != nullptr) {
     gave_way += 1;
-    _get_stuck(*car, "BOGGED!", false);
+    _get_stuck(*blocker, "BOGGED!", false);
     return;
   }
   // Else the digger, when it is out and held up: it sets its job aside and heads home, making
@@ -551,7 +563,13 @@ int TrafficManager::zone_count(Dir dir) const {
   for (const Car* c : _loose) {
     if (c->dir != dir || !c->bypass || c->winched) continue;
     const Bypass& route = *c->bypass;
-    if (route.phase == Bypass::DONE || (c->s >= route.cut_s && route.phase != Bypass::PIVOT)) ++n;
+    if (route.phase == Bypass::DONE) {
+      ++n;
+    } else if (c->s >= route.cut_s && route.phase != Bypass::PIVOT) {
+      // One that stopped for good there is in the works only where it stands in a lane; on
+      // the bank it waits for the crew without holding the other side up.
+      if (!(c->stuck || c->crashed) || in_lanes(_car_footprint(*c))) ++n;
+    }
   }
   return n;
 }

@@ -183,7 +183,7 @@ class TrafficManager : public Node {
 
   // Lane cars of the direction in the works zone (crashed ones included; not a car its light
   // still holds at the line, however far its nose is over it), and its queue jumpers past
-  // their cut-in.
+  // their cut-in (a stuck or crashed one only where it stands in a lane).
   int zone_count(Dir dir) const;
   // Lane cars of the direction before their stop line and within QUEUE_REACH of it.
   int queue_count(Dir dir) const;

@@ -17,7 +17,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -67,22 +66,8 @@ std::string figures(const TrafficRun& run) {
 
 class TrafficLiveness : public testing::TestWithParam<Case> {};
 
-// Runs that still go wrong, so far: most are a queue jumper that rejoined its lane and met the
-// other side head-on within seconds, the rest a careless player's head-on standoff in the
-// works and tows left waiting. They are skipped, saying so, rather than left out: the list
-// is the work still to do, and must only shrink.
-// HOBRANE_LIVENESS_ALL=1 runs them all the same.
-bool run_still_open() { return std::getenv("HOBRANE_LIVENESS_ALL") != nullptr; }
-const std::set<std::string> STILL_OPEN = {
-    "Seed112_Watchful_Impatient", "Seed19_Director_Impatient", "Seed28_Watchful_Impatient",
-};
-const std::set<std::string> STILL_OPEN_HOURS = {
-    "Seed191_Director_Impatient",
-};
-
 TEST_P(TrafficLiveness, NeverFreezesAndNothingHitsTheDigger) {
   const Case c = GetParam();
-  if (STILL_OPEN.contains(case_label(c)) && !run_still_open()) GTEST_SKIP() << "still open: " << case_label(c);
   TrafficRun run(c.seed, c.player, c.impatient, false);
   ASSERT_NE(run.traffic->crew->digger.get(), nullptr);
   run.run_for(RUN_SECONDS);
@@ -124,7 +109,6 @@ class TrafficLivenessHour : public testing::TestWithParam<Case> {};
 
 TEST_P(TrafficLivenessHour, SecondHalfHourLetsThroughAsManyAsTheFirst) {
   const Case c = GetParam();
-  if (STILL_OPEN_HOURS.contains(case_label(c)) && !run_still_open()) GTEST_SKIP() << "still open: " << case_label(c);
   TrafficRun run(c.seed, c.player, c.impatient, false);
   run.run_until(1800.0);
   const int first = run.traffic->passed;
