@@ -49,17 +49,26 @@ void RecoveryCrew::_winch(double dt) {
   const double vz = pull_z - qz;
   const double len = std::sqrt(vx * vx + vz * vz);
   if (len <= RELEASE_DISTANCE) {
-    _traffic->release_car(car);
-    _lift_left = LIFT_SECONDS;
-    _lift_from = car->ground_pos;
-    _lift_shrinking = false;
-    state = LIFT;
+    _start_lift(*car);
     return;
   }
 
   const double move = std::min(len, WINCH_SPEED * dt);
   qx += vx / len * move;
   qz += vz / len * move;
+  const Collisions::Rect dragged = _traffic->car_rect(*car);
+  const Collisions::Flat shift(qx - at.x, qz - at.z);
+  const Collisions::Footprint then = Collisions::footprint(dragged.centre + shift, dragged.forward, dragged.half_length,
+                                                           dragged.half_width);
+  // It is not dragged into another car: it is lifted from where it stands, over the other.
+  _traffic->cars_in(then, 0.0, car, _near_then);
+  for (const Car* other : _near_then) {
+    const Collisions::Rect r = _traffic->car_rect(*other);
+    if (Collisions::separation(Collisions::rect_of(then), r) < Collisions::separation(dragged, r) - NEARER_MARGIN) {
+      _start_lift(*car);
+      return;
+    }
+  }
   // The car is dragged along the ground: its height eases to the ground found below it, where
   // ground more than two rows above the car does not count (a bank it is pulled past).
   const int n = nearest_whole(at.y);
@@ -72,6 +81,14 @@ void RecoveryCrew::_winch(double dt) {
   car->ground_pos = world_to_car(*car, glm::vec3(static_cast<float>(qx), static_cast<float>(y), static_cast<float>(qz)));
   car->sync_transform();  // it keeps its orientation while dragged
   _update_cable();
+}
+
+void RecoveryCrew::_start_lift(Car& car) {
+  _traffic->release_car(&car);
+  _lift_left = LIFT_SECONDS;
+  _lift_from = car.ground_pos;
+  _lift_shrinking = false;
+  state = LIFT;
 }
 
 void RecoveryCrew::_lift(double dt) {

@@ -249,6 +249,8 @@ class RecoveryCrew : public Node {
   // in the first part of LIFT_SECONDS, then shrinks to nothing in the rest (a target gone
   // already is skipped). The step that ends the lift frees it.
   void _lift(double dt);
+  // The car leaves the traffic's lists and the lift begins from where it stands.
+  void _start_lift(Car& car);
   void _update_cable();
   void _hide_cable();
   // The digger's height eases onto the ground below it (ground more than three rows above

@@ -12,6 +12,7 @@
 #include "game/options.h"
 #include "scene/scene_tree.h"
 #include "traffic/car.h"
+#include "traffic/recovery_crew.h"
 #include "traffic/traffic_light.h"
 #include "traffic/traffic_manager.h"
 #include "voxel/shared_materials.h"
@@ -161,12 +162,13 @@ TEST(SimtestMemory, CarsThatLeftAreFreedAsTheRunGoes) {
   EXPECT_EQ(count_cars(*run.shell->level_root()), static_cast<int>(run.traffic().all_car_count()));
 }
 
-// The crew's lift of a towed car ends it only through an animation, which a run without frames
-// never plays: towed cars stayed in the tree, out of every list, to the end of the run.
+// Towed cars once stayed in the tree, out of every list, to the end of a run without frames:
+// the crew frees each in the step its lift ends, so at most the one it is lifting remains.
 TEST(SimtestMemory, TowedCarsAreFreedAsTheRunGoes) {
   ShellRun run({"--simtest=900", "--seed=12345", "--impatient"});
   ASSERT_GT(run.traffic().recovered, 3) << "the run must tow cars to say anything";
-  EXPECT_EQ(count_cars(*run.shell->level_root()), static_cast<int>(run.traffic().all_car_count()));
+  const int lifting = run.traffic().crew->state == RecoveryCrew::LIFT && run.traffic().crew->target() != nullptr ? 1 : 0;
+  EXPECT_EQ(count_cars(*run.shell->level_root()), static_cast<int>(run.traffic().all_car_count()) + lifting);
 }
 
 }  // namespace

@@ -1190,3 +1190,26 @@ TEST(CrewTravel, HeldUpJustShortOfItsCarItWinchesFromWhereItStands) {
 }
 
 }  // namespace
+
+namespace {
+
+// The winch never drags a car through another: where the dragged car would come into another,
+// it is lifted from where it stands, over the other.
+TEST(CrewWinch, ItDragsNoCarThroughAnotherButLiftsItFromWhereItStands) {
+  CrewScene s;
+  Car* car = s.stuck(60.5, 40.0);
+  Car* standing = s.stuck(64.8, 40.0);  // between it and the pull point at x = 66
+  ASSERT_TRUE(s.crew.request(car));
+  ASSERT_GE(s.run_until([&] { return s.crew.state == RecoveryCrew::WINCH; }, 30), 0);
+  const int steps = s.run_until([&] { return s.crew.state != RecoveryCrew::WINCH; }, 30 * 20, [&] {
+    const Collisions::Rect a = s.traffic.car_rect(*car);
+    const Collisions::Rect b = s.traffic.car_rect(*standing);
+    EXPECT_GE(Collisions::separation(a, b), -1e-4) << "dragged into the standing car at x " << car->ground_pos.x;
+  });
+  ASSERT_GE(steps, 0);
+  EXPECT_EQ(s.crew.state, RecoveryCrew::LIFT);
+  EXPECT_LT(car->ground_pos.x, 61.0F) << "lifted from where it met the other, not at the pull point";
+  EXPECT_FALSE(standing->winched);
+}
+
+}  // namespace
