@@ -375,6 +375,7 @@ const char* Car::tow_name(Tow state) {
 
 void Car::_refresh_tow_label() {
   if (_tow_label == nullptr) return;
+  const bool was_shown = _tow_label->visible;
   switch (tow) {
     case NONE:
       _tow_label->visible = crashed || stuck;
@@ -392,6 +393,9 @@ void Car::_refresh_tow_label() {
       break;
   }
   if (winched) _tow_label->visible = false;
+  // Shown from now on, it is placed over the car at once: until the next patience update it
+  // would float where it was last put (the world's origin, for a car that never showed it).
+  if (_tow_label->visible && !was_shown) _tow_label->set_position(_label_anchor(global_position()));
 }
 
 void Car::_stop_dirt() {

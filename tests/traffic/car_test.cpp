@@ -310,6 +310,19 @@ TEST_F(CarTest, TowLabelFollowsTheRequestAndHidesOnceWinched) {
   EXPECT_FALSE(car.needs_tow());
 }
 
+// A wreck's "TOW?" shows over the car from the moment it crashes, not where the label was
+// last put (the world's origin) until the next patience update.
+TEST_F(CarTest, TheTowPromptShowsOverTheCarAtOnce) {
+  Car& car = make_car();
+  ASSERT_FALSE(car.tow_label()->visible);
+  car.crash(1.0);
+  ASSERT_TRUE(car.tow_label()->visible);
+  const glm::vec3 at = car.global_position();
+  EXPECT_NEAR(car.tow_label()->position().x, at.x, 1e-4);
+  EXPECT_NEAR(car.tow_label()->position().z, at.z, 1e-4);
+  EXPECT_GT(car.tow_label()->position().y, at.y + 1.0F);
+}
+
 TEST_F(CarTest, NeedsTowTable) {
   struct Row {
     bool crashed;
