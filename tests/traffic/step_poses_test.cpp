@@ -140,8 +140,8 @@ TEST(StepPoses, ALabelIsDrawnBetweenPosesOnlyOnceItHasBeenPlaced) {
   sim.step();
   EXPECT_TRUE(honker->honk_label()->blends_in_step(sim.steps()));
 
-  // A crash between steps shows "TOW?" before anything placed it over the car: the next step
-  // places it and must not draw it from where it stood before.
+  // A crash between steps shows "TOW?" at once over the car; it was hidden when the step
+  // began, so the next step draws it where it is, not from where it stood before.
   wreck->crash(1.0);
   TextLabel* tow = wreck->tow_label();
   ASSERT_TRUE(tow->visible);
@@ -149,7 +149,7 @@ TEST(StepPoses, ALabelIsDrawnBetweenPosesOnlyOnceItHasBeenPlaced) {
     const glm::vec3 car = wreck->global_position();
     return std::hypot(p.x - car.x, p.z - car.z);
   };
-  EXPECT_GT(flat_off(tow->position()), 10.0F) << "the label is not over the car before the next step places it";
+  EXPECT_LT(flat_off(tow->position()), 1.0F) << "shown over the car at once";
   sim.step();
   EXPECT_FALSE(tow->blends_in_step(sim.steps()));
   EXPECT_LT(flat_off(tow->position()), 1.0F);
