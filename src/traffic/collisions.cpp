@@ -175,8 +175,11 @@ void TrafficManager::_refresh_obstacles() {
   for (const Car* car : _loose) _blocking.push_back(_car_footprint(*car));
   // The digger counts a little wider: lane cars stop for it standing just beside their
   // corridor too, where a wide car would clip it.
-  if (_digger_out()) {
-    _blocking.push_back(crew->turning() ? crew->turn_reserve(DIGGER_OBSTACLE_MARGIN) : crew->corners(DIGGER_OBSTACLE_MARGIN));
+  const bool reserve = _digger_out() && crew->turning();
+  if (_digger_out()) _blocking.push_back(crew->corners(DIGGER_OBSTACLE_MARGIN));
+  for (const Dir dir : {EAST, WEST}) {
+    _turn_reserve[dir] = reserve ? Collisions::intrusion(level->lanes[dir], crew->turn_reserve(DIGGER_OBSTACLE_MARGIN))
+                                 : LaneInterval{};
   }
   // As LaneRules::obstacles finds them; most of what blocks stands still (wrecks, stuck cars,
   // the digger at work), so what a footprint the same as the last step's covers is taken

@@ -390,7 +390,10 @@ bool RecoveryCrew::_turn_towards(double yaw, double dt, bool check_room) {
 }
 
 bool RecoveryCrew::turning() const {
-  if (state == HOME || state == WINCH || state == LIFT) return false;
+  if (state == HOME) return false;
+  // At work on a car it turns again as soon as it is done with it: the cars that came up to it
+  // meanwhile must leave it room.
+  if (state == TURN || state == WINCH || state == LIFT) return true;
   return _turn_pending || (state == RETURN && _route.empty() && !_turned_home());
 }
 

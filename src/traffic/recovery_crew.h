@@ -112,10 +112,11 @@ class RecoveryCrew : public Node {
   // Held up (or boxed in at a standstill) at most this much farther from its car than
   // WINCH_RANGE, it winches from where it stands, m.
   static constexpr double LONG_PULL = 5.0;
-  // Whether the digger is out with a turn on the spot still to make (facing a car to winch it,
-  // turning round at a way point, turning to its home heading): lane traffic then keeps clear
-  // of the whole circle it sweeps (turn_reserve), or the cars that come up to it would leave it
-  // no room to turn and wait for it for ever.
+  // Whether the digger is out with a turn on the spot still to make, or soon: facing a car,
+  // winching or lifting it (it turns away once done), turning round at a way point, turning to
+  // its home heading. Lane traffic then keeps clear of the whole circle it sweeps
+  // (turn_reserve), or the cars that come up to it would leave it no room to turn and wait for
+  // it for ever.
   bool turning() const;
   // The square about the digger's centre that holds the circle its corners sweep, grown by
   // margin on every side.

@@ -232,6 +232,13 @@ void TrafficManager::_update_lane(Dir dir, double dt) {
     }
 
     LaneRules::obstacle_ahead(_obstacles[dir], car.rear_s(), car.front_s(), gap, leader_v);
+    // The circle the digger has still to turn in is kept clear by the cars coming to it; one
+    // already in it drives out of it (it stops only for the digger itself).
+    const LaneInterval& reserve = _turn_reserve[dir];
+    if (!reserve.is_empty() && car.front_s() <= reserve.s_min && reserve.s_min - car.front_s() < gap) {
+      gap = std::max(reserve.s_min - car.front_s(), LaneRules::TOUCHING_GAP);
+      leader_v = 0.0;
+    }
 
     const double front = car.front_s();
     if (StopRule::before_line(front, stop_s)) {

@@ -221,6 +221,9 @@ class TrafficManager : public Node {
   // The stretches of a direction's lane that loose cars and the digger blocked as the latest
   // step saw them (lane_rules.h).
   const std::vector<LaneInterval>& obstacles(Dir dir) const { return _obstacles[dir]; }
+  // The stretch of a direction's lane the circle of a still turning digger covers, as the latest
+  // step saw it (empty when it is not turning): cars coming to it stop short of it.
+  const LaneInterval& turn_reserve(Dir dir) const { return _turn_reserve[dir]; }
   // Seconds until a direction's next spawn attempt.
   double spawn_timer(Dir dir) const { return _spawn_timer[dir]; }
 
@@ -309,6 +312,9 @@ class TrafficManager : public Node {
   std::vector<Car*> _west;
   std::vector<Car*> _loose;  // queue jumpers and cars taken by the crew
   std::array<std::vector<LaneInterval>, 2> _obstacles;
+  // By Dir: the stretch of the lane the circle of a still turning digger covers (empty when it
+  // is not turning); cars coming to it stop short of it.
+  std::array<LaneInterval, 2> _turn_reserve{};
   std::vector<Roadside> _roadside;
   std::array<double, 2> _spawn_timer{0.0, 0.0};
   Rng _rng;

@@ -1135,8 +1135,8 @@ TEST(CrewTurning, LaneCarsKeepClearOfTheCircleAStillTurningDiggerSweeps) {
   // West lane s of the digger's centre: x = 160 − s.
   Car* coming = s.scene.car(WEST, 60.0, 8.0);
   TrafficSeam::refresh_obstacles(s.traffic);
-  ASSERT_FALSE(s.traffic.obstacles(WEST).empty());
-  const Collisions::LaneInterval held = s.traffic.obstacles(WEST).front();
+  const Collisions::LaneInterval held = s.traffic.turn_reserve(WEST);
+  ASSERT_FALSE(held.is_empty());
   // At least the circle's width along the lane (its footprint alone is 5.5 m along the lane
   // here), at most the square round it turned with the digger.
   const double circle = 2.0 * (RecoveryCrew::SWEEP + TrafficManager::DIGGER_OBSTACLE_MARGIN);
@@ -1154,6 +1154,26 @@ TEST(CrewTurning, LaneCarsKeepClearOfTheCircleAStillTurningDiggerSweeps) {
   EXPECT_NEAR(angle_off(s.yaw(), HOME_YAW), 0.0, RecoveryCrew::HOME_YAW_EXACT * 2);
   TrafficSeam::refresh_obstacles(s.traffic);
   EXPECT_TRUE(s.traffic.obstacles(WEST).empty());
+  EXPECT_TRUE(s.traffic.turn_reserve(WEST).is_empty());
+}
+
+// A car already inside the circle when the digger starts its turn drives out of it instead of
+// waiting there (where it would hold the turn up, and the turn it).
+TEST(CrewTurning, ACarAlreadyInTheCircleDrivesOutOfIt) {
+  CrewScene s;
+  s.scene.light(WEST).force_state(TrafficLight::GREEN);
+  s.place(HOME, HOME_YAW - 1.2);
+  s.crew.state = RecoveryCrew::RETURN;
+  CrewSeam::set_route(s.crew, {});
+  Car* inside = s.scene.car(WEST, 160.0 - 65.0, 0.0);  // just past the digger, in its circle
+  TrafficSeam::refresh_obstacles(s.traffic);
+  const Collisions::LaneInterval circle = s.traffic.turn_reserve(WEST);
+  ASSERT_FALSE(circle.is_empty());
+  ASSERT_GT(inside->front_s(), circle.s_min);
+  for (int i = 0; i < 30 * 10; ++i) s.traffic.step(DT);
+  EXPECT_GT(inside->rear_s(), circle.s_max) << "it left the circle";
+  EXPECT_FALSE(inside->crashed);
+  EXPECT_EQ(s.crew.state, RecoveryCrew::HOME);
 }
 
 }  // namespace
