@@ -267,7 +267,7 @@ bool RecoveryCrew::_in_reach(const glm::vec3& p) const {
 
 bool RecoveryCrew::give_way() {
   if (state == HOME || state == WINCH || state == LIFT) return false;
-  if (state == TRAVEL && _within_long_pull(_target.get(), true)) {
+  if (state == TRAVEL && _within_long_pull(_target.get(), true, STANDSTILL_PULL)) {
     // Boxed in just short of its car, it pays out more cable and winches from where it stands.
     _held_for = 0.0;
     state = TURN;
@@ -284,12 +284,12 @@ bool RecoveryCrew::give_way() {
   return true;
 }
 
-bool RecoveryCrew::_within_long_pull(const Car* car, bool across) const {
+bool RecoveryCrew::_within_long_pull(const Car* car, bool across, double beyond) const {
   if (!_alive(car)) return false;
   // Not across the road from a verge, as for any winching (unless the traffic stands still).
   const glm::vec3 here = _digger_position();
   const glm::vec3 p = car->global_position();
   const double h = _lateral(here);
   if (!across && std::fabs(h) > VERGE_LATERAL && (h > 0.0) != (_lateral(p) > 0.0)) return false;
-  return flat_distance(here, p) <= WINCH_RANGE + LONG_PULL;
+  return flat_distance(here, p) <= WINCH_RANGE + beyond;
 }

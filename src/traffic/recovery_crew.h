@@ -105,13 +105,16 @@ class RecoveryCrew : public Node {
   // car (none, not crashed or stuck, already queued, winched) is refused with false.
   bool request(Car* car);
   // The last resort of a traffic at a standstill: out on the road (not winching or lifting),
-  // the crew winches its car from where it stands when it is within LONG_PULL of reach, else
+  // the crew winches its car from where it stands when it is within STANDSTILL_PULL of reach, else
   // sets its target aside and heads home, squeezing by with the least room. False, changing
   // nothing, when it is at home or busy with a car.
   bool give_way();
   // Held up (or boxed in at a standstill) at most this much farther from its car than
   // WINCH_RANGE, it winches from where it stands, m.
   static constexpr double LONG_PULL = 5.0;
+  // At a standstill, the last resort, it winches its car from as far as this beyond WINCH_RANGE
+  // (over the queue that boxes it in), m.
+  static constexpr double STANDSTILL_PULL = 10.0;
   // Whether the digger is out with a turn on the spot still to make, or soon: facing a car,
   // winching or lifting it (it turns away once done), turning round at a way point, turning to
   // its home heading. Lane traffic then keeps clear of the whole circle it sweeps
@@ -199,7 +202,7 @@ class RecoveryCrew : public Node {
   bool _in_reach(const glm::vec3& p) const;
   // A car still there within LONG_PULL beyond winching range (not across the road from a
   // verge unless `across`): held up that near it, the digger winches it from where it stands.
-  bool _within_long_pull(const Car* car, bool across = false) const;
+  bool _within_long_pull(const Car* car, bool across = false, double beyond = LONG_PULL) const;
   // Way points to a target at p: none when it is in reach. A car on the road beside the works
   // is reached along the works strip; any other along the verge of its side. Beside the open
   // lane (at home, say) it drives onto the strip ahead of it; off every way, it goes straight
