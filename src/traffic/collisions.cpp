@@ -11,6 +11,7 @@
 #include "scene/mesh_node.h"
 #include "traffic/bypass.h"
 #include "traffic/car.h"
+#include "traffic/lane_entry.h"
 #include "traffic/lane_rules.h"
 #include "traffic/recovery_crew.h"
 #include "traffic/traffic_manager.h"
@@ -128,6 +129,9 @@ constexpr double KNOCK_SECONDS = 0.35;
 constexpr double KNOCK_ANGLE = 1.5;  // radians of tip
 constexpr float KNOCK_SLIDE = 1.2F;  // metres along the push
 constexpr double MOVING_SPEED = LaneRules::MOVING_SPEED;
+// Beyond the room a car needs to stop, the digger going on into its lane leaves this much, m
+// (a step of seeing it late, and some).
+constexpr double ENTRY_SPARE = 1.0;
 
 // Rotation by angle about a unit axis (Rodrigues).
 glm::mat3 axis_rotation(const glm::vec3& axis, double angle) {
@@ -261,7 +265,11 @@ bool TrafficManager::entering_busy_lane(const Footprint& to, const Footprint& fr
   for (const Dir dir : {EAST, WEST}) {
     if (then[dir].is_empty() || !now[dir].is_empty()) continue;
     for (const Car* car : cars(dir)) {
-      if (LaneRules::traffic_coming(then[dir], car->rear_s(), car->front_s(), car->v)) return true;
+      // Only a car too near to stop short of it, braking hard: the rest stop for the digger.
+      if (car->v > MOVING_SPEED &&
+          LaneRules::reaches(then[dir], car->rear_s(), car->front_s(), LaneEntry::room_needed(car->v, 0.0) + ENTRY_SPARE)) {
+        return true;
+      }
     }
   }
   return false;

@@ -265,8 +265,14 @@ void RecoveryCrew::_drive(double dt) {
   }
   const double yaw = _digger_yaw();
   // It waits at a lane's edge for moving traffic coming to where it would be; once any part
-  // of it is in a lane it does not wait for moving cars (they stop for the digger).
-  if (_traffic->lanes_busy(footprint(next, yaw, _lane_margin(next))) && !_traffic->in_lanes(footprint(here, yaw))) {
+  // of it is in a lane it does not wait for that lane's moving cars (they stop for the
+  // digger). Nor does it go on into the other lane in front of a car that could not stop for
+  // it there (both footprints with the same margin, so that leaving a lane never reads as
+  // entering it).
+  const double margin = _lane_margin(next);
+  if (_traffic->in_lanes(footprint(here, yaw))) {
+    if (_traffic->entering_busy_lane(footprint(next, yaw, margin), footprint(here, yaw, margin))) return;
+  } else if (_traffic->lanes_busy(footprint(next, yaw, margin))) {
     return;
   }
   // Nor does it drive onto a queue jumper's route in front of the jumper.

@@ -198,9 +198,10 @@ class TrafficManager : public Node {
   // Whether moving lane traffic is coming to the footprint (or still passing it). Standing cars
   // do not make a lane busy: whatever is in the way is found by car_in.
   bool lanes_busy(const Footprint& corners) const;
-  // Whether going from the footprint `from` to `to` enters a lane `from` is not in yet while
-  // moving traffic of that lane is coming to `to` (or still passing it). Partly in one lane
-  // already, the digger must still yield before it goes on into the other.
+  // Whether going from the footprint `from` to `to` enters a lane `from` is not in yet in front
+  // of a car of that lane too near to stop short of `to` braking hard (or still passing it).
+  // Partly in one lane already, the digger must still yield to such a car before it goes on
+  // into the other.
   bool entering_busy_lane(const Footprint& to, const Footprint& from) const;
   // Whether a queue jumper driving its route (and moving) comes to the footprint within
   // JUMPER_REACH of its front (or is passing it).

@@ -1233,3 +1233,32 @@ TEST(CrewWinch, ItDragsNoCarThroughAnotherButLiftsItFromWhereItStands) {
 }
 
 }  // namespace
+
+namespace {
+
+// Partly in the west lane already, the digger heading south does not go on into the east lane
+// in front of an east car too near to stop for it, braking hard; one farther off stops for it.
+TEST(CrewDriving, PartlyInOneLaneItYieldsBeforeTheOtherToACarThatCouldNotStop) {
+  struct Case {
+    double front_before;  // the east car's front short of the digger's x, m
+    bool waits;
+  };
+  for (const Case& c : {Case{4.0, true}, Case{25.0, false}}) {
+    CrewScene s;
+    s.scene.light(EAST).force_state(TrafficLight::GREEN);
+    s.place({70.0F, Y, 39.0F}, detmath::PI / 2.0);  // facing −z, its nose in the west lane
+    ASSERT_TRUE(s.traffic.in_lanes(s.crew.corners()));
+    Car* coming = s.scene.car(EAST, 70.0 - RecoveryCrew::HALF_WIDTH - c.front_before - 2.0, 8.0, ModelLibrary::SEDAN, 8.0);
+    CrewSeam::set_target(s.crew, s.wreck(WEST, 20.0));
+    CrewSeam::set_route(s.crew, {glm::vec3(70.0F, 0.0F, SOUTH_VERGE_Z)});
+    s.crew.state = RecoveryCrew::TRAVEL;
+    const float z0 = s.pos().z;
+    for (int i = 0; i < 15; ++i) s.traffic.step(DT);  // half a second
+    EXPECT_EQ(s.pos().z == z0, c.waits) << c.front_before << " m: z " << z0 << " -> " << s.pos().z;
+    for (int i = 0; i < 30 * 10; ++i) s.traffic.step(DT);
+    EXPECT_FALSE(coming->crashed) << c.front_before << " m";
+    EXPECT_EQ(s.traffic.lane_cars_into_digger, 0) << c.front_before << " m";
+  }
+}
+
+}  // namespace
