@@ -1121,16 +1121,22 @@ TEST(CrewPose, AlwaysWhatTheTreeSaysThroughMovesByTheCrewByHandAndOfTheParent) {
 
 namespace {
 
+// The digger back on its home spot, turned 1.2 rad off its heading with its route done, the
+// west light green.
+void turned_at_home(CrewScene& s) {
+  s.scene.light(WEST).force_state(TrafficLight::GREEN);
+  s.place(HOME, HOME_YAW - 1.2);
+  s.crew.state = RecoveryCrew::RETURN;
+  CrewSeam::set_route(s.crew, {});
+}
+
 // Back at home but turned off its heading (it winched from there), the digger still has a
 // turn on the spot to make. Lane cars keep clear of the whole circle it sweeps, not just of
 // where it stands now: a car that came up to its footprint left it no room to turn, and each
 // waited for the other for ever. The digger stands 2.5 m from the west lane's line.
 TEST(CrewTurning, LaneCarsKeepClearOfTheCircleAStillTurningDiggerSweeps) {
   CrewScene s;
-  s.scene.light(WEST).force_state(TrafficLight::GREEN);
-  s.place(HOME, HOME_YAW - 1.2);
-  s.crew.state = RecoveryCrew::RETURN;
-  CrewSeam::set_route(s.crew, {});
+  turned_at_home(s);
   ASSERT_TRUE(s.crew.turning());
   // West lane s of the digger's centre: x = 160 − s.
   Car* coming = s.scene.car(WEST, 60.0, 8.0);
@@ -1161,10 +1167,7 @@ TEST(CrewTurning, LaneCarsKeepClearOfTheCircleAStillTurningDiggerSweeps) {
 // waiting there (where it would hold the turn up, and the turn it).
 TEST(CrewTurning, ACarAlreadyInTheCircleDrivesOutOfIt) {
   CrewScene s;
-  s.scene.light(WEST).force_state(TrafficLight::GREEN);
-  s.place(HOME, HOME_YAW - 1.2);
-  s.crew.state = RecoveryCrew::RETURN;
-  CrewSeam::set_route(s.crew, {});
+  turned_at_home(s);
   Car* inside = s.scene.car(WEST, 160.0 - 65.0, 0.0);  // just past the digger, in its circle
   TrafficSeam::refresh_obstacles(s.traffic);
   const Collisions::LaneInterval circle = s.traffic.turn_reserve(WEST);
