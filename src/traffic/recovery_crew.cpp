@@ -214,12 +214,8 @@ void RecoveryCrew::_next_job() {
 
 void RecoveryCrew::_set_aside_target() {
   Car* car = _target.get();
-  if (_within_long_pull(car)) {
-    // Held up just short of its car, it pays out more cable and winches from where it stands.
-    _held_for = 0.0;
-    state = TURN;
-    return;
-  }
+  // Held up just short of its car, it pays out more cable and winches from where it stands.
+  if (_winch_from_here(LONG_PULL, false)) return;
   if (_alive(car) && !_replanned) {
     // First a new route to the same car, from where it stands now: round a car standing on
     // the verge in its way, or over a crossing clear of the cars that stopped in the old one.
@@ -230,11 +226,22 @@ void RecoveryCrew::_set_aside_target() {
     return;
   }
   _replanned = false;
-  if (_alive(car)) {
-    _set_aside.push_back({_target, _clock + SET_ASIDE_SECONDS});
-    _jobs.push_back({_target, _target_since});
-  }
+  _put_target_aside();
   _next_job();
+}
+
+void RecoveryCrew::_put_target_aside() {
+  if (!_alive(_target.get())) return;
+  _set_aside.push_back({_target, _clock + SET_ASIDE_SECONDS});
+  _jobs.push_back({_target, _target_since});
+}
+
+bool RecoveryCrew::_winch_from_here(double beyond, bool across) {
+  const Car* car = _target.get();
+  if (!_alive(car) || !_in_reach(car->global_position(), beyond, across)) return false;
+  _held_for = 0.0;
+  state = TURN;
+  return true;
 }
 
 bool RecoveryCrew::_swap_for_reachable() {
@@ -256,40 +263,23 @@ bool RecoveryCrew::_swap_for_reachable() {
   return false;
 }
 
-bool RecoveryCrew::_in_reach(const glm::vec3& p) const {
+bool RecoveryCrew::_in_reach(const glm::vec3& p, double beyond, bool across) const {
   const glm::vec3 here = _digger_position();
   const double h = _lateral(here);
   // From a verge the digger never winches across the road (a car on the centre line counts
   // as across from either verge).
-  if (std::fabs(h) > VERGE_LATERAL && sign_of(h) != sign_of(_lateral(p))) return false;
-  return flat_distance(here, p) <= WINCH_RANGE;
+  if (!across && std::fabs(h) > VERGE_LATERAL && sign_of(h) != sign_of(_lateral(p))) return false;
+  return flat_distance(here, p) <= WINCH_RANGE + beyond;
 }
 
 bool RecoveryCrew::give_way() {
   if (state == HOME || state == WINCH || state == LIFT) return false;
-  if (state == TRAVEL && _within_long_pull(_target.get(), true, STANDSTILL_PULL)) {
-    // Boxed in just short of its car, it pays out more cable and winches from where it stands.
-    _held_for = 0.0;
-    state = TURN;
-    return true;
-  }
-  if (Car* car = _target.get(); _alive(car)) {
-    _set_aside.push_back({_target, _clock + SET_ASIDE_SECONDS});
-    _jobs.push_back({_target, _target_since});
-  }
+  // Boxed in on its way, it winches its car over what boxes it in when the cable reaches.
+  if (state == TRAVEL && _winch_from_here(STANDSTILL_PULL, true)) return true;
+  _put_target_aside();
   _target.reset();
   _stuck_for = SQUEEZE_AFTER_SECONDS + 1.0;
   _held_for = 0.0;
   _go_home();
   return true;
-}
-
-bool RecoveryCrew::_within_long_pull(const Car* car, bool across, double beyond) const {
-  if (!_alive(car)) return false;
-  // Not across the road from a verge, as for any winching (unless the traffic stands still).
-  const glm::vec3 here = _digger_position();
-  const glm::vec3 p = car->global_position();
-  const double h = _lateral(here);
-  if (!across && std::fabs(h) > VERGE_LATERAL && (h > 0.0) != (_lateral(p) > 0.0)) return false;
-  return flat_distance(here, p) <= WINCH_RANGE + beyond;
 }

@@ -198,11 +198,14 @@ class RecoveryCrew : public Node {
   // reach is served before the target, which goes back to the front of the job list. True
   // when it swapped.
   bool _swap_for_reachable();
-  // Within winching range of the digger, and not across the road from a verge.
-  bool _in_reach(const glm::vec3& p) const;
-  // A car still there within LONG_PULL beyond winching range (not across the road from a
-  // verge unless `across`): held up that near it, the digger winches it from where it stands.
-  bool _within_long_pull(const Car* car, bool across = false, double beyond = LONG_PULL) const;
+  // Within winching range of the digger (and `beyond` farther), and not across the road from
+  // a verge unless `across`.
+  bool _in_reach(const glm::vec3& p, double beyond = 0.0, bool across = false) const;
+  // When the target is still there and in reach with `beyond` more cable (across the road
+  // from a verge too, with `across`), the digger turns to winch it from where it stands: true.
+  bool _winch_from_here(double beyond, bool across);
+  // The target, when still there, goes back to the jobs, set aside for SET_ASIDE_SECONDS.
+  void _put_target_aside();
   // Way points to a target at p: none when it is in reach. A car on the road beside the works
   // is reached along the works strip; any other along the verge of its side. Beside the open
   // lane (at home, say) it drives onto the strip ahead of it; off every way, it goes straight

@@ -143,8 +143,8 @@ void TrafficManager::_watch_progress() {
     _get_stuck(*blocker, "BOGGED!", false);
     return;
   }
-  // Else the digger, when it is out and held up: it sets its job aside and heads home, making
-  // do with the least room.
+  // Else the digger, when it is out on the road: it winches its car over what boxes it in, or
+  // sets the job aside and heads home, making do with the least room.
   if (crew != nullptr && crew->away() && crew->give_way()) gave_way += 1;
 }
 
@@ -322,14 +322,24 @@ bool TrafficManager::_digger_ahead(const Car& car) const {
   return gap > 0.0 && gap < LaneEntry::room_needed(car.v, 0.0);
 }
 
+bool TrafficManager::_hold_short(Car& car, double distance, double short_by) {
+  if (distance < short_by) {
+    car.v = 0.0;
+    return true;
+  }
+  car.v = std::min(car.v, std::sqrt(2.0 * JUMPER_BRAKE * (distance - short_by)));
+  return false;
+}
+
 double TrafficManager::_wreck_gap_on_route(const Car& car) const {
   double gap = INF;
+  const double x = _world_position(car).x;
   for (const std::vector<Car*>* list : {&_east, &_west, &_loose}) {
     for (const Car* other : *list) {
       if (other == &car || other->winched || !(other->crashed || other->stuck)) continue;
       const Collisions::Rect r = _car_rect(*other);
       // Most wrecks are nowhere near: only those within a route's reach along x are measured.
-      if (std::fabs(r.centre.x - _world_position(car).x) > WRECK_LOOKAHEAD) continue;
+      if (std::fabs(r.centre.x - x) > WRECK_LOOKAHEAD) continue;
       const LaneInterval i = Collisions::intrusion(car.bypass->path, Collisions::footprint(r));
       if (i.is_empty() || i.s_max < car.rear_s()) continue;
       gap = std::min(gap, std::max(i.s_min - car.front_s(), 0.0));
@@ -466,25 +476,16 @@ void TrafficManager::_update_loose(double dt) {
       car->v = 0.0;
       continue;
     }
-    if (route.phase == Bypass::DRIVE) {
-      // A wreck or a stuck car on its route ahead it stops short of, as it would in its lane,
-      // rather than ploughing into it (the next jumper would only do the same).
-      const double gap = _wreck_gap_on_route(*car);
-      if (gap < LaneEntry::room_needed(0.0, 0.0)) {
-        car->v = 0.0;
-        continue;
-      }
-      car->v = std::min(car->v, std::sqrt(2.0 * JUMPER_BRAKE * (gap - LaneEntry::room_needed(0.0, 0.0))));
+    // A wreck or a stuck car on its route ahead it stops short of, as it would in its lane,
+    // rather than ploughing into it (the next jumper would only do the same).
+    if (route.phase == Bypass::DRIVE && _hold_short(*car, _wreck_gap_on_route(*car), LaneEntry::room_needed(0.0, 0.0))) {
+      continue;
     }
-    if (route.phase == Bypass::DRIVE && car->s < route.cut_s && !_works_clear_for(car->dir)) {
-      // It cuts back in only where the other side is not using the works: it brakes to wait
-      // on the bank short of the cut-in, as a car waits at its light.
-      const double to_cut = route.cut_s - car->s;
-      if (to_cut < CUT_IN_WAIT) {
-        car->v = 0.0;
-        continue;
-      }
-      car->v = std::min(car->v, std::sqrt(2.0 * JUMPER_BRAKE * (to_cut - CUT_IN_WAIT)));
+    // It cuts back in only where the other side is not using the works: it brakes to wait on
+    // the bank short of the cut-in, as a car waits at its light.
+    if (route.phase == Bypass::DRIVE && car->s < route.cut_s && !_works_clear_for(car->dir) &&
+        _hold_short(*car, route.cut_s - car->s, CUT_IN_WAIT)) {
+      continue;
     }
     switch (route.step(*car, dt, level->grid, _rogue_rng)) {
       case Bypass::Event::STUCK:

@@ -262,6 +262,9 @@ class TrafficManager : public Node {
   // The free road along a jumper's route from its front to the nearest wreck or stuck car on
   // it (0 when touching one; infinite when none lies ahead within WRECK_LOOKAHEAD in x).
   double _wreck_gap_on_route(const Car& car) const;
+  // A jumper that has `distance` to go to where it must stop `short_by` short of: it brakes at
+  // JUMPER_BRAKE to stop there, and stands once within (true).
+  static bool _hold_short(Car& car, double distance, double short_by);
   // Whether a queue jumper of the direction may cut back into its lane inside the works: the
   // other side's light is red and none of its cars is in the works or still coming through
   // them (having chosen to go at amber).
