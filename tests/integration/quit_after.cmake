@@ -6,26 +6,13 @@
 # run needs no display. Without xvfb-run the test is skipped.
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/xvfb_display.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/summary_lines.cmake)
 
 xvfb_launcher_or_skip()
 file(REMOVE_RECURSE ${OUT})
 file(MAKE_DIRECTORY ${OUT})
 set(ENV{HOBRANE_DATA_DIR} ${OUT})  # the played level is recorded here, not in the user's files
 
-# The SIMTEST lines of a run's output, the timing line checked and left out.
-function(summary_of text what out_var)
-  string(REGEX MATCHALL "SIMTEST [^\n]*" lines "${text}")
-  list(LENGTH lines count)
-  if(NOT count EQUAL 4)
-    message(FATAL_ERROR "${what} printed ${count} summary lines, not 4:\n${text}")
-  endif()
-  list(GET lines 1 timings)
-  if(NOT timings MATCHES "^SIMTEST timings: generate=[0-9]+ms mesh=[0-9]+ms sim=[0-9]+ms$")
-    message(FATAL_ERROR "${what}: unexpected timing line: ${timings}")
-  endif()
-  list(REMOVE_AT lines 1)
-  set(${out_var} "${lines}" PARENT_SCOPE)
-endfunction()
 
 execute_process(COMMAND ${EXE} --simtest=${SECONDS} --seed=${SEED} ${FLAGS}
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 300)

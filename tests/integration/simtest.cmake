@@ -6,22 +6,21 @@
 # The timing line must always have its shape. No display is needed: the test registration
 # removes DISPLAY from the environment.
 
+include(${CMAKE_CURRENT_LIST_DIR}/summary_lines.cmake)
+
 function(simtest_lines out_var)
   execute_process(COMMAND ${EXE} ${ARGS} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "hobrane ${ARGS} exited with ${rc}:\n${out}\n${err}")
   endif()
-  string(REGEX REPLACE "\n$" "" out "${out}")
-  string(REPLACE "\n" ";" lines "${out}")
-  list(LENGTH lines count)
+  # The four lines and nothing else.
+  string(REGEX REPLACE "\n$" "" all "${out}")
+  string(REPLACE "\n" ";" all "${all}")
+  list(LENGTH all count)
   if(NOT count EQUAL 4)
     message(FATAL_ERROR "hobrane ${ARGS} printed ${count} lines, not 4:\n${out}")
   endif()
-  list(GET lines 1 timings)
-  if(NOT timings MATCHES "^SIMTEST timings: generate=[0-9]+ms mesh=[0-9]+ms sim=[0-9]+ms$")
-    message(FATAL_ERROR "unexpected timing line: ${timings}")
-  endif()
-  list(REMOVE_AT lines 1)
+  summary_of("${out}" "hobrane ${ARGS}" lines)
   set(${out_var} "${lines}" PARENT_SCOPE)
 endfunction()
 

@@ -31,30 +31,15 @@ TEST_P(CarLooks, TrafficRunsTheSameWithoutThem) {
   for (int step = 0; step < 30 * 400; ++step) {
     seen.step();
     unseen.step();
-    const TrafficManager& a = *seen.traffic;
-    const TrafficManager& b = *unseen.traffic;
-    ASSERT_EQ(a.spawned, b.spawned) << "t=" << a.elapsed;
-    ASSERT_EQ(a.passed, b.passed) << "t=" << a.elapsed;
-    ASSERT_EQ(a.crashes, b.crashes) << "t=" << a.elapsed;
-    ASSERT_EQ(a.recovered, b.recovered) << "t=" << a.elapsed;
-    ASSERT_EQ(a.loose_cars().size(), b.loose_cars().size()) << "t=" << a.elapsed;
-    for (const Dir dir : {EAST, WEST}) {
-      const std::vector<Car*>& lane_a = a.cars(dir);
-      const std::vector<Car*>& lane_b = b.cars(dir);
-      ASSERT_EQ(lane_a.size(), lane_b.size()) << "t=" << a.elapsed;
-      for (std::size_t i = 0; i < lane_a.size(); ++i) {
-        ASSERT_EQ(lane_a[i]->s, lane_b[i]->s) << "t=" << a.elapsed << " car " << i;
-        ASSERT_EQ(lane_a[i]->v, lane_b[i]->v) << "t=" << a.elapsed << " car " << i;
-        ASSERT_EQ(lane_a[i]->global_position(), lane_b[i]->global_position()) << "t=" << a.elapsed;
-        ASSERT_EQ(lane_a[i]->is_honking(), lane_b[i]->is_honking()) << "t=" << a.elapsed;
-        if (!checked_parts) {
-          EXPECT_NE(lane_a[i]->model(), nullptr);
-          EXPECT_NE(lane_a[i]->headlight_pool(), nullptr);
-          EXPECT_EQ(lane_b[i]->model(), nullptr);
-          EXPECT_EQ(lane_b[i]->headlight_pool(), nullptr);
-          checked_parts = true;
-        }
-      }
+    ASSERT_EQ(traffic_test::first_difference(*seen.traffic, *unseen.traffic), "");
+    if (!checked_parts && seen.traffic->all_car_count() > 0) {
+      const Car& a = *seen.traffic->all_cars().front();
+      const Car& b = *unseen.traffic->all_cars().front();
+      EXPECT_NE(a.model(), nullptr);
+      EXPECT_NE(a.headlight_pool(), nullptr);
+      EXPECT_EQ(b.model(), nullptr);
+      EXPECT_EQ(b.headlight_pool(), nullptr);
+      checked_parts = true;
     }
   }
   EXPECT_TRUE(checked_parts) << "no car ever came";

@@ -86,19 +86,7 @@ TEST(StepPoses, KeepingThePosesChangesNothingOfTheRun) {
       kept.traffic->keep_step_poses(step);
       kept.step();
       plain.step();
-      const TrafficManager& a = *kept.traffic;
-      const TrafficManager& b = *plain.traffic;
-      ASSERT_EQ(a.spawned, b.spawned) << "t=" << a.elapsed;
-      ASSERT_EQ(a.crashes, b.crashes) << "t=" << a.elapsed;
-      ASSERT_EQ(a.recovered, b.recovered) << "t=" << a.elapsed;
-      ASSERT_EQ(a.rogues, b.rogues) << "t=" << a.elapsed;
-      const std::vector<Car*> cars_a = a.all_cars();
-      const std::vector<Car*> cars_b = b.all_cars();
-      ASSERT_EQ(cars_a.size(), cars_b.size()) << "t=" << a.elapsed;
-      for (std::size_t i = 0; i < cars_a.size(); ++i) {
-        ASSERT_EQ(cars_a[i]->global_transform(), cars_b[i]->global_transform()) << "t=" << a.elapsed << " car " << i;
-      }
-      ASSERT_EQ(a.crew->digger_position(), b.crew->digger_position()) << "t=" << a.elapsed;
+      ASSERT_EQ(traffic_test::first_difference(*kept.traffic, *plain.traffic), "");
       kept.tree.free_queued();
       plain.tree.free_queued();
     }

@@ -587,4 +587,27 @@ struct TrafficRun {
   }
 };
 
+// Where two runs of the same level that must not differ first part, as a sentence; empty
+// when they are alike: the counts, and every car (lanes, then loose cars) in its place, speed,
+// pose and honking, and the digger.
+inline std::string first_difference(const TrafficManager& a, const TrafficManager& b) {
+  const std::string at = "t=" + std::to_string(a.elapsed) + " s: ";
+  if (a.spawned != b.spawned || a.passed != b.passed || a.crashes != b.crashes || a.recovered != b.recovered ||
+      a.rogues != b.rogues) {
+    return at + "the counts differ";
+  }
+  const std::vector<Car*> cars_a = a.all_cars();
+  const std::vector<Car*> cars_b = b.all_cars();
+  if (cars_a.size() != cars_b.size()) return at + "the number of cars differs";
+  for (std::size_t i = 0; i < cars_a.size(); ++i) {
+    const Car& x = *cars_a[i];
+    const Car& y = *cars_b[i];
+    if (x.s != y.s || x.v != y.v || x.global_transform() != y.global_transform() || x.is_honking() != y.is_honking()) {
+      return at + "car " + std::to_string(i) + " differs";
+    }
+  }
+  if (a.crew->digger_position() != b.crew->digger_position()) return at + "the digger stands elsewhere";
+  return {};
+}
+
 }  // namespace traffic_test
