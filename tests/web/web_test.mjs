@@ -313,9 +313,7 @@ test('game_goes_on_after_a_lost_webgl_context', async () => {
   fs.writeFileSync(path.join(shotsDir, 'context-restored.png'), shot);
   const c = await colours(page, shot);
   assert(c.count > 1000, `only ${c.count} colours after the restore`);
-  // The old renderer's deletes name objects of the lost context, which WebGL only warns about.
-  const errors = glErrors(page).filter((l) => !/object does not belong to this context/.test(l));
-  assert(errors.length === 0, `GL errors after the restore: ${errors.join('; ')}`);
+  assert(glErrors(page).length === 0, `GL errors after the restore: ${glErrors(page).join('; ')}`);
   assert(page.lines.every((l) => !l.startsWith('EXIT')), `the game ended: ${page.lines.join('\n')}`);
   await page.context.close();
 });
@@ -324,8 +322,8 @@ test('game_goes_on_after_a_lost_webgl_context', async () => {
 // RESTORE_BOUND_MS of every restore, its fifth frame too (so no stall after the first; a
 // generous bound for a slow two-core machine, the figures are printed), a restore compiles no
 // more shaders than the page's start did, the old context's objects are never named to the
-// new one (no "does not belong to this context" warnings), no GL error shows, the frame count
-// goes on, and the page still draws the level.
+// new one (no "does not belong to this context" warnings) nor kept in the page's GL tables,
+// no GL error shows, the frame count goes on, and the page still draws the level.
 test('lost_webgl_context_comes_back_quietly_and_quickly', async () => {
   const RESTORE_BOUND_MS = 3000;
   const page = await openPage({ width: 1280, height: 720 });
@@ -341,6 +339,10 @@ test('lost_webgl_context_comes_back_quietly_and_quickly', async () => {
   await waitForProbe(page, (st) => st.overlay === 'play' && st.frames_drawn > 20, 120000, 'a level in play');
   const compiles = () => page.evaluate(() => window.hobraneCompiles);
   const atStart = await compiles();
+  // The WebGL objects Emscripten's GL tables hold for the program's names.
+  const liveObjects = () => page.evaluate(() => ['buffers', 'programs', 'framebuffers', 'renderbuffers', 'textures',
+                                                 'vaos'].reduce((n, k) => n + GL[k].filter((o) => o).length, 0));
+  const objectsAtStart = await liveObjects();
   const first = [];
   const fifth = [];
   const perRestore = [];
@@ -389,6 +391,8 @@ test('lost_webgl_context_comes_back_quietly_and_quickly', async () => {
   console.log(`  restoreContext to the first frame drawn: ${first.join(', ')} ms (median ${median(first)} ms); ` +
               `to the fifth: ${fifth.join(', ')} ms (median ${median(fifth)} ms)`);
   console.log(`  shaders compiled: ${atStart} by the level's start, ${perRestore.join(', ')} after each restore`);
+  const objectsAfter = await liveObjects();
+  console.log(`  GL objects held: ${objectsAtStart} before the first loss, ${objectsAfter} after the third restore`);
   const shot = await page.screenshot({ type: 'png' });
   fs.writeFileSync(path.join(shotsDir, 'context-restored-3x.png'), shot);
   const c = await colours(page, shot);
@@ -398,6 +402,7 @@ test('lost_webgl_context_comes_back_quietly_and_quickly', async () => {
   assert(page.errors.length === 0, `page errors: ${page.errors.join('; ')}`);
   assert(fifth.every((ms) => ms <= RESTORE_BOUND_MS), `frames came back after ${first.join(', ')} ms, five after ${fifth.join(', ')} ms`);
   assert(perRestore.every((n) => n > 0 && n <= atStart), `shaders compiled: ${atStart} at the start, ${perRestore.join(', ')} per restore`);
+  assert(objectsAfter < 2 * objectsAtStart, `GL objects held: ${objectsAtStart} before, ${objectsAfter} after`);
   assert(c.count > 2000, `only ${c.count} colours after three restores`);
   assert(page.lines.every((l) => !l.startsWith('EXIT')), `the game ended: ${page.lines.join('\n')}`);
   await page.context.close();
