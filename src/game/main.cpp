@@ -199,21 +199,16 @@ int main() {
   game->shell->start();
   game->platform->run([game] {
     if (game->platform->take_context_restored()) {
-      // Every GL object died with the lost context: a new renderer builds its own again.
-      game->loop.reset();
-      game->renderer.reset();  // its deletes name objects of the lost context: errors, no harm
+      // Every GL object died with the lost context. The renderer forgets them (deleting them
+      // would name them to the restored context) and makes its own again, at the quality
+      // level it had reached; the scene, the frame loop and its count of frames go on.
       game->platform->drop_gl_errors();
       std::string why;
-      RenderSettings render_settings;
-      render_settings.quality = Quality::parse_choice(Options::value_or(game->shell->args(), "quality", "auto"));
-      render_settings.stats_to_stderr = Options::has(game->shell->args(), "stats");
-      game->renderer = create_gl_renderer(render_settings, &why);
-      if (!game->renderer) {
+      if (!game->renderer->restart_after_context_loss(&why)) {
         std::fprintf(stderr, "hobrane: cannot restart the WebGL renderer: %s\n", why.c_str());
         print_exit(1);
         return false;
       }
-      game->loop = std::make_unique<FrameLoop>(game->tree, *game->shell, *game->platform, *game->renderer);
     }
     const bool go_on = game->loop->run_frame();
     if (!go_on) print_exit(game->shell->exit_code());

@@ -112,6 +112,17 @@ EM_JS(void, page_mark_text_wanted, (int on), {
   var field = document.getElementById('hobrane-text');
   if (field) field.dataset.wanted = on ? '1' : '0';
 });
+// After a restore every object in Emscripten's GL tables belongs to the lost context: the page
+// lets go of them (the renderer forgets their names without deleting them, since the restored
+// context would refuse the deletes), so each loss does not leave a renderer's worth behind.
+EM_JS(void, page_forget_gl_objects, (), {
+  ["buffers", "programs", "framebuffers", "renderbuffers", "textures", "shaders", "vaos", "queries", "samplers",
+   "transformFeedbacks", "syncs"].forEach(function(name) {
+    var table = GL[name];
+    if (table) table.fill(null);
+  });
+});
+
 EM_JS(int, page_audio_open, (int rate, int channels, int frames), {
   var Context = window.AudioContext || window.webkitAudioContext;
   if (!Context) return 0;
@@ -550,6 +561,7 @@ void WebPlatform::_on_context(bool lost) {
   }
   _context_lost = false;
   _context_restored = true;
+  page_forget_gl_objects();
   emscripten_webgl_make_context_current(static_cast<EMSCRIPTEN_WEBGL_CONTEXT_HANDLE>(_context));
 }
 

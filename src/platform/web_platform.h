@@ -74,10 +74,10 @@ class WebPlatform final : public Platform {
   void restore() override {}
 
   // True once after the GL context came back from a loss: every GL object is gone, so the
-  // renderer must be made anew.
+  // renderer must make its own again (Renderer::restart_after_context_loss).
   bool take_context_restored();
-  // Forgets the GL errors recorded so far: deleting the lost context's objects after a restore
-  // records some, and a new renderer checks that its set-up made none.
+  // Forgets the GL errors recorded so far (WebGL reports the loss itself as one): the
+  // renderer checks that its set-up in the restored context made none.
   void drop_gl_errors();
 
   // --- from the page's event handlers (html5.h callbacks and web/pre.js) ---

@@ -6,6 +6,11 @@ GlFontTexture::~GlFontTexture() {
   if (_texture != 0) glDeleteTextures(1, &_texture);
 }
 
+void GlFontTexture::forget_gl_objects() {
+  _texture = 0;
+  _version = 0;
+}
+
 void GlFontTexture::init() {
   if (_texture != 0) return;
   glGenTextures(1, &_texture);

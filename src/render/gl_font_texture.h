@@ -15,6 +15,9 @@ class GlFontTexture {
   ~GlFontTexture();
 
   void init();
+  // After a lost context: drops the GL name without deleting it, as before init (the atlas,
+  // baked in memory, is uploaded again at the next bind).
+  void forget_gl_objects();
   // Binds the texture to the active unit, first uploading the atlas if glyphs were added.
   // Call it after the frame's text layout, which is what bakes new glyphs.
   void bind();

@@ -76,6 +76,18 @@ GlGeometry::~GlGeometry() {
   if (_index_buffer != 0) glDeleteBuffers(1, &_index_buffer);
 }
 
+void GlGeometry::forget_gl_objects() {
+  _vao = 0;
+  _vertex_buffer = 0;
+  _index_buffer = 0;
+  _vertices = RangeAllocator();
+  _indices = RangeAllocator();
+  _entries.clear();
+  _free_entries.clear();
+  _meshes.clear();
+  _by_content.clear();
+}
+
 bool GlGeometry::init(std::size_t initial_vertices, std::string* error) {
   const std::size_t vertices = std::max<std::size_t>(initial_vertices, 64);
   const std::size_t indices = vertices * 3;
@@ -133,7 +145,7 @@ void GlGeometry::bind_instances(GLuint buffer, std::size_t first) const {
 }
 
 bool GlGeometry::_reserve(std::size_t vertices, std::size_t indices) {
-  const auto grow = [this](GLuint& buffer, GLenum target, RangeAllocator& ranges, std::size_t need, std::size_t unit) {
+  const auto grow = [](GLuint& buffer, GLenum target, RangeAllocator& ranges, std::size_t need, std::size_t unit) {
     if (ranges.largest_free() >= need) return true;
     const std::size_t capacity = std::max(ranges.capacity() * 2, ranges.capacity() + need);
     GLuint bigger = 0;

@@ -92,6 +92,11 @@ class GlGeometry {
 
   // Makes the buffers with room for initial_vertices vertices (and three times as many indices).
   bool init(std::size_t initial_vertices, std::string* error);
+  // After a lost context: drops every GL name without deleting it and forgets every upload,
+  // as before init, so each mesh is uploaded again from the scene's copy when next drawn.
+  void forget_gl_objects();
+  // Vertices the shared buffer holds now (it grows as meshes come).
+  std::size_t vertex_capacity() const { return _vertices.capacity(); }
 
   // The geometry of a mesh, uploading what changed; -1 for a mesh with nothing to draw.
   // world_space: the mesh is drawn without a transform (a piece of terrain), so from

@@ -35,6 +35,14 @@ GlOverlay::~GlOverlay() {
   if (_buffer != 0) glDeleteBuffers(1, &_buffer);
 }
 
+void GlOverlay::forget_gl_objects() {
+  _font = nullptr;
+  _program = 0;
+  _target_size = -1;
+  _vao = 0;
+  _buffer = 0;
+}
+
 bool GlOverlay::init(const std::string& prefix, GlFontTexture& font, std::string* error) {
   if (!builtin_font().is_loaded()) {
     if (error != nullptr) *error = "the built-in label font cannot be read";

@@ -38,6 +38,9 @@ class GlOverlay {
 
   // The font texture is shared with the overlay layers and must outlive this.
   bool init(const std::string& prefix, GlFontTexture& font, std::string* error);
+  // After a lost context: drops every GL name without deleting it, as before init (the
+  // labels' fades go on where they were).
+  void forget_gl_objects();
 
   // Draws the snapshot's labels and sprites into the bound target of drawable pixels; the
   // scene depth texture hides what is not drawn on top behind nearer surfaces.

@@ -63,16 +63,55 @@ GlRenderer::~GlRenderer() {
 }
 
 bool GlRenderer::init(std::string* error) {
+  return _make_gl_objects(static_cast<std::size_t>(std::max(0, _settings.initial_vertex_capacity)), &_startup, error);
+}
+
+bool GlRenderer::restart_after_context_loss(std::string* error) {
+  const std::size_t vertices = _geometry.vertex_capacity();  // room for the level as it was
+  _forget_gl_objects();
+  // The frames before the loss, and the pause while it lasted, are no measure of the frames
+  // to come: the governor times afresh from the first frame drawn, at the level in force.
+  _drawn_before = false;
+  return _make_gl_objects(vertices, nullptr, error);
+}
+
+void GlRenderer::_forget_gl_objects() {
+  _surfaces.fill(SurfacePrograms{});
+  _mist = {};
+  _mist_uniforms = {};
+  _shadow = {};
+  _shadow_scissor = {};
+  for (GLuint* name : {&_sky, &_glow_first, &_glow_down, &_glow_up, &_tonemap, &_tonemap_dither, &_fxaa,
+                       &_frame_ubo, &_material_ubo, &_instance_buffer, &_empty_vao}) {
+    *name = 0;
+  }
+  _instance_capacity = 0;
+  _timers.fill(0);
+  _timer_pending.fill(false);
+  _timer_next = 0;
+  _timer_running = false;
+  _gpu_ms = -1.0;
+  _frame_textures.clear();
+  _geometry.forget_gl_objects();
+  _textures.forget_gl_objects();
+  _targets.forget_gl_objects();
+  _font.forget_gl_objects();
+  _overlay.forget_gl_objects();
+  _ui.forget_gl_objects();
+}
+
+bool GlRenderer::_make_gl_objects(std::size_t vertices, std::vector<StartupStep>* steps, std::string* error) {
   Clock::time_point mark = Clock::now();
-  const auto step = [this, &mark](const char* name) {
+  const auto step = [steps, &mark](const char* name) {
     const Clock::time_point now = Clock::now();
-    _startup.push_back({name, std::chrono::duration<double, std::milli>(now - mark).count()});
+    if (steps != nullptr) steps->push_back({name, std::chrono::duration<double, std::milli>(now - mark).count()});
     mark = now;
   };
   _prefix = GlProgram::version_prefix(false);
   const std::string& prefix = _prefix;
   using namespace GlShaders;
-  Quality::Level start = Quality::levels()[static_cast<std::size_t>(_governor.level())];
+  // The level in force: the start level at first, after a lost context the one reached by then.
+  const Quality::Level start = Quality::levels()[static_cast<std::size_t>(_governor.level())];
   if (!_build_surfaces(Quality::shader_features(start), error)) return false;
   _fallback_set = Quality::feature_index(Quality::shader_features(start));
   _mist.id = GlProgram::build(prefix, "", {FRAME_BLOCK, COLOR, SURFACE_VS}, {FRAME_BLOCK, MIST_FS}, error);
@@ -129,7 +168,7 @@ bool GlRenderer::init(std::string* error) {
 
   step("scene shaders");
   _textures.init();
-  if (!_geometry.init(static_cast<std::size_t>(std::max(0, _settings.initial_vertex_capacity)), error)) return false;
+  if (!_geometry.init(vertices, error)) return false;
   // The overlays need the label font: this waits for its bake where a worker runs it.
   builtin_font();
   step("label font (wait)");

@@ -113,6 +113,7 @@ class GlRenderer final : public Renderer {
   ~GlRenderer() override;
 
   bool init(std::string* error);
+  bool restart_after_context_loss(std::string* error) override;
   void begin_frame() override {
     _frame_start = Clock::now();
     _frame_started = true;
@@ -150,6 +151,12 @@ class GlRenderer final : public Renderer {
   void _end_gpu_timer();
   void _draw_ui(const RenderView& view);
   void _use_mist(const Material& m);
+  // Every GL object of the renderer, made in the current context: the programs of the level
+  // in force, buffers, the shared geometry buffers with room for vertices, textures, targets.
+  // With steps, what each part took goes there.
+  bool _make_gl_objects(std::size_t vertices, std::vector<StartupStep>* steps, std::string* error);
+  // Drops every GL name without deleting it (render/renderer.h, restart_after_context_loss).
+  void _forget_gl_objects();
   // Builds the surface programs of a feature set unless they are built; false when they cannot be.
   bool _build_surfaces(const Quality::ShaderFeatures& features, std::string* error);
   void _report_gl_errors();

@@ -35,6 +35,13 @@ GlTargets::~GlTargets() {
   _destroy(_shadow);
 }
 
+void GlTargets::forget_gl_objects() {
+  _hdr = GlTarget{};
+  _ldr = GlTarget{};
+  _glow.fill(GlTarget{});
+  _shadow = GlTarget{};
+}
+
 void GlTargets::_destroy(GlTarget& t) {
   if (t.framebuffer != 0) glDeleteFramebuffers(1, &t.framebuffer);
   if (t.color != 0) glDeleteTextures(1, &t.color);

@@ -32,6 +32,9 @@ class GlTargets {
   bool resize(const glm::ivec2& size, std::string* error);
   // Makes the shadow atlas two maps of map_size² (no work when it already is).
   bool ensure_shadow_atlas(int map_size, std::string* error);
+  // After a lost context: drops every GL name without deleting it, leaving no target (the
+  // next resize and ensure_shadow_atlas make them again).
+  void forget_gl_objects();
 
   const GlTarget& hdr() const { return _hdr; }
   // Whether the scene and the glow chain are RGBA16F. Where the context cannot render into

@@ -27,6 +27,13 @@ GlTextures::~GlTextures() {
   }
 }
 
+void GlTextures::forget_gl_objects() {
+  _textures.clear();
+  _white = 0;
+  _black = 0;
+  _zero_float = 0;
+}
+
 void GlTextures::init() {
   const unsigned char white[4] = {255, 255, 255, 255};
   const unsigned char black[4] = {0, 0, 0, 255};

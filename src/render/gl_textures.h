@@ -19,6 +19,9 @@ class GlTextures {
   ~GlTextures();
 
   void init();
+  // After a lost context: drops every GL name without deleting it, as before init (the
+  // scene's images are uploaded again as they are next drawn).
+  void forget_gl_objects();
   // The GL texture of a scene texture, or fallback when it has no picture.
   GLuint get(const std::shared_ptr<Texture>& texture, bool srgb, GLuint fallback);
   GLuint white() const { return _white; }

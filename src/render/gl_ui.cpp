@@ -17,6 +17,15 @@ GlUi::~GlUi() {
   if (_buffer != 0) glDeleteBuffers(1, &_buffer);
 }
 
+void GlUi::forget_gl_objects() {
+  _font = nullptr;
+  _program = 0;
+  _target_size = -1;
+  _vao = 0;
+  _buffer = 0;
+  _capacity = 0;
+}
+
 bool GlUi::init(const std::string& prefix, GlFontTexture& font, std::string* error) {
   const std::string defines = "#define SDF_PADDING " + std::to_string(SdfFont::PADDING) + ".0\n";
   _program = GlProgram::build(prefix, defines, {GlShaders::UI_VS}, {GlShaders::UI_FS}, error);

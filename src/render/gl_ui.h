@@ -23,6 +23,8 @@ class GlUi {
 
   // The font texture is shared with the 3D view's labels and must outlive this.
   bool init(const std::string& prefix, GlFontTexture& font, std::string* error);
+  // After a lost context: drops every GL name without deleting it, as before init.
+  void forget_gl_objects();
 
   // Draws the layers in the order given into the bound target of drawable pixels, the view
   // being view_size logical pixels. Answers the draw calls issued; adds the triangles.

@@ -71,6 +71,17 @@ class Renderer {
   }
   // Whether a frame showing a level (its terrain in the 3D view) has been drawn.
   virtual bool has_drawn_view() const { return false; }
+  // After the platform's GL context was lost and a new one made current in its place (a
+  // browser gives a page its WebGL context back): every GL object died with the old context.
+  // Forgets them without deleting any (the new context would refuse the old names, and WebGL
+  // warns of each) and makes them again in the new one, at the quality level in force. What
+  // lives in memory stays: the scene's meshes and pictures, uploaded again as they are next
+  // drawn, the label font's atlas, the statistics. False with a reason when the new context
+  // cannot take them. A renderer without GL objects has nothing to do.
+  virtual bool restart_after_context_loss(std::string* error) {
+    (void)error;
+    return true;
+  }
 };
 
 // Needs the platform's GL context to be current. On failure answers nullptr and says why.

@@ -313,9 +313,97 @@ test('game_goes_on_after_a_lost_webgl_context', async () => {
   fs.writeFileSync(path.join(shotsDir, 'context-restored.png'), shot);
   const c = await colours(page, shot);
   assert(c.count > 1000, `only ${c.count} colours after the restore`);
-  // The old renderer's deletes name objects of the lost context, which WebGL only warns about.
-  const errors = glErrors(page).filter((l) => !/object does not belong to this context/.test(l));
-  assert(errors.length === 0, `GL errors after the restore: ${errors.join('; ')}`);
+  assert(glErrors(page).length === 0, `GL errors after the restore: ${glErrors(page).join('; ')}`);
+  assert(page.lines.every((l) => !l.startsWith('EXIT')), `the game ended: ${page.lines.join('\n')}`);
+  await page.context.close();
+});
+
+// Three losses of the WebGL context in play, each restored: the game is drawing again within
+// RESTORE_BOUND_MS of every restore, its fifth frame too (so no stall after the first; a
+// generous bound for a slow two-core machine, the figures are printed), a restore compiles no
+// more shaders than the page's start did, the old context's objects are never named to the
+// new one (no "does not belong to this context" warnings) nor kept in the page's GL tables,
+// no GL error shows, the frame count goes on, and the page still draws the level.
+test('lost_webgl_context_comes_back_quietly_and_quickly', async () => {
+  const RESTORE_BOUND_MS = 3000;
+  const page = await openPage({ width: 1280, height: 720 });
+  await page.evaluateOnNewDocument(() => {
+    window.hobraneCompiles = 0;
+    const compile = WebGL2RenderingContext.prototype.compileShader;
+    WebGL2RenderingContext.prototype.compileShader = function (shader) {
+      window.hobraneCompiles += 1;
+      return compile.call(this, shader);
+    };
+  });
+  await page.goto(base + 'index.html?seed=12345&skip-briefing&hour=12');
+  await waitForProbe(page, (st) => st.overlay === 'play' && st.frames_drawn > 20, 120000, 'a level in play');
+  const compiles = () => page.evaluate(() => window.hobraneCompiles);
+  const atStart = await compiles();
+  // The WebGL objects Emscripten's GL tables hold for the program's names.
+  const liveObjects = () => page.evaluate(() => ['buffers', 'programs', 'framebuffers', 'renderbuffers', 'textures',
+                                                 'vaos'].reduce((n, k) => n + GL[k].filter((o) => o).length, 0));
+  const objectsAtStart = await liveObjects();
+  const first = [];
+  const fifth = [];
+  const perRestore = [];
+  for (let cycle = 0; cycle < 3; ++cycle) {
+    await page.evaluate(() => new Promise((ok) => {
+      const canvas = document.getElementById('canvas');
+      window.hobraneLoseContext ??= canvas.getContext('webgl2').getExtension('WEBGL_lose_context');
+      canvas.addEventListener('webglcontextlost', () => ok(), { once: true });
+      window.hobraneLoseContext.loseContext();
+    }));
+    await new Promise((ok) => setTimeout(ok, 400));  // the game goes on unseen meanwhile
+    const before = await compiles();
+    // Timed inside the page, from restoreContext: each animation frame after one in which the
+    // game drew reads a pixel back, which waits until the GPU has really drawn that frame.
+    const times = await page.evaluate((limit) => new Promise((ok) => {
+      const gl = document.getElementById('canvas').getContext('webgl2');
+      const drawn = () => JSON.parse(Module.ccall('hobrane_probe', 'string', [], [])).frames_drawn;
+      const count = drawn();
+      let last = count;
+      const seen = [];
+      const start = performance.now();
+      window.hobraneLoseContext.restoreContext();
+      const look = () => {
+        const now = drawn();
+        if (now !== last) {
+          const read = gl.getParameter(gl.READ_FRAMEBUFFER_BINDING);
+          gl.bindFramebuffer(gl.READ_FRAMEBUFFER, null);
+          gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array(4));
+          gl.bindFramebuffer(gl.READ_FRAMEBUFFER, read);
+          // A count that went back started again from 0.
+          for (let k = now > last ? last : 0; k < now; ++k) seen.push({ frame: k + 1, ms: performance.now() - start });
+          last = now;
+        }
+        if (seen.length >= 5 || performance.now() - start > limit) ok({ count, seen });
+        else requestAnimationFrame(look);
+      };
+      requestAnimationFrame(look);
+    }), 60000);
+    assert(times.seen.length >= 5, `restore ${cycle + 1}: ${times.seen.length} frames in a minute`);
+    assert(times.seen[0].frame === times.count + 1, `restore ${cycle + 1}: the frame count went from ${times.count} to ${times.seen[0].frame}`);
+    first.push(Math.round(times.seen[0].ms));
+    fifth.push(Math.round(times.seen[4].ms));
+    perRestore.push((await compiles()) - before);
+  }
+  const median = (v) => [...v].sort((x, y) => x - y)[Math.floor(v.length / 2)];
+  console.log(`  restoreContext to the first frame drawn: ${first.join(', ')} ms (median ${median(first)} ms); ` +
+              `to the fifth: ${fifth.join(', ')} ms (median ${median(fifth)} ms)`);
+  console.log(`  shaders compiled: ${atStart} by the level's start, ${perRestore.join(', ')} after each restore`);
+  const objectsAfter = await liveObjects();
+  console.log(`  GL objects held: ${objectsAtStart} before the first loss, ${objectsAfter} after the third restore`);
+  const shot = await page.screenshot({ type: 'png' });
+  fs.writeFileSync(path.join(shotsDir, 'context-restored-3x.png'), shot);
+  const c = await colours(page, shot);
+  const foreign = page.lines.filter((l) => /does not belong to this context/.test(l));
+  assert(foreign.length === 0, `${foreign.length} warnings of old objects named to the new context: ${foreign[0]}`);
+  assert(glErrors(page).length === 0, `GL errors: ${glErrors(page).join('; ')}`);
+  assert(page.errors.length === 0, `page errors: ${page.errors.join('; ')}`);
+  assert(fifth.every((ms) => ms <= RESTORE_BOUND_MS), `frames came back after ${first.join(', ')} ms, five after ${fifth.join(', ')} ms`);
+  assert(perRestore.every((n) => n > 0 && n <= atStart), `shaders compiled: ${atStart} at the start, ${perRestore.join(', ')} per restore`);
+  assert(objectsAfter < 2 * objectsAtStart, `GL objects held: ${objectsAtStart} before, ${objectsAfter} after`);
+  assert(c.count > 2000, `only ${c.count} colours after three restores`);
   assert(page.lines.every((l) => !l.startsWith('EXIT')), `the game ended: ${page.lines.join('\n')}`);
   await page.context.close();
 });
