@@ -133,7 +133,7 @@ void GlGeometry::bind_instances(GLuint buffer, std::size_t first) const {
 }
 
 bool GlGeometry::_reserve(std::size_t vertices, std::size_t indices) {
-  const auto grow = [this](GLuint& buffer, GLenum target, RangeAllocator& ranges, std::size_t need, std::size_t unit) {
+  const auto grow = [](GLuint& buffer, GLenum target, RangeAllocator& ranges, std::size_t need, std::size_t unit) {
     if (ranges.largest_free() >= need) return true;
     const std::size_t capacity = std::max(ranges.capacity() * 2, ranges.capacity() + need);
     GLuint bigger = 0;
