@@ -287,7 +287,6 @@ bool Main::_on_view(const glm::vec3& world, glm::vec2* screen) const {
 
 Task Main::_run_taptest() {
   co_await tree()->next_frame();
-  const glm::vec2 view = tree()->view_size();
   // A result other than the expected one is printed with what was expected and fails the
   // run; a check that cannot be made at all says why and ends the run at once.
   bool as_expected = true;
@@ -300,7 +299,7 @@ Task Main::_run_taptest() {
       _quit(CHECK_FAILED);
       co_return;
     }
-    if (const std::optional<std::string> why = covered(*this, at, view)) {
+    if (const std::optional<std::string> why = covered(*this, at, tree()->view_size())) {
       _print(format("TAPTEST light %d: cannot tap its tap point (%.0f, %.0f): %s", dir, at.x, at.y, why->c_str()));
       _quit(CHECK_FAILED);
       co_return;
@@ -313,6 +312,7 @@ Task Main::_run_taptest() {
                   unless_expected(light->state == expected, TrafficLight::state_name(expected)).c_str()));
   }
 
+  const glm::vec2 view = tree()->view_size();
   const std::optional<glm::vec2> ground = empty_ground(*this, view);
   if (!ground) {
     _print(format("TAPTEST empty-map tap: no point of the %.0f x %.0f view is clear of the HUD and both lights: "
@@ -353,7 +353,7 @@ Task Main::_run_taptest() {
     _quit(CHECK_FAILED);
     co_return;
   }
-  if (const std::optional<std::string> why = covered(*this, at, view)) {
+  if (const std::optional<std::string> why = covered(*this, at, tree()->view_size())) {
     _print(format("TAPTEST wreck tap: cannot tap the wreck (%.0f, %.0f): %s", at.x, at.y, why->c_str()));
     _quit(CHECK_FAILED);
     co_return;
