@@ -15,7 +15,7 @@ namespace {
 
 constexpr OptionInfo OPTIONS[] = {
     {"seed", "=TEXT", "play this level seed (a number, or any text hashed into one); bare: random"},
-    {"simtest", "=SECONDS", "run the traffic headless for this many simulated seconds, print a summary, quit"},
+    {"simtest", "=SECONDS", "run the traffic headless for this many simulated seconds (at most a day), print a summary, quit"},
     {"quit-after", "=SECONDS", "play on, and after this many simulated seconds of the level print the headless run's summary and quit"},
     {"chaos", "", "headless run only: both lights stay green and no director switches them"},
     {"auto", "", "let the automatic director switch the lights in play"},

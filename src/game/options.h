@@ -76,9 +76,9 @@ inline constexpr std::int64_t SPEED_OVERRIDE_MAX = 1000;
 // The camera focus is clamped to the level's ground by the camera rig; this bound only keeps
 // the coordinates representable as the rig's single-precision floats.
 inline constexpr double CAMERA_COORDINATE_LIMIT = 1.0e6;
-// The longest headless run: a simulated day, a few seconds of work (a day of impatient
-// drivers takes the longest). Longer runs are cut to it, as one line on standard error says
-// (simtest_cut_line).
+// The longest headless run: a simulated day, which takes a few seconds (two with patient
+// drivers, five with impatient ones, on the development machine). A longer one used to run
+// for hours without a word; it is cut to a day, and simtest_cut_line is the line that says so.
 inline constexpr double SIMTEST_SECONDS_MAX = 86400.0;
 double simtest_seconds(const OptionTable& table);  // bare: 0; in [0, SIMTEST_SECONDS_MAX]
 // The line for standard error when simtest asks for more than SIMTEST_SECONDS_MAX, else none.
