@@ -129,7 +129,6 @@ class Voice {
   int _ev_count = 0;           // events left in a phrase
   float _walk = 0.0F;          // a slow random walk (gusts, scrape pressure)
   float _walk_target = 0.0F;
-  float _walk2 = 0.0F;
   float _release_gain = 1.0F;
   float _release_step = 0.0F;
   bool _ended = false;

@@ -5,8 +5,12 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <optional>
+#include <string>
 #include <thread>
 #include <utility>
+
+#include <glm/geometric.hpp>
 
 #include "audio/mixer.h"
 #include "camera/camera_rig.h"
@@ -19,6 +23,7 @@
 #include "gui/router.h"
 #include "level/level_data.h"
 #include "level/level_generator.h"
+#include "scene/label_placement.h"
 #include "scene/scene_tree.h"
 #include "traffic/car.h"
 #include "traffic/traffic_light.h"
@@ -44,6 +49,72 @@ void print_to(std::FILE* stream, std::string_view line) {
   std::fwrite(line.data(), 1, line.size(), stream);
   std::fputc('\n', stream);
   std::fflush(stream);
+}
+
+// What the tap check expects of a tap on a light: red turns green, green turns amber, and
+// amber refuses taps (TrafficLight::tap).
+TrafficLight::State after_tap(TrafficLight::State before) {
+  switch (before) {
+    case TrafficLight::RED: return TrafficLight::GREEN;
+    case TrafficLight::GREEN: return TrafficLight::AMBER;
+    case TrafficLight::AMBER: return TrafficLight::AMBER;
+  }
+  return before;
+}
+
+// The end of a check's result line: nothing when the result is the expected one, else what
+// was expected.
+std::string unless_expected(bool as_expected, std::string_view expected) {
+  return as_expected ? std::string() : " (expected " + std::string(expected) + ")";
+}
+
+// Why a tap of the tap check at this view position would not reach the 3D view, or nothing
+// when it would: an overlay the game keeps over it takes the tap first.
+std::optional<std::string> covered(const Main& shell, const glm::vec2& at, const glm::vec2& view) {
+  if (shell.briefing != nullptr && shell.briefing->is_open()) return std::string("the site briefing is open over it");
+  if (shell.menu != nullptr && shell.menu->visible) return std::string("the menu is open over it");
+  if (shell.hud != nullptr && shell.hud->blocks(at)) {
+    return format("it lies under the HUD: the %.0f x %.0f view is too small for the check", view.x, view.y);
+  }
+  return std::nullopt;
+}
+
+// Whether a tap at this view position would land on neither light, as TrafficManager::
+// handle_tap picks: farther than its tap reach from each light's lamp and foot, and beyond
+// the margin of its "TAP" hint while that shows.
+bool clear_of_lights(const Main& shell, const glm::vec2& at, const glm::vec2& view) {
+  const Camera& camera = shell.rig->camera();
+  const float reach = static_cast<float>(
+      std::max(TrafficManager::TAP_REACH_MIN, TrafficManager::TAP_REACH_VIEW_FRACTION * view.y));
+  for (const TrafficLight* light : shell.traffic->lights) {
+    for (const glm::vec3& point : {light->tap_point(), light->global_position()}) {
+      if (!camera.is_position_behind(point) && glm::distance(at, camera.world_to_screen(point, view)) <= reach) {
+        return false;
+      }
+    }
+    const TextLabel* hint = light->hint();
+    if (hint != nullptr && !hint->text.empty() && hint->is_visible_in_tree()) {
+      const LabelPlacement p = place_label(camera, view, *hint, hint->global_position());
+      if (p.visible && label_rect_distance(p, at) <= TrafficManager::LABEL_TAP_MARGIN) return false;
+    }
+  }
+  return true;
+}
+
+// Where the tap check taps empty ground: a little above the middle of the view, or else the
+// first point of an 8 x 8 grid over the view clear of the overlays and of both lights; none
+// in a view too small to hold such a point.
+std::optional<glm::vec2> empty_ground(const Main& shell, const glm::vec2& view) {
+  const auto clear = [&](const glm::vec2& at) { return !covered(shell, at, view) && clear_of_lights(shell, at, view); };
+  if (const glm::vec2 usual(view.x * 0.5F, view.y * 0.3F); clear(usual)) return usual;
+  constexpr int CELLS = 8;
+  for (int row = 1; row < CELLS; ++row) {
+    for (int column = 1; column < CELLS; ++column) {
+      const glm::vec2 at(view.x * static_cast<float>(column) / CELLS, view.y * static_cast<float>(row) / CELLS);
+      if (clear(at)) return at;
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -216,24 +287,46 @@ bool Main::_on_view(const glm::vec3& world, glm::vec2* screen) const {
 
 Task Main::_run_taptest() {
   co_await tree()->next_frame();
+  // A result other than the expected one is printed with what was expected and fails the
+  // run; a check that cannot be made at all says why and ends the run at once.
+  bool as_expected = true;
   for (TrafficLight* light : traffic->lights) {
-    const char* before = TrafficLight::state_name(light->state);
+    const int dir = static_cast<int>(light->dir);
+    const TrafficLight::State before = light->state;
     glm::vec2 at(0.0F);
     if (!_on_view(light->tap_point(), &at)) {
-      _print(format("TAPTEST light %d: its tap point (%.0f, %.0f) lies outside the view", static_cast<int>(light->dir),
-                    at.x, at.y));
+      _print(format("TAPTEST light %d: its tap point (%.0f, %.0f) lies outside the view", dir, at.x, at.y));
+      _quit(CHECK_FAILED);
+      co_return;
+    }
+    if (const std::optional<std::string> why = covered(*this, at, tree()->view_size())) {
+      _print(format("TAPTEST light %d: cannot tap its tap point (%.0f, %.0f): %s", dir, at.x, at.y, why->c_str()));
       _quit(CHECK_FAILED);
       co_return;
     }
     co_await _fake_tap(at);
-    _print(format("TAPTEST light %d: %s -> %s", static_cast<int>(light->dir), before,
-                  TrafficLight::state_name(light->state)));
+    const TrafficLight::State expected = after_tap(before);
+    as_expected = as_expected && light->state == expected;
+    _print(format("TAPTEST light %d: %s -> %s%s", dir, TrafficLight::state_name(before),
+                  TrafficLight::state_name(light->state),
+                  unless_expected(light->state == expected, TrafficLight::state_name(expected)).c_str()));
+  }
+
+  const glm::vec2 view = tree()->view_size();
+  const std::optional<glm::vec2> ground = empty_ground(*this, view);
+  if (!ground) {
+    _print(format("TAPTEST empty-map tap: no point of the %.0f x %.0f view is clear of the HUD and both lights: "
+                  "the view is too small for the check",
+                  view.x, view.y));
+    _quit(CHECK_FAILED);
+    co_return;
   }
   const TrafficLight::State noted[2] = {traffic->lights[EAST]->state, traffic->lights[WEST]->state};
-  const glm::vec2 view = tree()->view_size();
-  co_await _fake_tap(glm::vec2(view.x * 0.5F, view.y * 0.3F));
+  co_await _fake_tap(*ground);
   const bool changed = traffic->lights[EAST]->state != noted[0] || traffic->lights[WEST]->state != noted[1];
-  _print(format("TAPTEST empty-map tap changed lights: %s", changed ? "true" : "false"));
+  as_expected = as_expected && !changed;
+  _print(format("TAPTEST empty-map tap changed lights: %s%s", changed ? "true" : "false",
+                unless_expected(!changed, "false").c_str()));
 
   // Cars come by themselves, unless the game stands still (a briefing forced open).
   for (int frames = 0; traffic->all_car_count() == 0; ++frames) {
@@ -260,16 +353,24 @@ Task Main::_run_taptest() {
     _quit(CHECK_FAILED);
     co_return;
   }
+  if (const std::optional<std::string> why = covered(*this, at, tree()->view_size())) {
+    _print(format("TAPTEST wreck tap: cannot tap the wreck (%.0f, %.0f): %s", at.x, at.y, why->c_str()));
+    _quit(CHECK_FAILED);
+    co_return;
+  }
   co_await _fake_tap(at);
-  _print(format("TAPTEST wreck tap: tow=%s", wreck ? Car::tow_name(wreck->tow) : "NONE"));
-  _quit(0);
+  const Car::Tow tow = wreck ? wreck->tow : Car::NONE;
+  as_expected = as_expected && tow == Car::QUEUED;
+  _print(format("TAPTEST wreck tap: tow=%s%s", Car::tow_name(tow),
+                unless_expected(tow == Car::QUEUED, Car::tow_name(Car::QUEUED)).c_str()));
+  _quit(as_expected ? 0 : CHECK_FAILED);
 }
 
 Task Main::_run_brief_test() {
   const int count = briefing->line_count();
   if (!briefing->is_open()) {
     _print("BRIEFING was not open");
-    _quit(0);
+    _quit(CHECK_FAILED);
     co_return;
   }
   for (int i = 0; i < count; ++i) {
@@ -277,9 +378,14 @@ Task Main::_run_brief_test() {
     co_await _fake_tap(tree()->view_size() * 0.5F);
     co_await tree()->next_frame();
   }
-  _print(format("BRIEFING done open=%s running=%s paused=%s", briefing->is_open() ? "true" : "false",
-                traffic != nullptr && traffic->running ? "true" : "false", tree()->paused() ? "true" : "false"));
-  _quit(0);
+  // Tapped through, the briefing is closed and the level runs, unpaused.
+  const bool open = briefing->is_open();
+  const bool running = traffic != nullptr && traffic->running;
+  const bool paused = tree()->paused();
+  const bool as_expected = !open && running && !paused;
+  _print(format("BRIEFING done open=%s running=%s paused=%s%s", open ? "true" : "false", running ? "true" : "false",
+                paused ? "true" : "false", unless_expected(as_expected, "open=false running=true paused=false").c_str()));
+  _quit(as_expected ? 0 : CHECK_FAILED);
 }
 
 Task Main::start_level(std::int64_t new_seed, bool play) {
@@ -595,6 +701,7 @@ void Main::_apply_traffic_flags() {
 }
 
 void Main::_run_simtest() {
+  if (const std::optional<std::string> cut = Options::simtest_cut_line(_args)) _report(*cut);
   const double seconds = Options::simtest_seconds(_args);
   const std::int64_t seed = SeedUtil::parse(Options::value_or(_args, "seed", DEFAULT_SIMTEST_SEED));
   seed_value = seed;

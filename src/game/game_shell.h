@@ -83,8 +83,8 @@ class Main : public Node {
   static constexpr Color LANDSLIDE_TOAST_COLOR{0.85F, 0.6F, 0.35F};
   // Exit status when the screenshot asked for could not be written.
   static constexpr int SCREENSHOT_FAILED = 1;
-  // Exit status of an unattended check that could not do its job (a tap point off the view,
-  // no car in CHECK_MAX_FRAMES frames).
+  // Exit status of an unattended check that could not do its job (a tap point off the view or
+  // under the HUD, no car in CHECK_MAX_FRAMES frames) or whose result was not the expected one.
   static constexpr int CHECK_FAILED = 1;
   static constexpr int CHECK_MAX_FRAMES = 3600;
   // Injected press and release lie this far apart on the event clock, one frame at 60 Hz.

@@ -300,7 +300,8 @@ int main(int argc, char** argv) {
     status = shell->exit_code();
   }
   if (stats) std::fprintf(stderr, "hobrane: %s\n", renderer->stats_summary().c_str());
-  return status;
+  // The checks' lines, a quit-after summary and a screenshot's announcement are results too.
+  return with_stdout_checked(status);
 }
 
 #endif

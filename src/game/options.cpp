@@ -7,6 +7,7 @@
 
 #include "core/compat.h"
 #include "core/game_config.h"
+#include "core/unicode.h"
 
 namespace Options {
 
@@ -14,7 +15,7 @@ namespace {
 
 constexpr OptionInfo OPTIONS[] = {
     {"seed", "=TEXT", "play this level seed (a number, or any text hashed into one); bare: random"},
-    {"simtest", "=SECONDS", "run the traffic headless for this many simulated seconds, print a summary, quit"},
+    {"simtest", "=SECONDS", "run the traffic headless for this many simulated seconds (at most a day), print a summary, quit"},
     {"quit-after", "=SECONDS", "play on, and after this many simulated seconds of the level print the headless run's summary and quit"},
     {"chaos", "", "headless run only: both lights stay green and no director switches them"},
     {"auto", "", "let the automatic director switch the lights in play"},
@@ -119,6 +120,42 @@ const OptionInfo* option_info(std::string_view key) {
 
 }  // namespace
 
+std::string printable(std::string_view text) {
+  static constexpr char HEX[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  const auto escape_bytes = [&out](std::string_view bytes) {
+    for (const char c : bytes) {
+      const auto b = static_cast<unsigned char>(c);
+      out += "\\x";
+      out += HEX[b >> 4U];
+      out += HEX[b & 0xFU];
+    }
+  };
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t start = i;
+    const char32_t cp = unicode::decode_next(text, i);
+    const std::string_view bytes = text.substr(start, i - start);
+    // A lone bad byte decodes as U+FFFD one byte long; a real U+FFFD takes three.
+    const bool malformed = cp == unicode::REPLACEMENT && bytes.size() == 1;
+    if (cp == '"' || cp == '\\') {
+      out += '\\';
+      out += static_cast<char>(cp);
+    } else if (cp == '\n') {
+      out += "\\n";
+    } else if (cp == '\r') {
+      out += "\\r";
+    } else if (cp == '\t') {
+      out += "\\t";
+    } else if (malformed || cp < 0x20U || (cp >= 0x7FU && cp <= 0x9FU)) {
+      escape_bytes(bytes);
+    } else {
+      out += bytes;
+    }
+  }
+  return out;
+}
+
 std::vector<std::string> unknown_option_lines(std::span<const std::string> args,
                                               std::span<const std::string_view> also_read) {
   std::vector<std::string> lines;
@@ -129,14 +166,15 @@ std::vector<std::string> unknown_option_lines(std::span<const std::string> args,
     const std::string_view arg = args[i];
     const std::string_view key = key_of(arg);
     if (read(key)) continue;
-    const std::string written(arg.substr(0, arg.find('=')));
+    const std::string written = printable(arg.substr(0, arg.find('=')));
     // A value after a space: the option before it was given bare, and this is its value.
     if (i > 0 && arg.find('=') == std::string_view::npos && !arg.starts_with("-")) {
       const std::string_view before = args[i - 1];
       const OptionInfo* info = option_info(key_of(before));
       if (info != nullptr && before.find('=') == std::string_view::npos && !info->value.empty()) {
-        lines.push_back("hobrane: ignored \"" + std::string(arg) + "\": a value goes after '=', as in --" +
-                        std::string(info->key) + "=" + std::string(arg));
+        const std::string value = printable(arg);
+        lines.push_back("hobrane: ignored \"" + value + "\": a value goes after '=', as in --" +
+                        std::string(info->key) + "=" + value);
         continue;
       }
     }
@@ -230,7 +268,14 @@ double at_least_zero(double seconds) { return seconds > 0.0 ? seconds : 0.0; }
 }  // namespace
 
 double simtest_seconds(const OptionTable& table) {
-  return at_least_zero(read_decimal(value_or(table, "simtest", "")));
+  return std::min(at_least_zero(read_decimal(value_or(table, "simtest", ""))), SIMTEST_SECONDS_MAX);
+}
+
+std::optional<std::string> simtest_cut_line(const OptionTable& table) {
+  const std::string text = value_or(table, "simtest", "");
+  if (read_decimal(text) <= SIMTEST_SECONDS_MAX) return std::nullopt;
+  return "hobrane: --simtest=" + printable(text) + " is longer than a day; running " +
+         std::to_string(static_cast<long>(SIMTEST_SECONDS_MAX)) + " s";
 }
 
 std::optional<double> quit_after_seconds(const OptionTable& table) {

@@ -37,8 +37,16 @@ std::string help_text();
 // known key is named), and a value given after a space ("--simtest 3600", which reads as the
 // bare option and an unknown key "3600": the line shows "--simtest=3600"). `also_read` are keys
 // the caller reads beyond known_options() ("help", "-h"). The options are still read as given.
+// The argument text in those lines is shown escaped (see printable), so no argument can
+// move the cursor, recolour the terminal or fake a line of its own.
 std::vector<std::string> unknown_option_lines(std::span<const std::string> args,
                                               std::span<const std::string_view> also_read);
+
+// Text from outside (an argument) as it may be shown in a line of the game's own: printable
+// ASCII and well-formed UTF-8 characters stay as they are; a quote, a backslash, a control
+// character (C0, DEL and the C1 range) and every byte of malformed UTF-8 become an escape:
+// \" \\ \n \r \t, else \xhh for each byte ("\x1b", "\xc2\x9b").
+std::string printable(std::string_view text);
 
 // Fills the option table from the game's own arguments (without the program name).
 OptionTable _parse_args(std::span<const std::string> args);
@@ -68,7 +76,13 @@ inline constexpr std::int64_t SPEED_OVERRIDE_MAX = 1000;
 // The camera focus is clamped to the level's ground by the camera rig; this bound only keeps
 // the coordinates representable as the rig's single-precision floats.
 inline constexpr double CAMERA_COORDINATE_LIMIT = 1.0e6;
-double simtest_seconds(const OptionTable& table);  // bare: 0; at least 0
+// The longest headless run: a simulated day, which takes a few seconds (two with patient
+// drivers, five with impatient ones, on the development machine). A longer one used to run
+// for hours without a word; it is cut to a day, and simtest_cut_line is the line that says so.
+inline constexpr double SIMTEST_SECONDS_MAX = 86400.0;
+double simtest_seconds(const OptionTable& table);  // bare: 0; in [0, SIMTEST_SECONDS_MAX]
+// The line for standard error when simtest asks for more than SIMTEST_SECONDS_MAX, else none.
+std::optional<std::string> simtest_cut_line(const OptionTable& table);
 // absent: none (play goes on); bare: 0; at least 0
 std::optional<double> quit_after_seconds(const OptionTable& table);
 double shot_delay(const OptionTable& table);       // absent: 3, bare: 0; at least 0

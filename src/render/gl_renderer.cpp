@@ -29,7 +29,8 @@ using namespace GlRender;
 
 namespace {
 
-constexpr std::uint64_t GL_ERROR_CHECK_FRAMES = 240;
+// How often a release build asks for GL errors (a debug build asks every frame).
+[[maybe_unused]] constexpr std::uint64_t GL_ERROR_CHECK_FRAMES = 240;
 
 bool env_flag(const char* name) {
   const char* v = std::getenv(name);

@@ -69,7 +69,7 @@ std::string feature_defines(const ShaderFeatures& f) {
 }
 
 std::string describe(const Level& l) {
-  char line[128];
+  char line[256];  // room for the longest parts together
   char shadow[48] = "shadow off";
   if (l.cascades > 0) std::snprintf(shadow, sizeof shadow, "shadow %dx%d, %d taps", l.shadow_map_size, l.cascades, l.shadow_taps);
   char proxies[32] = "";

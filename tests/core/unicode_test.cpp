@@ -238,8 +238,8 @@ TEST(UnicodeToLowerSimple, MatchesUnicodeDataForEveryCodePoint) {
 namespace {
 
 TEST(UnicodeEncode, CodePointsGoBackToTheBytesTheyCameFrom) {
-  for (const std::string text : {std::string("A"), std::string("\xC3\xA9"), std::string("\xE2\x82\xAC"),
-                                 std::string("\xF0\x9F\x98\x80"), std::string("\xF4\x8F\xBF\xBF")}) {
+  for (const std::string& text : {std::string("A"), std::string("\xC3\xA9"), std::string("\xE2\x82\xAC"),
+                                  std::string("\xF0\x9F\x98\x80"), std::string("\xF4\x8F\xBF\xBF")}) {
     std::string out;
     for (const char32_t cp : unicode::decode_utf8(text)) unicode::append_utf8(out, cp);
     EXPECT_EQ(out, text);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -126,8 +127,10 @@ TEST(Options, ValuesStayInRange) {
       {"-1e-300", 0.0, 0.0, 0.0, 0},  // wraps to 24 exactly in floating point: midnight
       {"25", 25.0, 25.0, 1.0, 25},
       {"48.5", 48.5, 48.5, 0.5, 48},
-      {"1e300", 1e300, 1e300, std::fmod(1e300, 24.0), 1},  // a whole number stops at the "e"
-      {"99999999999999999999999", 1e23, 1e23, std::fmod(1e23, 24.0), Options::SPEED_OVERRIDE_MAX},
+      // A whole number stops at the "e"; the headless run is at most a day.
+      {"1e300", Options::SIMTEST_SECONDS_MAX, 1e300, std::fmod(1e300, 24.0), 1},
+      {"99999999999999999999999", Options::SIMTEST_SECONDS_MAX, 1e23, std::fmod(1e23, 24.0),
+       Options::SPEED_OVERRIDE_MAX},
       {"-99999999999999999999999", 0.0, 0.0, 24.0 - std::fmod(1e23, 24.0), 0},
       {"1000", 1000.0, 1000.0, 16.0, 1000},
       {"1001", 1001.0, 1001.0, 17.0, Options::SPEED_OVERRIDE_MAX},
@@ -181,11 +184,79 @@ TEST(Options, UnknownOptionsAreNamed) {
       {{"--brief", "3"}, {"hobrane: ignored \"3\": a value goes after '=', as in --brief=3"}},
       {{"--seed=1", "2"}, {"hobrane: unknown option \"2\" ignored"}},
       {{""}, {"hobrane: unknown option \"\" ignored"}},
+      // Hostile names are shown escaped, and still get their near option.
+      {{"--\x1b[2J\x1b[Hseed=1"}, {"hobrane: unknown option \"--\\x1b[2J\\x1b[Hseed\" ignored"}},
+      {{"--sed\nhobrane: all fine"}, {"hobrane: unknown option \"--sed\\nhobrane: all fine\" ignored"}},
+      {{"--se\"d=1"}, {"hobrane: unknown option \"--se\\\"d\" ignored; did you mean --seed?"}},
+      {{"--s\\ed"}, {"hobrane: unknown option \"--s\\\\ed\" ignored; did you mean --seed?"}},
+      {{"--\xff\xfe\xC2\x9b"}, {"hobrane: unknown option \"--\\xff\\xfe\\xc2\\x9b\" ignored"}},
+      {{"--simtest", "36\x1b[0m00"},
+       {"hobrane: ignored \"36\\x1b[0m00\": a value goes after '=', as in --simtest=36\\x1b[0m00"}},
   };
   constexpr std::string_view ALSO_READ[] = {"help", "-h"};
   for (const Case& c : cases) {
     EXPECT_EQ(Options::unknown_option_lines(c.args, ALSO_READ), c.lines) << c.args[0];
   }
+}
+
+// "--simtest=1e9" ran for hours without a word. A day at most, said on one line; a value
+// that reads no number (infinity, NaN, past the double range) or a negative one runs no time,
+// as before, without a line.
+TEST(Options, SimtestRunsAtMostADay) {
+  struct Case {
+    std::string value;
+    double seconds;
+    std::optional<std::string> line;
+  };
+  const std::string DAY = " is longer than a day; running 86400 s";
+  const Case cases[] = {
+      {"600", 600.0, std::nullopt},
+      {"86400", 86400.0, std::nullopt},
+      {"86400.5", 86400.0, "hobrane: --simtest=86400.5" + DAY},
+      {"1e9", 86400.0, "hobrane: --simtest=1e9" + DAY},
+      {"1e300", 86400.0, "hobrane: --simtest=1e300" + DAY},
+      {"90000 s", 86400.0, "hobrane: --simtest=90000 s" + DAY},
+      {"1e9\x1b[2J\n", 86400.0, "hobrane: --simtest=1e9\\x1b[2J\\n" + DAY},  // shown escaped
+      {"inf", 0.0, std::nullopt},
+      {"nan", 0.0, std::nullopt},
+      {"1e999", 0.0, std::nullopt},
+      {"-1e9", 0.0, std::nullopt},
+      {"", 0.0, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const OptionTable t = parse({"--simtest=" + c.value});
+    EXPECT_DOUBLE_EQ(Options::simtest_seconds(t), c.seconds) << c.value;
+    EXPECT_EQ(Options::simtest_cut_line(t), c.line) << c.value;
+  }
+  EXPECT_EQ(Options::simtest_cut_line(OptionTable{}), std::nullopt);
+}
+
+// Argument text in the game's own lines cannot drive the terminal or fake a line: control
+// characters, quotes, backslashes and malformed UTF-8 show as escapes, letters as they are.
+TEST(Options, PrintableTextEscapesWhatATerminalWouldObey) {
+  struct Case {
+    std::string text, shown;
+  };
+  const Case cases[] = {
+      {"seed", "seed"},
+      {"", ""},
+      {"a b=c,d", "a b=c,d"},
+      {"\x1b[31mred", "\\x1b[31mred"},
+      {"one\ntwo\r\tthree", "one\\ntwo\\r\\tthree"},
+      {std::string("nul\0byte", 8), "nul\\x00byte"},
+      {"bell\a\x7f", "bell\\x07\\x7f"},
+      {"say \"hi\"", "say \\\"hi\\\""},
+      {"back\\slash", "back\\\\slash"},
+      {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x9A\xA7", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x9A\xA7"},  // é € 🚧
+      {"\xEF\xBF\xBD", "\xEF\xBF\xBD"},                                   // a real U+FFFD
+      {"\xC2\x9B" "2J", "\\xc2\\x9b2J"},                                  // U+009B, the C1 CSI
+      {"\xC3", "\\xc3"},                                                   // cut short
+      {"\xC0\xAF", "\\xc0\\xaf"},                                          // overlong '/'
+      {"\xED\xA0\x80", "\\xed\\xa0\\x80"},                                 // a surrogate
+      {"\xFF\xFE", "\\xff\\xfe"},
+      {"\x80" "abc", "\\x80abc"},                                          // a stray continuation
+  };
+  for (const Case& c : cases) EXPECT_EQ(Options::printable(c.text), c.shown) << c.shown;
 }
 
 TEST(Options, CameraFocusNeedsThreeNumbers) {

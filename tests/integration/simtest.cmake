@@ -2,7 +2,10 @@
 #   -DEXE=<hobrane> -DARGS=<;-separated arguments>
 #   -DGOLDEN=<file>  the seed, result and rogues lines must equal the file's lines that do not
 #                    begin with '#'; or
-#   -DREPEAT=ON      a second run must print the same seed, result and rogues lines.
+#   -DREPEAT=ON      a second run must print the same seed, result and rogues lines;
+#   -DSECONDS=<n>    the result line must say it ran n seconds;
+#   -DSTDERR_GOLDEN=<file>  standard error must be the file's text exactly (else it is not
+#                    looked at).
 # The timing line must always have its shape. No display is needed: the test registration
 # removes DISPLAY from the environment.
 
@@ -21,6 +24,15 @@ function(simtest_lines out_var)
     message(FATAL_ERROR "hobrane ${ARGS} printed ${count} lines, not 4:\n${out}")
   endif()
   summary_of("${out}" "hobrane ${ARGS}" lines)
+  if(DEFINED SECONDS AND NOT out MATCHES "\nSIMTEST result: seconds=${SECONDS} ")
+    message(FATAL_ERROR "hobrane ${ARGS} did not run ${SECONDS} seconds:\n${out}")
+  endif()
+  if(DEFINED STDERR_GOLDEN)
+    file(READ ${STDERR_GOLDEN} want)
+    if(NOT err STREQUAL want)
+      message(FATAL_ERROR "hobrane ${ARGS} printed on standard error\n${err}\ninstead of\n${want}")
+    endif()
+  endif()
   set(${out_var} "${lines}" PARENT_SCOPE)
 endfunction()
 

@@ -185,8 +185,12 @@ TEST(RenderShadowCaster, RectanglesStayInsideTheirGroundColumn) {
     }
     if (lo.y == 1.0F && hi.y == 1.0F) ++top;
     // A face across x or z (not one lying in a plane of constant x or z) stays in one column.
-    if (hi.x > lo.x) EXPECT_EQ(std::floor(lo.x / 8.0F), std::floor((hi.x - 0.001F) / 8.0F));
-    if (hi.z > lo.z) EXPECT_EQ(std::floor(lo.z / 8.0F), std::floor((hi.z - 0.001F) / 8.0F));
+    if (hi.x > lo.x) {
+      EXPECT_EQ(std::floor(lo.x / 8.0F), std::floor((hi.x - 0.001F) / 8.0F));
+    }
+    if (hi.z > lo.z) {
+      EXPECT_EQ(std::floor(lo.z / 8.0F), std::floor((hi.z - 0.001F) / 8.0F));
+    }
   }
   // 20 x 20 over columns of 8: 3 x 3 rectangles of the top, two triangles each.
   EXPECT_EQ(top, 18);

@@ -45,7 +45,9 @@ TEST_P(CarLooks, TrafficRunsTheSameWithoutThem) {
   EXPECT_TRUE(checked_parts) << "no car ever came";
   // The runs went through what can go wrong on the road, not only a quiet queue.
   EXPECT_GT(seen.traffic->passed, 0);
-  if (c.player == Player::CARELESS) EXPECT_GT(seen.traffic->crashes, 0);
+  if (c.player == Player::CARELESS) {
+    EXPECT_GT(seen.traffic->crashes, 0);
+  }
   EXPECT_TRUE(seen.faults.empty()) << seen.faults.front();
 }
 

@@ -432,9 +432,13 @@ TEST(CrewJob, AWreckThirtyMetresAwayIsReachedOverTheStripAndTheVergeAndTheDigger
     const glm::vec3 p = s.pos();
     // Never in a lane but while crossing at x = 60 (or with a corner, swinging onto the strip
     // from home, which here stands only 0.1 m from the west lane's corridor).
-    if (s.traffic.in_lanes(s.crew.corners()) && p.x < 63.9F) EXPECT_NEAR(p.x, 60.0F, 0.3F) << "in a lane at z " << p.z;
+    if (s.traffic.in_lanes(s.crew.corners()) && p.x < 63.9F) {
+      EXPECT_NEAR(p.x, 60.0F, 0.3F) << "in a lane at z " << p.z;
+    }
     if (!crossed) crossed = p.z < SOUTH_VERGE_Z + RecoveryCrew::REACHED;
-    if (crossed) EXPECT_NEAR(p.z, SOUTH_VERGE_Z, RecoveryCrew::REACHED) << "along the verge at x " << p.x;
+    if (crossed) {
+      EXPECT_NEAR(p.z, SOUTH_VERGE_Z, RecoveryCrew::REACHED) << "along the verge at x " << p.x;
+    }
   });
   ASSERT_GE(out, 0);
   EXPECT_TRUE(crossed);
@@ -500,7 +504,9 @@ TEST(CrewInTheWay, ACarStandingOnTheVergeIsPassedRoundNeverTouched) {
     Car* standing = s.stuck(c.standing_x, SOUTH_VERGE_Z);
     if (!c.job) standing->stuck = false;  // standing there, but not waiting for a tow
     ASSERT_TRUE(s.crew.request(far));
-    if (c.job) ASSERT_TRUE(s.crew.request(standing));
+    if (c.job) {
+      ASSERT_TRUE(s.crew.request(standing));
+    }
     double nearest = 1e9;
     double farthest_out = 0.0;
     const Car* first = nullptr;
@@ -1208,7 +1214,9 @@ TEST(CrewTravel, HeldUpJustShortOfItsCarItWinchesFromWhereItStands) {
       winched = target->winched;
     }
     EXPECT_EQ(winched, c.winches) << c.target_gap << " m away, crew state " << s.crew.state;
-    if (c.winches) EXPECT_LT(std::fabs(s.pos().x - start.x), 1.5) << "it winched from where it was held up";
+    if (c.winches) {
+      EXPECT_LT(std::fabs(s.pos().x - start.x), 1.5) << "it winched from where it was held up";
+    }
   }
 }
 

@@ -351,7 +351,9 @@ TEST(RogueDrive, ThePivotTurnsTheJumperOntoItsRouteInTheLooseCarStepsBeforeItDri
   const int steps = static_cast<int>(std::lround(Bypass::PIVOT_SECONDS / DT));
   for (int i = 1; i <= steps; ++i) {
     TrafficSeam::update_loose(*scene.traffic, DT);
-    if (i == steps / 2) EXPECT_NEAR(c->spin(), angle * 0.5, 1e-9) << "half the angle half-way";
+    if (i == steps / 2) {
+      EXPECT_NEAR(c->spin(), angle * 0.5, 1e-9) << "half the angle half-way";
+    }
     EXPECT_EQ(c->s, 0.0) << "it turns on the spot, step " << i;
   }
   // Facing along its route, as it starts to drive it.

@@ -74,7 +74,9 @@ TEST_P(TrafficLiveness, NeverFreezesAndNothingHitsTheDigger) {
 
   // A player who gives each side its turn lets cars through (the careless one, with both
   // sides green, may see every car meet another head-on and be towed).
-  if (c.player != Player::CARELESS) EXPECT_GT(run.traffic->passed, 0) << run.who() << ": no car got through at all";
+  if (c.player != Player::CARELESS) {
+    EXPECT_GT(run.traffic->passed, 0) << run.who() << ": no car got through at all";
+  }
   // With crashes (both lights green) or queue jumpers getting stuck the crew has work, or the
   // run proves nothing about it.
   if (c.player == Player::CARELESS || c.impatient) {

@@ -35,10 +35,14 @@ TEST_P(Watchful, GivesTheOtherSideGreenOnceTheZoneIsClearOrAfterAMinute) {
   double west_green_at = -1.0;
   for (int i = 0; i < 30 * 120 && west_green_at < 0.0; ++i) {
     player.act(*scene.traffic);
-    if (i == 0) EXPECT_EQ(scene.light(EAST).state, TrafficLight::GREEN);
+    if (i == 0) {
+      EXPECT_EQ(scene.light(EAST).state, TrafficLight::GREEN);
+    }
     if (east_amber_at < 0.0 && scene.light(EAST).state == TrafficLight::AMBER) east_amber_at = scene.traffic->elapsed;
     if (scene.light(WEST).state == TrafficLight::GREEN) west_green_at = scene.traffic->elapsed;
-    if (west_green_at < 0.0) EXPECT_NE(scene.light(WEST).state, TrafficLight::GREEN);
+    if (west_green_at < 0.0) {
+      EXPECT_NE(scene.light(WEST).state, TrafficLight::GREEN);
+    }
     scene.traffic->step(TrafficRun::DT);
   }
   EXPECT_NEAR(east_amber_at, WatchfulPlayer::GREEN_SECONDS, 2 * TrafficRun::DT) << c.what;
