@@ -7,7 +7,10 @@
 if(NOT DEFINED XVFB_SERVERNUM)
   set(XVFB_SERVERNUM 99)
 endif()
-set(xvfb_args -n ${XVFB_SERVERNUM} -a -s "-screen 0 1280x720x24")
+# -noreset: when the game closes its connection the server would reset and signal xvfb-run,
+# which, caught in its clean-up, then fails the run ("problem while cleaning up temporary
+# directory", status 5) now and then on a busy machine.
+set(xvfb_args -n ${XVFB_SERVERNUM} -a -s "-screen 0 1280x720x24 -noreset")
 
 # The command prefix that runs a program in such a display, as `launcher`; without xvfb-run
 # the calling script says the test is skipped and ends (a macro, so its return() ends the
