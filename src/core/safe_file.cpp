@@ -208,8 +208,8 @@ WriteResult write(const std::filesystem::path& path, std::string_view bytes, con
   if (has_old && owner_read_only(old_info.st_mode)) return refused("it is read-only");
   // The old file's permissions stay (a private file stays private), with the owner's read and
   // write added: a file that could not be read would otherwise be set aside as damaged on
-  // every save. An old file that cannot be read tells nothing worth keeping.
-  const bool keep_mode = has_old && ::access(target.c_str(), R_OK) == 0;
+  // every save.
+  const bool keep_mode = has_old;
 
   const std::filesystem::path tmp = temporary_path(target);
   // Whatever sits at the temporary name (a file left by an interrupted save, or a link planted

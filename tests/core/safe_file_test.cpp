@@ -106,23 +106,24 @@ TEST_F(SafeFileTest, WriteRefusesTextLargerThanItsCapAndTouchesNothing) {
 }
 
 // The new file gets its owner's read and write whatever the old mode (a file made unreadable
-// must not come back unreadable), keeps the other bits of a readable old file, and a file its
-// owner may read but not write stays as it is.
+// must not come back unreadable) and keeps the old file's other bits; a file its owner may
+// read but not write stays as it is.
 TEST_F(SafeFileTest, WriteKeepsTheOldModeWithTheOwnersReadAndWriteAndLeavesAReadOnlyFile) {
   ASSERT_TRUE(test_support::where_modes_bind(dir.path(), [&] {
     using fs::perms;
     struct Case {
       perms old_mode;
       bool written;
-      perms new_mode;  // with written; perms::unknown: an ordinary new file's (owner rw at least)
+      perms new_mode;
     };
+    const perms owner_rw = perms::owner_read | perms::owner_write;
     const Case cases[] = {
-        {perms::owner_read | perms::owner_write | perms::group_read, true,
-         perms::owner_read | perms::owner_write | perms::group_read},
-        {perms::owner_read | perms::owner_write | perms::others_read | perms::others_write, true,
-         perms::owner_read | perms::owner_write | perms::others_read | perms::others_write},
-        {perms::none, true, perms::unknown},
-        {perms::owner_write, true, perms::unknown},
+        {owner_rw | perms::group_read, true, owner_rw | perms::group_read},
+        {owner_rw | perms::others_read | perms::others_write, true,
+         owner_rw | perms::others_read | perms::others_write},
+        {perms::none, true, owner_rw},
+        {perms::owner_write, true, owner_rw},
+        {perms::group_read, true, owner_rw | perms::group_read},
         {perms::owner_read, false, perms::owner_read},
         {perms::owner_read | perms::group_read | perms::others_read, false,
          perms::owner_read | perms::group_read | perms::others_read},
@@ -140,12 +141,7 @@ TEST_F(SafeFileTest, WriteKeepsTheOldModeWithTheOwnersReadAndWriteAndLeavesARead
       } else {
         EXPECT_EQ(read_bytes(at("file")), "new");
       }
-      if (c.new_mode == perms::unknown) {
-        const perms owner_rw = perms::owner_read | perms::owner_write;
-        EXPECT_EQ(mode_of(at("file")) & owner_rw, owner_rw);
-      } else {
-        EXPECT_EQ(mode_of(at("file")), c.new_mode);
-      }
+      EXPECT_EQ(mode_of(at("file")), c.new_mode);
       EXPECT_EQ(directory_listing(dir.path()), std::vector<std::string>{"file"});
     }
   }));
