@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
+#include <utility>
 
 // File access is the only platform-specific part. POSIX systems (the desktop and the web
 // build's file system) get the careful version: no blocking open, exclusive creation, fsync of
@@ -23,8 +24,6 @@
 namespace SafeFile {
 
 namespace {
-
-std::string system_reason(int error) { return error != 0 ? std::strerror(error) : "an unknown error"; }
 
 WriteResult refused(std::string reason) { return WriteResult{false, std::move(reason)}; }
 
@@ -48,6 +47,8 @@ std::string too_large_reason(std::size_t size, std::size_t max_bytes) {
 #if HOBRANE_POSIX_FILES
 
 namespace {
+
+std::string system_reason(int error) { return error != 0 ? std::strerror(error) : "an unknown error"; }
 
 int open_retrying(const char* path, int flags, mode_t mode = 0) {
   int fd = -1;
@@ -206,10 +207,6 @@ WriteResult write(const std::filesystem::path& path, std::string_view bytes, con
   if (has_old && S_ISDIR(old_info.st_mode)) return refused("it is a directory");
   if (has_old && !S_ISREG(old_info.st_mode)) return refused("it is not a regular file");
   if (has_old && owner_read_only(old_info.st_mode)) return refused("it is read-only");
-  // The old file's permissions stay (a private file stays private), with the owner's read and
-  // write added: a file that could not be read would otherwise be set aside as damaged on
-  // every save.
-  const bool keep_mode = has_old;
 
   const std::filesystem::path tmp = temporary_path(target);
   // Whatever sits at the temporary name (a file left by an interrupted save, or a link planted
@@ -218,9 +215,11 @@ WriteResult write(const std::filesystem::path& path, std::string_view bytes, con
   const int fd = open_retrying(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0644);
   if (fd < 0) return refused(system_reason(errno));
 
-  // The bytes must be on disk before the rename makes them the file; otherwise a crash
-  // shortly after could leave an empty or partial file under the real name.
-  bool ok = (!keep_mode || ::fchmod(fd, (old_info.st_mode & 07777) | S_IRUSR | S_IWUSR) == 0) &&
+  // The old file's permissions stay (a private file stays private), with the owner's read and
+  // write added: a file that could not be read would otherwise be set aside as damaged on
+  // every save. The bytes must be on disk before the rename makes them the file; otherwise a
+  // crash shortly after could leave an empty or partial file under the real name.
+  bool ok = (!has_old || ::fchmod(fd, (old_info.st_mode & 07777) | S_IRUSR | S_IWUSR) == 0) &&
             write_all(fd, bytes) && ::fsync(fd) == 0;
   int error = ok ? 0 : errno;
   // close() can report a late write error; on Linux the descriptor is gone either way.

@@ -456,7 +456,7 @@ Task Main::_take_screenshot_later(std::string path, double delay) {
 void Main::update(double dt) {
   // The builder of the level replaced last frame: its scene objects are gone now.
   _previous_world.reset();
-  // Records another HOBRANE's save kept back (never waits; at most every two seconds).
+  // Records kept back while another HOBRANE was saving (never waits; every two seconds at most).
   SavedLevels::retry_pending();
   if (traffic == nullptr) return;
   // The level's fixed steps for this frame's scaled time: the director decides in each step,
@@ -660,7 +660,7 @@ void Main::_quit(int code) {
   if (_quit_requested) return;
   _quit_requested = true;
   _exit_code = code;
-  // Records another HOBRANE's save kept back get a last, slightly longer wait.
+  // Records kept back while another HOBRANE was saving get a last, slightly longer wait.
   if (!SavedLevels::save_pending(SavedLevels::EXIT_LOCK_WAIT)) {
     _report("hobrane: the levels played in this run were not saved to " + SavedLevels::file_path().string() +
             ": another HOBRANE kept it locked");
