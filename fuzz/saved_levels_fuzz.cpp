@@ -105,7 +105,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   model.set_int(name, "seed", seed);
   const std::int64_t plays = model.get_int(name, "plays", 0);
   model.set_int(name, "plays", plays < std::numeric_limits<std::int64_t>::max() ? plays + 1 : plays);
-  model.set_int(name, "last_played", CLOCK);
+  // The play's stamp, unless the level holds a later one (another instance's): the latest wins.
+  if (!model.has_key(name, "last_played") ||
+      model.get_int(name, "last_played", std::numeric_limits<std::int64_t>::min()) < CLOCK) {
+    model.set_int(name, "last_played", CLOCK);
+  }
   g_reports = 0;
   SavedLevels::record_play(seed);
   check(g_reports == (damaged ? 1U : 0U));  // a damaged file set aside is told, nothing else

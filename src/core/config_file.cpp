@@ -3,20 +3,7 @@
 #include <charconv>
 #include <system_error>
 
-// File access is the only platform-specific part of the store. POSIX systems get the
-// careful version (fsync of the file and of its directory); anything else falls back to the
-// standard library, which a Windows or web build can replace with its own durable write.
-#if defined(__unix__) || defined(__APPLE__)
-#define HOBRANE_POSIX_FILES 1
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#else
-#define HOBRANE_POSIX_FILES 0
-#include <fstream>
-#endif
+#include "core/safe_file.h"
 
 namespace {
 
@@ -33,160 +20,6 @@ std::string_view trim_blanks(std::string_view text) {
 bool has_line_breaking_byte(std::string_view text) {
   return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
-
-std::filesystem::path temporary_path_for(const std::filesystem::path& path) {
-  std::filesystem::path tmp = path;
-  tmp += ".tmp";
-  return tmp;
-}
-
-enum class ReadStatus { Ok, Missing, Failed };
-
-#if HOBRANE_POSIX_FILES
-
-ReadStatus read_file(const std::filesystem::path& path, std::string& out) {
-  int fd = -1;
-  do {
-    // O_NONBLOCK keeps a FIFO planted at the path from blocking the game; it has no effect on
-    // the regular file we expect.
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    return (errno == ENOENT || errno == ENOTDIR) ? ReadStatus::Missing : ReadStatus::Failed;
-  }
-
-  ReadStatus status = ReadStatus::Ok;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
-      static_cast<std::uintmax_t>(info.st_size) > ConfigFile::MAX_FILE_BYTES) {
-    status = ReadStatus::Failed;
-  } else {
-    out.clear();
-    out.reserve(static_cast<std::size_t>(info.st_size));
-    char buffer[16384];
-    for (;;) {
-      const ssize_t n = ::read(fd, buffer, sizeof buffer);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        status = ReadStatus::Failed;
-        break;
-      }
-      if (n == 0) break;
-      // The size was checked above, but the file may grow while we read it.
-      if (out.size() + static_cast<std::size_t>(n) > ConfigFile::MAX_FILE_BYTES) {
-        status = ReadStatus::Failed;
-        break;
-      }
-      out.append(buffer, static_cast<std::size_t>(n));
-    }
-  }
-  ::close(fd);
-  return status;
-}
-
-bool write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) return false;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-bool replace_file(const std::filesystem::path& path, std::string_view text) {
-  const std::filesystem::path tmp = temporary_path_for(path);
-  // A temporary file left by an interrupted save is stale: remove it and create ours afresh
-  // (O_EXCL, so we never write through whatever else might sit at that name).
-  ::unlink(tmp.c_str());
-  // The new file keeps the permissions of the one it replaces (a file the player made
-  // read-only stays read-only).
-  struct stat old_info {};
-  const bool keep_mode = ::stat(path.c_str(), &old_info) == 0 && S_ISREG(old_info.st_mode);
-  int fd = -1;
-  do {
-    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0644);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return false;
-
-  // The new text must be on disk before the rename makes it the file; otherwise a crash
-  // shortly after could leave an empty or partial file under the real name.
-  bool ok = (!keep_mode || ::fchmod(fd, old_info.st_mode & 07777) == 0) && write_all(fd, text) && ::fsync(fd) == 0;
-  // close() can report a late write error; on Linux the descriptor is gone either way.
-  if (::close(fd) != 0) ok = false;
-  if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
-  if (!ok) {
-    const int error = errno;  // what went wrong, for the caller; the clean-up must not change it
-    ::unlink(tmp.c_str());
-    errno = error;
-    return false;
-  }
-
-  // Make the rename itself durable. The new file is already in place, so a directory that
-  // cannot be synced (some file systems refuse) does not make the save fail.
-  std::filesystem::path dir = path.parent_path();
-  if (dir.empty()) dir = ".";
-  int dir_fd = -1;
-  do {
-    dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  } while (dir_fd < 0 && errno == EINTR);
-  if (dir_fd >= 0) {
-    ::fsync(dir_fd);
-    ::close(dir_fd);
-  }
-  return true;
-}
-
-#else  // !HOBRANE_POSIX_FILES
-
-ReadStatus read_file(const std::filesystem::path& path, std::string& out) {
-  std::error_code ec;
-  const std::filesystem::file_status status = std::filesystem::status(path, ec);
-  if (status.type() == std::filesystem::file_type::not_found) return ReadStatus::Missing;
-  if (ec || status.type() != std::filesystem::file_type::regular) return ReadStatus::Failed;
-  const std::uintmax_t size = std::filesystem::file_size(path, ec);
-  if (ec || size > ConfigFile::MAX_FILE_BYTES) return ReadStatus::Failed;
-
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return ReadStatus::Failed;
-  out.clear();
-  char buffer[16384];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-    const auto n = static_cast<std::size_t>(in.gcount());
-    if (out.size() + n > ConfigFile::MAX_FILE_BYTES) return ReadStatus::Failed;
-    out.append(buffer, n);
-  }
-  return in.bad() ? ReadStatus::Failed : ReadStatus::Ok;
-}
-
-// Without POSIX there is no portable fsync; the write-then-rename still keeps a failed write
-// from touching the old file.
-bool replace_file(const std::filesystem::path& path, std::string_view text) {
-  const std::filesystem::path tmp = temporary_path_for(path);
-  std::error_code ec;
-  // Remove a leftover first so that we never write through a link planted at that name.
-  std::filesystem::remove(tmp, ec);
-  bool ok = false;
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (out) {
-      out.write(text.data(), static_cast<std::streamsize>(text.size()));
-      out.flush();
-      ok = static_cast<bool>(out);
-    }
-  }
-  if (ok) {
-    std::filesystem::rename(tmp, path, ec);
-    ok = !ec;
-  }
-  if (!ok) std::filesystem::remove(tmp, ec);
-  return ok;
-}
-
-#endif  // HOBRANE_POSIX_FILES
 
 }  // namespace
 
@@ -366,34 +199,49 @@ std::string ConfigFile::to_text() const {
   return text;
 }
 
-ConfigFile::LoadResult ConfigFile::load(const std::filesystem::path& path) {
+ConfigFile::LoadResult ConfigFile::load(const std::filesystem::path& path, SafeFile::ReadResult* how) {
   std::string text;
-  switch (read_file(path, text)) {
-    case ReadStatus::Missing:
+  const SafeFile::ReadResult read = SafeFile::read(path, MAX_FILE_BYTES, text);
+  if (how != nullptr) *how = read;
+  switch (read.status) {
+    case SafeFile::ReadStatus::Missing:
       return LoadResult::Missing;
-    case ReadStatus::Failed:
+    case SafeFile::ReadStatus::Failed:
       return LoadResult::Damaged;
-    case ReadStatus::Ok:
+    case SafeFile::ReadStatus::Read:
       break;
   }
   return parse(text) ? LoadResult::Loaded : LoadResult::Damaged;
 }
 
-ConfigFile::LoadResult ConfigFile::load_salvaging(const std::filesystem::path& path) {
+ConfigFile::LoadResult ConfigFile::load_salvaging(const std::filesystem::path& path, SafeFile::ReadResult* how) {
   std::string text;
-  switch (read_file(path, text)) {
-    case ReadStatus::Missing:
+  const SafeFile::ReadResult read = SafeFile::read(path, MAX_FILE_BYTES, text);
+  if (how != nullptr) *how = read;
+  switch (read.status) {
+    case SafeFile::ReadStatus::Missing:
       return LoadResult::Missing;
-    case ReadStatus::Failed:
-      *this = ConfigFile();
+    case SafeFile::ReadStatus::Failed:
+      // Of a file too large to read whole, the complete lines of its first MAX_FILE_BYTES are
+      // what can still be read (the line cut off at the end could read as a wrong value:
+      // "plays=12" of "plays=1234").
+      if (read.too_large) {
+        const std::size_t last_newline = text.rfind('\n');
+        salvage(std::string_view(text).substr(0, last_newline == std::string::npos ? 0 : last_newline + 1));
+      } else {
+        *this = ConfigFile();
+      }
       return LoadResult::Damaged;
-    case ReadStatus::Ok:
+    case SafeFile::ReadStatus::Read:
       break;
   }
   return salvage(text) == 0 ? LoadResult::Loaded : LoadResult::Damaged;
 }
 
-bool ConfigFile::save(const std::filesystem::path& path) const {
-  if (path.empty()) return false;
-  return replace_file(path, to_text());
+bool ConfigFile::save(const std::filesystem::path& path, std::string* why) const {
+  SafeFile::WriteOptions options;
+  options.max_bytes = MAX_FILE_BYTES;
+  const SafeFile::WriteResult written = SafeFile::write(path, to_text(), options);
+  if (!written.ok && why != nullptr) *why = written.reason;
+  return written.ok;
 }

@@ -43,6 +43,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/safe_file.h"
+
 class ConfigFile {
  public:
   enum class LoadResult {
@@ -53,9 +55,9 @@ class ConfigFile {
               // MAX_FILE_BYTES, or is malformed; the store is unchanged
   };
 
-  // Files larger than this are not read (they are Damaged): the stores are tiny, and a huge
-  // file must not stall the game.
-  static constexpr std::uintmax_t MAX_FILE_BYTES = 16U * 1024U * 1024U;
+  // Files larger than this are not read whole (they are Damaged), and save() refuses to write
+  // one: the stores are tiny, and a huge file must not stall the game.
+  static constexpr std::size_t MAX_FILE_BYTES = 16U * 1024U * 1024U;
 
   bool has_section(std::string_view section) const;
   bool has_key(std::string_view section, std::string_view key) const;
@@ -93,19 +95,26 @@ class ConfigFile {
   // sections. An empty store gives empty text.
   std::string to_text() const;
 
-  // Reads and parses the file at `path` (a stale "<path>.tmp" beside it is never looked at).
-  LoadResult load(const std::filesystem::path& path);
+  // Reads and parses the file at `path` through SafeFile (a regular file only, never waiting
+  // on a FIFO, at most MAX_FILE_BYTES; a stale "<path>.tmp" beside it is never looked at).
+  // `how`, when given, receives what the read found (why it failed, whether the file is too
+  // large).
+  LoadResult load(const std::filesystem::path& path, SafeFile::ReadResult* how = nullptr);
   // As load, but a file that is read and found malformed leaves in the store what salvage()
-  // keeps of it (the answer is still Damaged); a file that cannot be read at all leaves the
-  // store empty.
-  LoadResult load_salvaging(const std::filesystem::path& path);
+  // keeps of it (the answer is still Damaged), and so does one larger than MAX_FILE_BYTES of
+  // the complete lines of its first MAX_FILE_BYTES; a file that cannot be read at all leaves
+  // the store empty.
+  LoadResult load_salvaging(const std::filesystem::path& path, SafeFile::ReadResult* how = nullptr);
 
-  // Writes the store to `path` so that a crash or a full disk at any moment leaves either the
-  // old file or the new one, never a mix: the text goes to "<path>.tmp" in the same directory
-  // (replacing any leftover one), is flushed to disk, and is then renamed over `path`. Returns
-  // false when any step fails; `path` is then untouched and the temporary file removed. The
-  // new file keeps the permissions of the one it replaces. Does not create the directory.
-  bool save(const std::filesystem::path& path) const;
+  // Writes the store to `path` through SafeFile::write: a crash or a full disk at any moment
+  // leaves either the old file or the new one, never a mix (the text goes to "<path>.tmp",
+  // created afresh, is synced and renamed over `path`). The new file keeps the permissions of
+  // the one it replaces, with the owner's read and write added; a read-only file, text larger
+  // than MAX_FILE_BYTES and a link to anything but a regular file are refused (a link to a
+  // regular file has that file replaced). Returns false when any step fails, with the reason
+  // in `why` when given; `path` is then untouched and the temporary file removed. Does not
+  // create the directory.
+  bool save(const std::filesystem::path& path, std::string* why = nullptr) const;
 
   // What the store can hold so that it reads back exactly.
   // Section names: non-empty, no '[', ']', CR, LF or NUL.

@@ -9,21 +9,34 @@
 //
 // All values are integers; a section's seed comes from its "seed" key, not from its name.
 // Sections and keys the game does not know (a "[settings]" section, a key a later version
-// adds) are kept on every rewrite. Each call loads and saves the whole file synchronously;
-// main thread only. A failed save does not stop the game: it goes on without the record, and
-// the first failure of a run is reported in one line (see set_reporter). A
-// recording holds an advisory lock on the data directory from its read to its write, so
-// several instances of the game recording at once lose none of each other's records.
+// adds) are kept on every rewrite. Every read and write goes through SafeFile (a regular file
+// only, at most ConfigFile::MAX_FILE_BYTES, replaced atomically); main thread only. A failed
+// save does not stop the game: it goes on without the record, and the first failure of a run
+// is reported in one line (see set_reporter), with the system's reason.
 //
-// A damaged file (one that exists but cannot be read, or holds lines that are not the
-// store's) loses none of the levels it still holds: it lists every well-formed section and key
-// it has (ConfigFile::salvage), and the next recording first keeps the damaged bytes under
-// the first free name of "levels.cfg.bad", "levels.cfg.bad.1", ... "levels.cfg.bad.99" (an
-// older one is never replaced, so a second damage does not destroy the first evidence) and
-// then writes what was salvaged with the new record. If no name is free or the bytes cannot be
-// kept, nothing is written. A file that cannot be read at all lists as empty.
+// Several instances of the game may record at once: a recording holds an advisory lock on the
+// data directory from its read to its write, so none loses another's record. It waits for the
+// lock LOCK_WAIT at most, never longer (another copy stopped in a debugger must not freeze this
+// one's frame): a record that cannot get it is kept in memory, merged with the others kept for
+// the same level as they mean (plays add up, the best score is the greatest, last_played the
+// latest), listed by load_all as if saved, and saved by the next recording or by
+// retry_pending(), which the game calls from its frame, and save_pending() at its exit. The
+// first record kept back in a run says so in one line.
+//
+// A damaged file (one that exists but cannot be read, holds lines that are not the store's, or
+// is larger than ConfigFile::MAX_FILE_BYTES) loses none of the levels it still holds: it lists
+// every well-formed section and key it has (ConfigFile::salvage; of a file too large, those of
+// its first MAX_FILE_BYTES), and the next recording first keeps the damaged bytes under the
+// first free name of "levels.cfg.bad", "levels.cfg.bad.1", ... "levels.cfg.bad.99" (an older
+// one is never replaced, so a second damage does not destroy the first evidence) and then
+// writes what was salvaged with the new record, saying in one line what it kept. If no name is
+// free or the bytes cannot be kept, nothing is written. A file that cannot be read at all
+// lists as empty. A read-only file (its owner may read it, not write it) is left as it is.
+// A symbolic link at "levels.cfg" keeps pointing at its file: the store behind it is the one
+// read, set aside and replaced (in the link target's own folder).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -48,6 +61,12 @@ class SavedLevels {
   // When set and non-empty, this environment variable names the data directory instead of
   // set_data_dir(), so tests and portable installs never touch the player's real file.
   static constexpr const char* DATA_DIR_ENV = "HOBRANE_DATA_DIR";
+  // How long a recording waits for another instance's save to finish (polling the lock).
+  static constexpr std::chrono::milliseconds LOCK_WAIT{200};
+  // How long the game waits at its exit to save what it kept back.
+  static constexpr std::chrono::milliseconds EXIT_LOCK_WAIT{1000};
+  // retry_pending tries at most this often.
+  static constexpr std::chrono::milliseconds RETRY_INTERVAL{2000};
 
   SavedLevels() = delete;
 
@@ -62,14 +81,17 @@ class SavedLevels {
   static void set_clock(std::function<std::int64_t()> unix_seconds);
 
   // Where the store's problems are told, one line each without its newline: the first save of
-  // the run that fails (with the path and the reason; later failures are not repeated), and
-  // every damaged file set aside (with the name it was kept under). An empty function, the
-  // default, writes them to standard error. Setting one starts the run's count afresh.
+  // the run that fails (with the path and the reason; later failures are not repeated), the
+  // first record of the run kept back because another instance held the lock, and every
+  // damaged file set aside (with the name it was kept under and what could still be read of
+  // it). An empty function, the default, writes them to standard error. Setting one starts the
+  // run's count afresh.
   static void set_reporter(std::function<void(std::string_view)> report);
 
   // Every "seed_..." section of the store in file order, then sorted by last_played_unix,
   // newest first (ties keep file order). Keys that are absent or not integers read as 0.
   // A missing or unreadable file gives an empty list, a damaged one what it still holds.
+  // Records kept back (see above) count as saved.
   static std::vector<Entry> load_all();
 
   // Counts one more play of the level and stamps it with the clock's time.
@@ -78,6 +100,13 @@ class SavedLevels {
   // only a strictly greater one.
   static void record_score(std::int64_t seed, std::int64_t score);
 
+  // For the game's frame: saves the records kept back, if any, when the lock is free. Never
+  // waits, and tries at most once every RETRY_INTERVAL; with nothing kept back it does nothing.
+  static void retry_pending();
+  // Saves the records kept back now, waiting up to `wait` for the lock. True when none is left
+  // (they were saved, or their save failed and was reported).
+  static bool save_pending(std::chrono::milliseconds wait);
+
   // The section name of a level: "seed_<seed>" in decimal, e.g. "seed_12345", "seed_-3".
   static std::string section_name(std::int64_t seed);
 
@@ -85,16 +114,4 @@ class SavedLevels {
   // damaged one, nothing when it cannot be read), with the level's section present and its
   // "seed" key set.
   static ConfigFile _open(std::int64_t seed);
-
- private:
-  // As above; also tells whether the file on disk is damaged and must be moved aside first.
-  static ConfigFile _open(std::int64_t seed, bool& file_damaged);
-  static void _save(const ConfigFile& store, bool file_damaged);
-  // Keeps the damaged file's bytes under the first free ".bad" name, as a second name of the
-  // file (linked) or by moving it there; false when no name is free or they cannot be kept.
-  static bool _set_aside(const std::filesystem::path& file, std::filesystem::path& kept_as, bool& linked);
-  static std::int64_t _now();
-  static void _report(const std::string& line);
-  // The first failed save of the run is reported, no later one.
-  static void _save_failed(const std::filesystem::path& file, const std::string& reason);
 };

@@ -227,7 +227,10 @@ void Main::set_audio(audio::Mixer* mixer) {
 
 void Main::_toggle_mute() {
   _muted = !_muted;
-  SoundSettings::save_muted(_muted);
+  if (std::string why; !SoundSettings::save_muted(_muted, SoundSettings::file_path(), &why)) {
+    _report("hobrane: could not save the sound setting to " + SoundSettings::file_path().string() + ": " + why +
+            "; it lasts for this run only");
+  }
   if (sound != nullptr) sound->set_muted(_muted);
 }
 
@@ -559,6 +562,8 @@ Task Main::_take_screenshot_later(std::string path, double delay) {
 void Main::update(double dt) {
   // The builder of the level replaced last frame: its scene objects are gone now.
   _previous_world.reset();
+  // Records kept back while another HOBRANE was saving (never waits; every two seconds at most).
+  SavedLevels::retry_pending();
   if (traffic == nullptr) return;
   // The level's fixed steps for this frame's scaled time: the director decides in each step,
   // before the traffic moves. Paused, or held by the briefing, nothing advances.
@@ -762,6 +767,11 @@ void Main::_quit(int code) {
   if (_quit_requested) return;
   _quit_requested = true;
   _exit_code = code;
+  // Records kept back while another HOBRANE was saving get a last, slightly longer wait.
+  if (!SavedLevels::save_pending(SavedLevels::EXIT_LOCK_WAIT)) {
+    _report("hobrane: the levels played in this run were not saved to " + SavedLevels::file_path().string() +
+            ": another HOBRANE kept it locked");
+  }
 }
 
 void Main::_print(const std::string& line) {

@@ -1,44 +1,48 @@
 #include "game/sound_settings.h"
 
-#include <fstream>
-#include <string>
 #include <system_error>
 
+#include "core/safe_file.h"
 #include "core/saved_levels.h"
 
 namespace SoundSettings {
 
 std::filesystem::path file_path() { return SavedLevels::file_path().parent_path() / FILE_NAME; }
 
-bool load_muted(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::string line;
+bool parse(std::string_view text) {
   bool muted = false;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  while (!text.empty()) {
+    const std::size_t newline = text.find('\n');
+    std::string_view line = text.substr(0, newline);
+    text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line == "muted=true") muted = true;
     if (line == "muted=false") muted = false;
   }
   return muted;
 }
 
-bool save_muted(bool muted, const std::filesystem::path& path) {
+std::string to_text(bool muted) { return muted ? "muted=true\n" : "muted=false\n"; }
+
+bool load_muted(const std::filesystem::path& path) {
+  std::string text;
+  return SafeFile::read(path, MAX_FILE_BYTES, text).status == SafeFile::ReadStatus::Read && parse(text);
+}
+
+bool save_muted(bool muted, const std::filesystem::path& path, std::string* why) {
   std::error_code ec;
-  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
-  std::filesystem::path temp = path;
-  temp += ".tmp";
-  {
-    std::ofstream out(temp, std::ios::trunc);
-    if (!out) return false;
-    out << (muted ? "muted=true\n" : "muted=false\n");
-    if (!out.flush()) return false;
+  if (path.has_parent_path()) {
+    std::filesystem::create_directories(path.parent_path(), ec);
+    if (ec) {
+      if (why != nullptr) *why = ec.message();
+      return false;
+    }
   }
-  std::filesystem::rename(temp, path, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
-    return false;
-  }
-  return true;
+  SafeFile::WriteOptions options;
+  options.max_bytes = MAX_FILE_BYTES;
+  const SafeFile::WriteResult written = SafeFile::write(path, to_text(muted), options);
+  if (!written.ok && why != nullptr) *why = written.reason;
+  return written.ok;
 }
 
 }  // namespace SoundSettings

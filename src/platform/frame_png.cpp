@@ -1,13 +1,11 @@
 #include "platform/frame_png.h"
 
-#include <cerrno>
 #include <cstddef>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <system_error>
+#include <string_view>
 
 #include <stb/stb_image_write.h>
+
+#include "core/safe_file.h"
 
 namespace FramePng {
 
@@ -56,21 +54,15 @@ bool write_bottom_up_rgba(const std::string& path, int width, int height, const 
   if (stbi_write_png_to_func(append_bytes, &png, width, height, 3, rgb.data(), width * 3) == 0 || png.empty()) {
     return fail(why, "the PNG could not be encoded");
   }
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return fail(why, std::strerror(errno));
-  errno = 0;
-  bool ok = std::fwrite(png.data(), 1, png.size(), file) == png.size() && std::fflush(file) == 0;
-  int error = errno;
-  if (std::fclose(file) != 0 && ok) {
-    ok = false;
-    error = errno;
-  }
-  if (ok) return true;
-  // A cut-off picture is worse than none: it would pass for the frame. Only a plain file is
-  // removed; a device such as /dev/full stays.
-  std::error_code ec;
-  if (std::filesystem::is_regular_file(path, ec)) std::filesystem::remove(path, ec);
-  return fail(why, error != 0 ? std::strerror(error) : "write error");
+  // The picture replaces an earlier one at the path only once it is complete: a failed write
+  // (a full disk) leaves the earlier picture, and a cut-off picture, which could pass for the
+  // frame, never stays behind. A device such as /dev/stdout or /dev/full is written straight
+  // to (and stays).
+  SafeFile::WriteOptions options;
+  options.to_device = true;
+  const SafeFile::WriteResult written =
+      SafeFile::write(path, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()), options);
+  return written.ok || fail(why, written.reason);
 }
 
 }  // namespace FramePng

@@ -357,11 +357,12 @@ TEST_F(ConfigFileOnDisk, SaveWritesTheTextAndLoadReadsItBack) {
 }
 
 // The file written in place of another keeps its permissions: a store the player made
-// read-only (or private) does not come back as an ordinary 0644 file after a save.
-TEST_F(ConfigFileOnDisk, SaveKeepsTheFilesMode) {
+// private does not come back as an ordinary 0644 file after a save, and one the player made
+// read-only is not replaced at all.
+TEST_F(ConfigFileOnDisk, SaveKeepsTheFilesModeAndLeavesAReadOnlyFile) {
   ConfigFile store;
   ASSERT_TRUE(store.set_value("s", "k", "1"));
-  for (const fs::perms mode : {fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
+  for (const fs::perms mode : {fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,
                                fs::perms::owner_read | fs::perms::owner_write}) {
     ASSERT_TRUE(store.save(file()));
     fs::permissions(file(), mode);
@@ -369,8 +370,18 @@ TEST_F(ConfigFileOnDisk, SaveKeepsTheFilesMode) {
     ASSERT_TRUE(store.save(file()));
     EXPECT_EQ(fs::status(file()).permissions(), mode);
     EXPECT_EQ(read_bytes(file()), "[s]\nk=2\n");
-    fs::permissions(file(), fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_TRUE(store.set_value("s", "k", "1"));
   }
+  ASSERT_TRUE(store.save(file()));
+  const fs::perms read_only = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  fs::permissions(file(), read_only);
+  const std::string before = read_bytes(file());
+  std::string why;
+  ASSERT_TRUE(store.set_value("s", "k", "3"));
+  EXPECT_FALSE(store.save(file(), &why));
+  EXPECT_EQ(why, "it is read-only");
+  EXPECT_EQ(fs::status(file()).permissions(), read_only);
+  EXPECT_EQ(read_bytes(file()), before);
   // A new file is an ordinary one (0644 less the umask).
   fs::remove(file());
   ASSERT_TRUE(store.save(file()));
@@ -410,6 +421,45 @@ TEST_F(ConfigFileOnDisk, LoadTellsMissingFromDamaged) {
   write_bytes(file(), "");
   EXPECT_EQ(store.load(file()), ConfigFile::LoadResult::Loaded);
   EXPECT_TRUE(store.sections().empty());
+}
+
+// Of a file too large to read whole, what can still be read is the complete lines of its first
+// MAX_FILE_BYTES: the line cut off there could read as a wrong value.
+TEST_F(ConfigFileOnDisk, OversizedFileSalvagesTheCompleteLinesOfItsFirstBytes) {
+  const std::string head = "[a]\nk=1\n[b]\nv=";
+  write_bytes(file(), head + std::string(ConfigFile::MAX_FILE_BYTES, '7') + "\n[c]\nk=3\n");
+  ConfigFile store;
+  ASSERT_TRUE(store.set_value("stale", "k", "v"));
+  EXPECT_EQ(store.load(file()), ConfigFile::LoadResult::Damaged);
+  EXPECT_EQ(store.sections(), std::vector<std::string>{"stale"});  // strict: unchanged
+
+  SafeFile::ReadResult how;
+  EXPECT_EQ(store.load_salvaging(file(), &how), ConfigFile::LoadResult::Damaged);
+  EXPECT_TRUE(how.too_large);
+  EXPECT_EQ(store.to_text(), "[a]\nk=1\n\n[b]\n");
+}
+
+// The game never writes a file it would then call damaged.
+TEST_F(ConfigFileOnDisk, SaveRefusesAStoreLargerThanItReadsBack) {
+  ConfigFile small;
+  ASSERT_TRUE(small.set_value("s", "k", "v"));
+  ASSERT_TRUE(small.save(file()));
+  ConfigFile big;
+  const std::size_t room = ConfigFile::MAX_FILE_BYTES - std::string("[s]\nk=\n").size();
+  ASSERT_TRUE(big.set_value("s", "k", std::string(room, 'x')));
+  ASSERT_TRUE(big.save(file()));  // exactly the most that reads back
+  EXPECT_EQ(fs::file_size(file()), ConfigFile::MAX_FILE_BYTES);
+  ConfigFile read;
+  EXPECT_EQ(read.load(file()), ConfigFile::LoadResult::Loaded);
+
+  ASSERT_TRUE(small.save(file()));
+  ASSERT_TRUE(big.set_value("s", "k", std::string(room + 1, 'x')));
+  std::string why;
+  EXPECT_FALSE(big.save(file(), &why));
+  EXPECT_EQ(why, "it would be " + std::to_string(ConfigFile::MAX_FILE_BYTES + 1) + " bytes, more than the " +
+                     std::to_string(ConfigFile::MAX_FILE_BYTES) + " bytes the game reads back");
+  EXPECT_EQ(read_bytes(file()), small.to_text());
+  EXPECT_EQ(directory_listing(dir.path()), std::vector<std::string>{"store.cfg"});
 }
 
 TEST_F(ConfigFileOnDisk, LeftoverTemporaryFileIsIgnoredByLoadAndReplacedBySave) {

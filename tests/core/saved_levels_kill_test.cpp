@@ -142,6 +142,10 @@ TEST(SavedLevelsConcurrent, SeveralProcessesSavingAtOnceLoseNoPlay) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       for (int i = 0; i < PLAYS; ++i) SavedLevels::record_play(p + (i % 2) * PROCESSES);
+      // A record kept back while another writer held the lock longer than a recording waits
+      // is saved before the end, as the game does at its exit (here until it is).
+      while (!SavedLevels::save_pending(SavedLevels::EXIT_LOCK_WAIT)) {
+      }
       ::_exit(0);
     }
     children.push_back(child);

@@ -1,22 +1,32 @@
 #include "core/saved_levels.h"
 
+#include "support/child_process.h"
 #include "support/temp_files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -81,6 +91,7 @@ class SavedLevelsTest : public ::testing::Test {
     SavedLevels::set_reporter([this](std::string_view line) { reports.emplace_back(line); });
   }
   void TearDown() override {
+    EXPECT_TRUE(SavedLevels::save_pending(std::chrono::milliseconds(0))) << "records left kept back";
     SavedLevels::set_reporter({});
     SavedLevels::set_clock({});
     SavedLevels::set_data_dir({});
@@ -91,6 +102,16 @@ class SavedLevelsTest : public ::testing::Test {
   fs::path file() const { return dir / "levels.cfg"; }
   fs::path bad_file() const { return dir / "levels.cfg.bad"; }
   fs::path tmp_file() const { return dir / "levels.cfg.tmp"; }
+  // The line of a save that failed, for the reason given.
+  std::string failed_line(const fs::path& store, const std::string& reason) const {
+    return "hobrane: could not save the played levels to " + store.string() + ": " + reason +
+           "; the game goes on without saving them";
+  }
+  // Starts the run's reports afresh.
+  void new_run() {
+    reports.clear();
+    SavedLevels::set_reporter([this](std::string_view line) { reports.emplace_back(line); });
+  }
 
   EnvGuard env_guard{SavedLevels::DATA_DIR_ENV};
   fs::path dir;
@@ -238,11 +259,12 @@ TEST_F(SavedLevelsTest, DamagedFileIsKeptAsideBeforeTheNextWrite) {
   SavedLevels::record_play(44);
   EXPECT_EQ(directory_listing(dir),
             (std::vector<std::string>{"levels.cfg", "levels.cfg.bad", "levels.cfg.bad.1"}));
-  // One line for each damaged file set aside, naming where it went.
+  // One line for each damaged file set aside, naming where it went and whether anything of it
+  // could be read.
   const std::string said = "hobrane: " + file().string() + " was damaged; it is kept as ";
-  const std::string rest = " and the levels that could still be read are saved again";
-  EXPECT_EQ(reports, (std::vector<std::string>{said + bad_file().string() + rest,
-                                               said + bad_file().string() + ".1" + rest}));
+  EXPECT_EQ(reports, (std::vector<std::string>{
+                         said + bad_file().string() + " and no level could be read from it",
+                         said + bad_file().string() + ".1" + " and the levels that could still be read are saved again"}));
 }
 
 // Damage in the middle of a file costs only the lines it hit: every other level is listed,
@@ -483,6 +505,335 @@ TEST_F(SavedLevelsTest, EmptyClockRestoresTheRealClock) {
   EXPECT_LE(entries[0].last_played_unix, after);
   EXPECT_GT(entries[0].last_played_unix, 1'600'000'000);  // seconds, not ms or ns or zero
   EXPECT_LT(entries[0].last_played_unix, 100'000'000'000);
+}
+
+// --- files the player (or something else) left in an unusual state ------------------------
+
+// An unreadable file is set aside once: the file written in its place can be read (it used to
+// inherit the mode 000, so every save set aside one more copy and lost the plays).
+TEST_F(SavedLevelsTest, UnreadableFileIsSetAsideOnceAndItsReplacementCanBeRead) {
+  ASSERT_TRUE(test_support::where_modes_bind(dir, [&] {
+    write_bytes(file(), "[seed_1]\nseed=1\nplays=5\n");
+    fs::permissions(file(), fs::perms::none);
+    EXPECT_TRUE(SavedLevels::load_all().empty());
+
+    for (int i = 0; i < 3; ++i) SavedLevels::record_play(2);
+    SavedLevels::record_score(2, 40);
+
+    EXPECT_EQ(directory_listing(dir), (std::vector<std::string>{"levels.cfg", "levels.cfg.bad"}));
+    EXPECT_EQ(fs::status(bad_file()).permissions(), fs::perms::none);  // kept as it was found
+    EXPECT_EQ(fs::file_size(bad_file()), 24U);
+    EXPECT_EQ(load_store(file()).get_value("seed_2", "plays"), "3");
+    EXPECT_EQ(rows(SavedLevels::load_all()), (std::vector<Row>{{2, 40, 3, now}}));
+    EXPECT_EQ(reports, (std::vector<std::string>{"hobrane: " + file().string() +
+                                                 " could not be read (Permission denied); it is kept as " +
+                                                 bad_file().string() + " and no level could be read from it"}));
+  }));
+}
+
+// A file its owner may read but not write is the player's: it stays as it is, damaged or
+// not, and the game says once that it cannot save.
+TEST_F(SavedLevelsTest, ReadOnlyFileIsLeftAsItIs) {
+  ASSERT_TRUE(test_support::where_modes_bind(dir, [&] {
+    const fs::perms read_only = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    for (const std::string text : {"[seed_1]\nseed=1\nplays=5\n", "not a store\n"}) {
+      SCOPED_TRACE(text);
+      new_run();
+      if (fs::exists(file())) fs::permissions(file(), fs::perms::owner_write, fs::perm_options::add);
+      write_bytes(file(), text);
+      fs::permissions(file(), read_only);
+
+      SavedLevels::record_play(1);
+      SavedLevels::record_play(2);
+      SavedLevels::record_score(1, 9);
+
+      EXPECT_EQ(read_bytes(file()), text);
+      EXPECT_EQ(fs::status(file()).permissions(), read_only);
+      EXPECT_EQ(directory_listing(dir), std::vector<std::string>{"levels.cfg"});
+      EXPECT_EQ(reports, std::vector<std::string>{failed_line(file(), "the file is read-only")});
+    }
+  }));
+}
+
+// A folder the game may not write: the system's reason, whatever the file there (it used to
+// say "no free name was left" for a damaged one, though every name was free).
+TEST_F(SavedLevelsTest, ReadOnlyFolderSaysTheSystemsReason) {
+  ASSERT_TRUE(test_support::where_modes_bind(dir, [&] {
+    const fs::path folder = dir / "folder";
+    const fs::path store = folder / "levels.cfg";
+    const std::string denied = std::strerror(EACCES);
+    struct Case {
+      const char* what;
+      std::optional<std::string> text;
+      std::string reason;
+    };
+    const Case cases[] = {
+        {"no file yet", std::nullopt, denied},
+        {"a good file", "[seed_1]\nseed=1\n", denied},
+        {"a damaged file", "not a store\n",
+         "it is damaged and could not be kept as " + (folder / "levels.cfg.bad").string() + ": " + denied},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      new_run();
+      fs::create_directory(folder);
+      if (c.text) write_bytes(store, *c.text);
+      fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+      SavedLevels::set_data_dir(folder);
+
+      SavedLevels::record_play(7);
+      SavedLevels::record_score(7, 3);
+
+      EXPECT_EQ(reports, std::vector<std::string>{failed_line(store, c.reason)});
+      EXPECT_EQ(directory_listing(folder), c.text ? std::vector<std::string>{"levels.cfg"} : std::vector<std::string>{});
+      if (c.text) {
+        EXPECT_EQ(read_bytes(store), *c.text);
+      }
+      fs::permissions(folder, fs::perms::owner_all);
+      fs::remove_all(folder);
+    }
+  }));
+}
+
+// A file too large to read whole keeps the levels in its first MAX_FILE_BYTES (it used to lose
+// them all), is set aside once, and the line says what was kept.
+TEST_F(SavedLevelsTest, OversizedFileKeepsTheLevelsInItsFirstBytes) {
+  // Two hundred levels, then a runaway line in the last one that runs past the cap, and more
+  // levels after it, beyond what is read.
+  std::string text;
+  std::vector<Row> listed;
+  for (std::int64_t seed = 1; seed <= 200; ++seed) {
+    text += "[seed_" + std::to_string(seed) + "]\nseed=" + std::to_string(seed) + "\nplays=2\nnote=" +
+            std::string(1000, 'n') + "\n";
+    listed.emplace_back(seed, 0, 2, 0);
+  }
+  text += "runaway=" + std::string(ConfigFile::MAX_FILE_BYTES, 'r') + "\n[seed_201]\nseed=201\nplays=1\n";
+  write_bytes(file(), text);
+  EXPECT_EQ(rows(SavedLevels::load_all()), listed);
+
+  SavedLevels::record_play(999999);
+  SavedLevels::record_play(999999);
+
+  EXPECT_EQ(directory_listing(dir), (std::vector<std::string>{"levels.cfg", "levels.cfg.bad"}));
+  EXPECT_TRUE(read_bytes(bad_file()) == text) << "the oversized file is not kept as it was";
+  std::vector<Row> after = {{999999, 0, 2, now}};
+  after.insert(after.end(), listed.begin(), listed.end());
+  EXPECT_EQ(rows(SavedLevels::load_all()), after);
+  const ConfigFile store = load_store(file());
+  EXPECT_EQ(store.keys("seed_200"), (std::vector<std::string>{"seed", "plays", "note"}));
+  const std::string cap = std::to_string(ConfigFile::MAX_FILE_BYTES);
+  EXPECT_EQ(reports, std::vector<std::string>{"hobrane: " + file().string() + " is larger than the " + cap +
+                                              " bytes the game reads; it is kept as " + bad_file().string() +
+                                              " and the levels in its first " + cap + " bytes are saved again"});
+}
+
+TEST_F(SavedLevelsTest, OversizedFileWithNothingReadableSaysSo) {
+  write_bytes(file(), "x");
+  fs::resize_file(file(), ConfigFile::MAX_FILE_BYTES + 1);  // NUL bytes, no line end
+  SavedLevels::record_play(5);
+  EXPECT_EQ(fs::file_size(bad_file()), ConfigFile::MAX_FILE_BYTES + 1);
+  EXPECT_EQ(rows(SavedLevels::load_all()), (std::vector<Row>{{5, 0, 1, now}}));
+  const std::string cap = std::to_string(ConfigFile::MAX_FILE_BYTES);
+  EXPECT_EQ(reports, std::vector<std::string>{"hobrane: " + file().string() + " is larger than the " + cap +
+                                              " bytes the game reads; it is kept as " + bad_file().string() +
+                                              " and no level could be read from its first " + cap + " bytes"});
+}
+
+// The game never writes a file bigger than it reads back: a record that would take the store
+// past the cap is refused, saying so, and the file stays good (it used to be written, then
+// called damaged by the next recording and set aside).
+TEST_F(SavedLevelsTest, RecordThatWouldOutgrowTheCapIsNotWritten) {
+  const std::string head = "[pad]\nv=";
+  const std::string tail = "\n\n[seed_5]\nseed=5\n";
+  const std::size_t size = 16'777'187;  // 29 bytes short of the cap
+  const std::string text = head + std::string(size - head.size() - tail.size(), 'x') + tail;
+  write_bytes(file(), text);
+  const std::string added = "\n[seed_12345]\nseed=12345\nplays=1\nlast_played=" + std::to_string(now) + "\n";
+
+  SavedLevels::record_play(12345);
+
+  EXPECT_TRUE(read_bytes(file()) == text) << "the store was changed";
+  EXPECT_EQ(reports, std::vector<std::string>{failed_line(
+                         file(), "it would be " + std::to_string(size + added.size()) + " bytes, more than the " +
+                                     std::to_string(ConfigFile::MAX_FILE_BYTES) + " bytes the game reads back")});
+  // A record that still fits is saved; the store is never taken for damaged.
+  SavedLevels::record_score(5, 7);
+  EXPECT_EQ(load_store(file()).get_value("seed_5", "best_score"), "7");
+  EXPECT_EQ(directory_listing(dir), std::vector<std::string>{"levels.cfg"});
+  EXPECT_EQ(reports.size(), 1U);
+}
+
+// A store linked into another folder (a synced one) stays linked: the records land in the file
+// the link points to (the first save used to put a plain file in the link's place).
+TEST_F(SavedLevelsTest, LinkedStoreKeepsPointingAtItsFile) {
+  const fs::path synced = dir / "synced";
+  const fs::path real = synced / "my_levels.cfg";
+  fs::create_directory(synced);
+  write_bytes(real, "[seed_1]\nseed=1\nplays=2\n");
+  fs::create_symlink(real, file());
+
+  SavedLevels::record_play(1);
+  SavedLevels::record_score(1, 30);
+
+  EXPECT_TRUE(fs::is_symlink(file()));
+  EXPECT_EQ(fs::read_symlink(file()), real);
+  EXPECT_EQ(rows(SavedLevels::load_all()), (std::vector<Row>{{1, 30, 3, now}}));
+  EXPECT_EQ(load_store(real).get_value("seed_1", "plays"), "3");
+  EXPECT_EQ(directory_listing(dir), (std::vector<std::string>{"levels.cfg", "synced"}));
+  EXPECT_EQ(directory_listing(synced), std::vector<std::string>{"my_levels.cfg"});
+
+  // A damaged file behind the link is kept beside it.
+  write_bytes(real, "not a store\n");
+  SavedLevels::record_play(2);
+  EXPECT_TRUE(fs::is_symlink(file()));
+  EXPECT_EQ(read_bytes(synced / "my_levels.cfg.bad"), "not a store\n");
+  EXPECT_EQ(rows(SavedLevels::load_all()), (std::vector<Row>{{2, 0, 1, now}}));
+  EXPECT_EQ(reports, std::vector<std::string>{"hobrane: " + file().string() + " was damaged; it is kept as " +
+                                              (synced / "my_levels.cfg.bad").string() +
+                                              " and no level could be read from it"});
+}
+
+TEST_F(SavedLevelsTest, LinkToAnythingButAFileIsNeverWrittenThrough) {
+  const fs::path fifo = dir / "fifo";
+  const fs::path folder = dir / "folder";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_directory(folder);
+  struct Case {
+    fs::path to;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {fifo, "it is a link to " + fifo.string() + ", which is not a regular file"},
+      {folder, "it is a link to " + folder.string() + ", which is not a regular file"},
+      {dir / "nowhere", "it is a link to " + (dir / "nowhere").string() + ", which does not exist"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.to);
+    new_run();
+    fs::create_symlink(c.to, file());
+    SavedLevels::record_play(1);
+    EXPECT_TRUE(SavedLevels::load_all().empty());
+    EXPECT_EQ(fs::read_symlink(file()), c.to);
+    EXPECT_EQ(reports, std::vector<std::string>{failed_line(file(), c.reason)});
+    fs::remove(file());
+    EXPECT_EQ(directory_listing(dir), (std::vector<std::string>{"fifo", "folder"}));
+  }
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_TRUE(fs::is_empty(folder));
+}
+
+// --- another instance holding the lock -------------------------------------------------------
+
+// Another instance of the game in the middle of a save, stopped there (as in a debugger): a
+// forked child takes the data directory's lock, saves what `while_held` writes, and stops.
+class LockHolder {
+ public:
+  explicit LockHolder(const fs::path& dir, const std::function<void()>& while_held = {}) {
+    int ready[2];
+    if (::pipe(ready) != 0) return;
+    _pid = ::fork();
+    if (_pid == 0) {
+      ::close(ready[0]);
+      const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
+      if (while_held) while_held();
+      const char held = 1;
+      if (::write(ready[1], &held, 1) != 1) ::_exit(1);
+      ::raise(SIGSTOP);
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    char held = 0;
+    _held = _pid > 0 && ::read(ready[0], &held, 1) == 1 && held == 1;
+    ::close(ready[0]);
+  }
+  ~LockHolder() { release(); }
+  LockHolder(const LockHolder&) = delete;
+  LockHolder& operator=(const LockHolder&) = delete;
+
+  bool held() const { return _held; }
+  // The other instance ends (killed, which releases its lock).
+  void release() {
+    if (_pid <= 0) return;
+    ::kill(_pid, SIGKILL);
+    ::waitpid(_pid, nullptr, 0);
+    _pid = -1;
+  }
+
+ private:
+  pid_t _pid = -1;
+  bool _held = false;
+};
+
+using Clock = std::chrono::steady_clock;
+
+// A recording waits a bounded time for the lock (it used to wait for ever: a stopped instance
+// froze the game), keeps its record, lists it as saved, and saves it once the lock is free,
+// merged with what the other instance saved meanwhile as the records mean.
+TEST_F(SavedLevelsTest, RecordsWaitABoundedTimeForTheLockAndLandAfterIt) {
+  write_bytes(file(), "[seed_5]\nseed=5\nplays=3\nlast_played=100\nbest_score=50\n");
+  const std::string others = "[seed_5]\nseed=5\nplays=10\nlast_played=500\nbest_score=70\n";
+  LockHolder other(dir, [&] { write_bytes(file(), others); });
+  ASSERT_TRUE(other.held());
+
+  now = 300;
+  const Clock::time_point start = Clock::now();
+  SavedLevels::record_play(5);
+  SavedLevels::record_score(5, 60);
+  SavedLevels::record_play(5);
+  SavedLevels::record_score(5, 90);
+  SavedLevels::record_play(6);
+  // Five recordings, each waiting LOCK_WAIT at most (with a margin for a loaded machine).
+  EXPECT_LT(Clock::now() - start, 5 * SavedLevels::LOCK_WAIT + std::chrono::seconds(1));
+  EXPECT_TRUE(read_bytes(file()) == others) << "written while another instance held the lock";
+  // Plays add up, the latest stamp and the best score win.
+  const std::vector<Row> merged = {{5, 90, 12, 500}, {6, 0, 1, 300}};
+  EXPECT_EQ(rows(SavedLevels::load_all()), merged);
+
+  // The frame's retry and a try without waiting both come back at once.
+  const Clock::time_point retried = Clock::now();
+  SavedLevels::retry_pending();
+  EXPECT_FALSE(SavedLevels::save_pending(std::chrono::milliseconds(0)));
+  EXPECT_LT(Clock::now() - retried, SavedLevels::LOCK_WAIT);
+  EXPECT_EQ(reports, std::vector<std::string>{"hobrane: another HOBRANE is saving the played levels to " +
+                                              file().string() +
+                                              " (it holds the folder's lock); this game keeps its records and "
+                                              "saves them when it is done"});
+
+  other.release();
+  EXPECT_TRUE(SavedLevels::save_pending(std::chrono::milliseconds(0)));
+  EXPECT_EQ(read_bytes(file()),
+            "[seed_5]\nseed=5\nplays=12\nlast_played=500\nbest_score=90\n\n[seed_6]\nseed=6\nplays=1\nlast_played=300\n");
+  EXPECT_EQ(rows(SavedLevels::load_all()), merged);
+  EXPECT_EQ(directory_listing(dir), std::vector<std::string>{"levels.cfg"});
+  EXPECT_EQ(reports.size(), 1U);
+}
+
+TEST_F(SavedLevelsTest, TheNextRecordingSavesWhatWasKeptBack) {
+  {
+    LockHolder other(dir);
+    ASSERT_TRUE(other.held());
+    SavedLevels::record_play(1);
+    EXPECT_FALSE(fs::exists(file()));
+  }
+  now += 10;
+  SavedLevels::record_play(2);
+  EXPECT_EQ(rows(SavedLevels::load_all()), (std::vector<Row>{{2, 0, 1, now}, {1, 0, 1, now - 10}}));
+  EXPECT_EQ(load_store(file()).sections(), (std::vector<std::string>{"seed_1", "seed_2"}));
+}
+
+// From the game's frame: at most one try every RETRY_INTERVAL, so a held lock costs a frame
+// nothing.
+TEST_F(SavedLevelsTest, TheFramesRetrySavesWhatWasKeptBackEveryFewSeconds) {
+  LockHolder other(dir);
+  ASSERT_TRUE(other.held());
+  SavedLevels::record_play(1);
+  other.release();
+  SavedLevels::retry_pending();  // just after the recording's own try
+  EXPECT_FALSE(fs::exists(file()));
+  std::this_thread::sleep_for(SavedLevels::RETRY_INTERVAL);
+  SavedLevels::retry_pending();
+  EXPECT_EQ(load_store(file()).get_value("seed_1", "plays"), "1");
 }
 
 }  // namespace

@@ -3,6 +3,10 @@
 // is shown, the printed line, quitting (or not, with keep-open), a save that fails, and the
 // loop's own duties (close requests, frame times, the view size, undrawable frames).
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,7 +18,9 @@
 #include "game/frame_loop.h"
 #include "game/game_shell.h"
 #include "game/options.h"
+#include "platform/frame_png.h"
 #include "scene/scene_tree.h"
+#include "support/child_process.h"
 #include "support/temp_files.h"
 #include "traffic/traffic_manager.h"
 
@@ -182,6 +188,26 @@ TEST(Screenshot, WithoutAWindowNothingCanBeSaved) {
   EXPECT_EQ(shell->exit_code(), Main::SCREENSHOT_FAILED);
   EXPECT_EQ(errors.size(), 1U);
   ASSERT_EQ(lines.size(), 1U);  // the level line only
+}
+
+// A screenshot that fails part-way over an earlier picture (a full disk) leaves the earlier
+// picture (it used to be deleted); one that succeeds replaces it.
+TEST(Screenshot, AFailedSaveKeepsTheEarlierPicture) {
+  test_support::TempDir dir{"hobrane_shot"};
+  const std::filesystem::path shot = dir.path() / "shot.png";
+  const std::vector<std::uint8_t> rgba(64U * 64U * 4U, 200);
+  test_support::write_bytes(shot, "the earlier picture");
+  ASSERT_TRUE(test_support::with_file_size_limit(40, [&] {
+    std::string why;
+    EXPECT_FALSE(FramePng::write_bottom_up_rgba(shot.string(), 64, 64, rgba, &why));
+    EXPECT_EQ(why, std::strerror(EFBIG));
+  }));
+  EXPECT_EQ(test_support::read_bytes(shot), "the earlier picture");
+  EXPECT_EQ(test_support::directory_listing(dir.path()), std::vector<std::string>{"shot.png"});
+
+  ASSERT_TRUE(FramePng::write_bottom_up_rgba(shot.string(), 64, 64, rgba));
+  EXPECT_EQ(test_support::read_bytes(shot).substr(0, 4), "\x89PNG");
+  EXPECT_EQ(test_support::directory_listing(dir.path()), std::vector<std::string>{"shot.png"});
 }
 
 // --- the frame loop ------------------------------------------------------------------------
