@@ -58,21 +58,21 @@ Module.preRun.push(function () {
     });
   }
   function storedNames() {
-    var store = storage();
+    var area = storage();
     var names = [];
-    if (!store) return names;
-    for (var i = 0; i < store.length; ++i) {
-      var key = store.key(i);
+    if (!area) return names;
+    for (var i = 0; i < area.length; ++i) {
+      var key = area.key(i);
       if (key && key.indexOf(PREFIX) === 0 && plainName(key.slice(PREFIX.length))) names.push(key.slice(PREFIX.length));
     }
     return names;
   }
   // The localStorage copy of a file: {stamp, data}, or null.
   function stored(name) {
-    var store = storage();
-    if (!store) return null;
+    var area = storage();
+    if (!area) return null;
     try {
-      var copy = JSON.parse(store.getItem(PREFIX + name));
+      var copy = JSON.parse(area.getItem(PREFIX + name));
       return copy && typeof copy.stamp === 'number' && typeof copy.data === 'string' ? copy : null;
     } catch (e) {
       return null;
@@ -141,21 +141,24 @@ Module.preRun.push(function () {
   FS.mkdir(dir);
   FS.mount(IDBFS, {}, dir);
   addRunDependency('hobrane-data');
+  function unreadable(why) {
+    state = 'unreadable';
+    say('hobrane: the saved levels could not be read (' + why + '); this visit\'s scores are not kept: reload to try again');
+    if (Module.hobraneNotice) {
+      Module.hobraneNotice('Your saved levels could not be read, so the scores of this visit will not be kept. ' +
+                           'Reload the page to try again.');
+    }
+  }
   FS.syncfs(true, function (err) {
     if (err) {
-      state = 'unreadable';
-      say('hobrane: the saved levels could not be read (' + err + '); this visit\'s scores are not kept: reload to try again');
-      if (Module.hobraneNotice) {
-        Module.hobraneNotice('Your saved levels could not be read, so the scores of this visit will not be kept. ' +
-                             'Reload the page to try again.');
-      }
+      unreadable(err);
     } else {
       try {
         reconcile();
+        state = 'ready';
       } catch (e) {
-        say('hobrane: the saved levels\' two copies could not be compared: ' + e);
+        unreadable(e);  // which copy is newer is not known
       }
-      state = 'ready';
     }
     removeRunDependency('hobrane-data');
   });

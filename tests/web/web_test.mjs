@@ -12,7 +12,17 @@
 //   - a score saved when the page is hidden survives a reload, and two levels played survive
 //     two reloads in the recent list;
 //   - the service worker serves the page with the server stopped (an offline reload);
-//   - screenshots at 1280 x 720 and 390 x 844 are not blank (thousands of colours).
+//   - screenshots at 1280 x 720 and 390 x 844 are not blank (thousands of colours);
+//   - a new best score survives each way of leaving the page (reload, Back, a link, closing the
+//     tab, hiding it before IndexedDB had the save), two tabs keep each other's levels, and a
+//     history IndexedDB could not read is not written over (and the page says so);
+//   - Back pauses a level, a second Back resumes it, a third leaves the page;
+//   - a new build reaches a returning player, and offline, from a server that sends no
+//     Cache-Control and old Last-Modified dates; the worker keeps one page for many queries;
+//   - every ending shows a readable panel at 390 x 844 and 1280 x 720 (no WebGL 2, an abort, an
+//     uncaught error, ?help, a headless run), with EXIT <status> still the log's last line;
+//   - options the game does not read are warned about as on the desktop; ?screenshot gives a
+//     download.
 // Usage: node tests/web/web_test.mjs BUILD_DIR [--shots=DIR] [--only=NAME,...]
 // Prints one line per case and a closing "N passed, N failed".
 import http from 'node:http';
