@@ -6,12 +6,13 @@ set(web_dir ${CMAKE_CURRENT_SOURCE_DIR}/web)
 
 # WebGL 2 only; memory grows past the 16 MB start (a long run needs about 40 MB); IDBFS for
 # the data directory, mounted and read before main by pre.js; no threads (the level meshes on
-# the main thread, so any static host serves the page without cross-origin isolation).
+# the main thread, so any static host serves the page without cross-origin isolation). Module.abort
+# is there for the browser test, which stops a running game with it.
 target_link_options(hobrane PRIVATE
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
   -sALLOW_MEMORY_GROWTH=1
   -sENVIRONMENT=web
-  -sEXPORTED_RUNTIME_METHODS=ccall
+  -sEXPORTED_RUNTIME_METHODS=ccall,abort
   -lidbfs.js
   --pre-js ${web_dir}/pre.js)
 set_property(TARGET hobrane APPEND PROPERTY LINK_DEPENDS ${web_dir}/pre.js)

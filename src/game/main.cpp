@@ -79,19 +79,45 @@ EM_JS(char*, page_query, (), {
 });
 // clang-format on
 
-// The page's options come from its address: index.html?seed=12345&auto.
+// The page's options come from its address: index.html?seed=12345&auto, read as the command
+// line --seed=12345 --auto would be. Those the game does not read are named as on the desktop,
+// in the log and on the page.
 Options::OptionTable page_args() {
   char* query = page_query();
-  const std::vector<std::string> args = UrlQuery::to_args(query != nullptr ? query : "");
+  const std::vector<std::string> args = UrlQuery::to_command_line(query != nullptr ? query : "");
   std::free(query);
+  // Read by the web build beyond the game's own options.
+  constexpr std::string_view ALSO_READ[] = {"help", "stats", "webgl-extensions"};
+  for (const std::string& line : Options::unknown_option_lines(args, ALSO_READ)) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+    WebPage::show_notice(line);
+  }
   return Options::_parse_args(args);
 }
 
-// The last line of a run, which the page's log and the browser test wait for.
-void print_exit(int status) {
+// The last line of a run, which the page's log and the browser test wait for, and the page's
+// panel over the stopped game saying so.
+void end_page(int status, WebPage::Ending kind, const std::string& title, const std::string& advice) {
+  std::fflush(stderr);
   std::printf("EXIT %d\n", status);
   std::fflush(stdout);
+  WebPage::show_ending(kind, title, advice);
 }
+
+void print_exit(int status) {
+  if (status == 0) {
+    end_page(status, WebPage::Ending::INFO, "This run of HOBRANE has ended",
+             "Reload the page to run it again, or open it without options in the address to play.");
+  } else {
+    end_page(status, WebPage::Ending::PROBLEM, "HOBRANE stopped",
+             "Reload the page to try again. What the game said before it stopped is below.");
+  }
+}
+
+constexpr const char* NO_WEBGL2_ADVICE =
+    "HOBRANE draws its 3D view with WebGL 2, which this browser did not give the page. Turn on "
+    "hardware acceleration in the browser's settings, or open the page in an up-to-date Chrome, Edge, "
+    "Firefox or Safari, then reload.";
 
 // Everything the page's frames use. The browser calls the frames after main has returned, so
 // it lives as long as the page.
@@ -123,6 +149,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* hobrane_probe() {
   if (shell->level_starting() || !shell->first_level_started()) overlay = "starting";
   else if (shell->briefing != nullptr && shell->briefing->is_open()) overlay = "briefing";
   else if (!shell->playing) overlay = "title";
+  else if (shell->menu != nullptr && shell->menu->visible) overlay = "pause";
   json += "\"ready\":true,\"overlay\":\"" + std::string(overlay) + "\"";
   json += ",\"frames_drawn\":" + std::to_string(g_game->loop->frames_drawn());
   if (shell->menu != nullptr && shell->menu->play_button() != nullptr &&
@@ -158,16 +185,31 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* hobrane_probe() {
   return json.c_str();
 }
 
+// Whether the browser's Back belongs to the game: a level in play, paused or not, and not
+// while it is being built or the briefing holds it (which take no back request).
+bool wants_back(const Main& shell) {
+  return shell.playing && shell.first_level_started() && !shell.level_starting() &&
+         !(shell.briefing != nullptr && shell.briefing->is_open());
+}
+
 int main() {
   Options::OptionTable args = page_args();
   if (Options::has(args, "help")) {
     std::fputs(Options::help_text().c_str(), stdout);
-    print_exit(0);
+    end_page(0, WebPage::Ending::INFO, "HOBRANE's options",
+             "Give them in the page's address after a '?', joined by '&', without the dashes: "
+             "index.html?seed=12345&auto plays level 12345 with the lights run for you.");
     return 0;
   }
   if (Options::has(args, "simtest")) {
     const int status = run_headless(std::move(args));
-    print_exit(status);
+    if (status == 0) {
+      end_page(status, WebPage::Ending::INFO, "The headless run has finished",
+               "The traffic ran without drawing, and this is its summary. Open the page without "
+               "simtest in the address to play.");
+    } else {
+      print_exit(status);
+    }
     return status;
   }
 
@@ -180,7 +222,7 @@ int main() {
   game->platform = WebPlatform::create(page, &error);
   if (!game->platform) {
     std::fprintf(stderr, "hobrane: %s\n", error.c_str());
-    print_exit(1);
+    end_page(1, WebPage::Ending::PROBLEM, "Your browser needs WebGL 2", NO_WEBGL2_ADVICE);
     return 1;
   }
   RenderSettings render_settings;
@@ -189,7 +231,10 @@ int main() {
   game->renderer = create_gl_renderer(render_settings, &error);
   if (!game->renderer) {
     std::fprintf(stderr, "hobrane: cannot start the WebGL renderer: %s\n", error.c_str());
-    print_exit(1);
+    end_page(1, WebPage::Ending::PROBLEM, "HOBRANE could not start its 3D view",
+             "The browser's WebGL 2 could not run what the game draws with (the reason is below). Turn "
+             "on hardware acceleration in the browser's settings, or try another up-to-date browser, "
+             "then reload.");
     return 1;
   }
   SavedLevels::set_data_dir(game->platform->user_data_dir());
@@ -211,6 +256,7 @@ int main() {
       }
     }
     const bool go_on = game->loop->run_frame();
+    game->platform->set_back_wanted(go_on && wants_back(*game->shell));
     if (!go_on) print_exit(game->shell->exit_code());
     return go_on;
   });

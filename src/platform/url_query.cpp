@@ -49,4 +49,12 @@ std::vector<std::string> to_args(std::string_view query) {
   return args;
 }
 
+std::vector<std::string> to_command_line(std::string_view query) {
+  std::vector<std::string> args = to_args(query);
+  for (std::string& arg : args) {
+    if (!arg.starts_with('-')) arg.insert(0, "--");
+  }
+  return args;
+}
+
 }  // namespace UrlQuery

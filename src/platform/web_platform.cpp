@@ -58,6 +58,75 @@ EM_JS(void, page_setup, (), {
     if (e.persisted) Module.ccall('hobrane_web_visibility', null, ['number'], [0]);
   });
   window.addEventListener('blur', function() { Module.ccall('hobrane_web_blur', null, [], []); });
+
+  // The game's history entry (see web_platform.h): there while the game wants Back and put
+  // back only after a touch, a click or a key since it was last put there. Escape is the
+  // game's own back request, not such a touch.
+  var guard = {wanted: false, owned: false, touched: false};
+  Module.hobraneHistory = guard;
+  guard.push = function() {
+    if (!guard.wanted || guard.owned || !guard.touched) return;
+    try {
+      history.pushState({hobrane: "play"}, "");
+    } catch (e) {
+      return;
+    }
+    guard.owned = true;
+    guard.touched = false;
+  };
+  ['pointerdown', 'pointerup', 'mousedown', 'touchend', 'keydown'].forEach(function(type) {
+    window.addEventListener(type, function(e) {
+      if (type === 'keydown' && e.key === 'Escape') return;
+      guard.touched = true;
+      guard.push();
+    }, true);
+  });
+  window.addEventListener('popstate', function(e) {
+    var ours = !!(e.state && e.state.hobrane);
+    if (guard.owned && !ours) {
+      guard.owned = false;
+      Module.ccall('hobrane_web_back', null, [], []);
+      guard.push();
+    } else if (ours) {
+      guard.owned = true;  // Forward onto it again
+    }
+  });
+});
+
+EM_JS(void, page_back_wanted, (int on), {
+  var guard = Module.hobraneHistory;
+  if (!guard) return;
+  guard.wanted = !!on;
+  guard.push();
+});
+
+// Hands the file to the browser as a download and removes it from the page's memory.
+EM_JS(int, page_offer_download, (const char* path_utf8, const char* name_utf8), {
+  var path = UTF8ToString(path_utf8);
+  try {
+    var bytes = FS.readFile(path);
+    FS.unlink(path);
+    var url = URL.createObjectURL(new Blob([bytes], {type: 'image/png'}));
+    var link = document.createElement('a');
+    link.href = url;
+    link.download = UTF8ToString(name_utf8);
+    link.style.display = 'none';
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(function() { URL.revokeObjectURL(url); }, 60000);
+    return 1;
+  } catch (e) {
+    return 0;
+  }
+});
+
+EM_JS(void, page_show_ending, (int problem, const char* title, const char* advice), {
+  if (Module.hobraneEnd) Module.hobraneEnd(problem ? 'problem' : 'info', UTF8ToString(title), UTF8ToString(advice));
+});
+
+EM_JS(void, page_show_notice, (const char* text), {
+  if (Module.hobraneNotice) Module.hobraneNotice(UTF8ToString(text));
 });
 
 EM_JS(void, page_focus_text, (int on), {
@@ -252,6 +321,9 @@ EMSCRIPTEN_KEEPALIVE float* hobrane_web_audio(int frames) {
 }
 EMSCRIPTEN_KEEPALIVE void hobrane_web_blur() {
   if (g_platform != nullptr) g_platform->_on_blur();
+}
+EMSCRIPTEN_KEEPALIVE void hobrane_web_back() {
+  if (g_platform != nullptr) g_platform->_on_back();
 }
 }
 
@@ -576,6 +648,14 @@ void WebPlatform::_on_blur() {
   _keys.fill(false);
 }
 
+void WebPlatform::_on_back() { _pending.app.push_back(AppNotification::BACK); }
+
+void WebPlatform::set_back_wanted(bool wanted) {
+  if (static_cast<int>(wanted) == _back_wanted) return;
+  _back_wanted = static_cast<int>(wanted);
+  page_back_wanted(_back_wanted);
+}
+
 bool WebPlatform::is_key_down(Key key) const {
   if (key == Key::UNKNOWN || key == Key::COUNT) return false;
   return _keys[static_cast<std::size_t>(key)];
@@ -602,6 +682,22 @@ void WebPlatform::swap_buffers() {
   // The browser shows the frame when the frame callback returns.
 }
 
+namespace {
+
+// Where the picture is written before it becomes a download: the page's memory, never a path
+// from the address.
+constexpr const char* SCREENSHOT_SCRATCH = "/tmp/hobrane-screenshot.png";
+
+// The download's name: the path's last part.
+std::string download_name(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (name.empty() || name == "." || name == "..") name = "hobrane.png";
+  return name;
+}
+
+}  // namespace
+
 bool WebPlatform::save_frame_png(const std::string& path, std::string* why) {
   if (is_minimized() || _drawable.x <= 0 || _drawable.y <= 0) {
     if (why != nullptr) *why = "the page shows no frame";
@@ -619,7 +715,16 @@ bool WebPlatform::save_frame_png(const std::string& path, std::string* why) {
     if (why != nullptr) *why = "the frame could not be read back";
     return false;
   }
-  return FramePng::write_bottom_up_rgba(path, _drawable.x, _drawable.y, rgba, why);
+  if (!FramePng::write_bottom_up_rgba(SCREENSHOT_SCRATCH, _drawable.x, _drawable.y, rgba, why)) return false;
+  const std::string name = download_name(path);
+  if (page_offer_download(SCREENSHOT_SCRATCH, name.c_str()) == 0) {
+    if (why != nullptr) *why = "the browser took no download";
+    return false;
+  }
+  std::printf("hobrane: a web page writes no files: the picture goes to the browser's downloads as %s\n",
+              name.c_str());
+  std::fflush(stdout);
+  return true;
 }
 
 void WebPlatform::set_fullscreen(bool on) { page_fullscreen(on ? 1 : 0); }
@@ -661,3 +766,13 @@ void WebPlatform::close_audio() {
   page_audio_close();
   _audio_pull = nullptr;
 }
+
+namespace WebPage {
+
+void show_ending(Ending kind, const std::string& title, const std::string& advice) {
+  page_show_ending(kind == Ending::PROBLEM ? 1 : 0, title.c_str(), advice.c_str());
+}
+
+void show_notice(const std::string& text) { page_show_notice(text.c_str()); }
+
+}  // namespace WebPage

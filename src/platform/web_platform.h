@@ -9,8 +9,17 @@
 // orientation changes at every frame.
 //
 // The data directory is an IDBFS folder the page mounted and read before the program started
-// (web/pre.js); after any frame that changed a file in it the page writes it back to
-// IndexedDB, so every save is kept across a reload.
+// (web/pre.js); after any frame that changed a file in it the page copies it to localStorage
+// at once and writes it back to IndexedDB, so every save is kept however the page is left.
+//
+// The browser's Back: while the game wants it (a level in play), the page owns a history entry
+// above its own, and Back pops it and reaches the game as AppNotification::BACK (pause, and
+// a second Back resumes). The entry is put back only after the player has touched the page
+// since it was last put there (a tap, a click, a key), as Chromium itself skips entries a page
+// adds without one: Backs in a row with no touch between leave the page, so Back never traps
+// the player.
+//
+// A screenshot cannot be a file of the player's: it is offered to the browser as a download.
 #pragma once
 
 #include <array>
@@ -58,7 +67,12 @@ class WebPlatform final : public Platform {
   std::string user_data_dir() const override { return _options.data_dir; }
 
   void swap_buffers() override;
+  // The frame as a PNG download named after the path's last part ("shots/x.png" gives x.png);
+  // the path names no file of the page's, whatever the address gave.
   bool save_frame_png(const std::string& path, std::string* why) override;
+
+  // Whether the browser's Back should come to the game (see above); asked after every frame.
+  void set_back_wanted(bool wanted);
 
   // Web Audio: a script processor node the browser's audio thread of control pulls from (on
   // the page's main thread, between frames). The page may sound only after a user gesture,
@@ -92,6 +106,8 @@ class WebPlatform final : public Platform {
   void _on_visibility(bool hidden);
   void _on_context(bool lost);
   void _on_blur();
+  // The page's history entry was popped by the browser's Back.
+  void _on_back();
   void _frame();
   // Fills the audio buffer with frames from the game's pull; answers the buffer.
   float* _pull_audio(int frames);
@@ -119,6 +135,7 @@ class WebPlatform final : public Platform {
   bool _context_restored = false;
   bool _text_input = false;
   bool _mouse_down = false;
+  int _back_wanted = -1;  // as last told to the page; -1 before the first frame
   PlatformEvents _pending;
   PointerSlots _slots;
   std::map<std::int64_t, glm::vec2> _finger_at;
@@ -129,3 +146,17 @@ class WebPlatform final : public Platform {
   std::vector<float> _audio_buffer;
   int _audio_channels = 2;
 };
+
+// The page's own words (web/index.html), for what the canvas cannot show: why the game ended
+// or could not start, and notes while it plays. Plain text; the page shows it as text.
+namespace WebPage {
+
+enum class Ending : std::uint8_t { INFO, PROBLEM };
+
+// Covers the page with a panel that scrolls when long: the title, what to do, and what the
+// game printed (the page's log, without its closing EXIT line).
+void show_ending(Ending kind, const std::string& title, const std::string& advice);
+// A note over the game, which the player can dismiss; play goes on.
+void show_notice(const std::string& text);
+
+}  // namespace WebPage

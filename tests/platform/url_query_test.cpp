@@ -49,4 +49,24 @@ TEST(UrlQuery, SplitsIntoTheCommandLinesArguments) {
   for (const Case& c : cases) EXPECT_EQ(UrlQuery::to_args(c.query), c.args) << c.query;
 }
 
+// As the desktop's command line writes them, so the unknown-option warnings read the same
+// ("unknown option \"--sed\" ignored"); an argument already written with a dash is not given
+// a second pair.
+TEST(UrlQuery, WritesTheArgumentsAsTheCommandLineDoes) {
+  struct Case {
+    const char* query;
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {
+      {"?seed=12345&auto", {"--seed=12345", "--auto"}},
+      {"?sed=5", {"--sed=5"}},
+      {"?-seed=5&--auto", {"-seed=5", "--auto"}},
+      {"?%2Dseed=5", {"-seed=5"}},  // decoded before the dash is looked for
+      {"?seed=-3", {"--seed=-3"}},
+      {"?=5", {"--=5"}},
+      {"?", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(UrlQuery::to_command_line(c.query), c.args) << c.query;
+}
+
 }  // namespace

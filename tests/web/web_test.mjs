@@ -12,7 +12,17 @@
 //   - a score saved when the page is hidden survives a reload, and two levels played survive
 //     two reloads in the recent list;
 //   - the service worker serves the page with the server stopped (an offline reload);
-//   - screenshots at 1280 x 720 and 390 x 844 are not blank (thousands of colours).
+//   - screenshots at 1280 x 720 and 390 x 844 are not blank (thousands of colours);
+//   - a new best score survives each way of leaving the page (reload, Back, a link, closing the
+//     tab, hiding it before IndexedDB had the save), two tabs keep each other's levels, and a
+//     history IndexedDB could not read is not written over (and the page says so);
+//   - Back pauses a level, a second Back resumes it, a third leaves the page;
+//   - a new build reaches a returning player, and offline, from a server that sends no
+//     Cache-Control and old Last-Modified dates; the worker keeps one page for many queries;
+//   - every ending shows a readable panel at 390 x 844 and 1280 x 720 (no WebGL 2, an abort, an
+//     uncaught error, ?help, a headless run), with EXIT <status> still the log's last line;
+//   - options the game does not read are warned about as on the desktop; ?screenshot gives a
+//     download.
 // Usage: node tests/web/web_test.mjs BUILD_DIR [--shots=DIR] [--only=NAME,...]
 // Prints one line per case and a closing "N passed, N failed".
 import http from 'node:http';
@@ -41,9 +51,17 @@ function golden(name) {
 // --- a static server for the build folder, which can be stopped and started again -----------
 const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
                 '.png': 'image/png', '.webmanifest': 'application/manifest+json' };
+// A page of somewhere else on the site, for the game page to be left for (a link, Back).
+const ELSEWHERE = '<!doctype html><html><head><meta charset="utf-8"><title>elsewhere</title></head>' +
+                  '<body><p>Somewhere else</p></body></html>';
 function makeServer() {
   return http.createServer((req, res) => {
     const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    if (name === '/elsewhere.html') {
+      res.writeHead(200, { 'Content-Type': 'text/html', 'Cache-Control': 'no-cache' });
+      res.end(ELSEWHERE);
+      return;
+    }
     const file = path.join(buildDir, name === '/' ? 'index.html' : name);
     if (!file.startsWith(buildDir) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
       res.writeHead(404);
@@ -119,6 +137,10 @@ async function openPage(viewport) {
       await new Promise((ok) => setTimeout(ok, 500));
     }
   }
+  return pageIn(context, viewport);
+}
+// Another page (a tab) of the same browser profile.
+async function pageIn(context, viewport) {
   const page = await context.newPage();
   await page.setViewport(viewport ?? { width: 1280, height: 720 });
   page.lines = [];
@@ -526,6 +548,463 @@ test('service_worker_serves_the_page_offline', async () => {
     await startServer();
   }
   await page.context.close();
+});
+
+// --- saves, however the page is left --------------------------------------------------------
+// The data folder as the game sees it once the page has started (IndexedDB's copy and the
+// page's own, reconciled).
+const levelsText = (page) => page.evaluate(() => {
+  try { return FS.readFile('/hobrane/levels.cfg', { encoding: 'utf8' }); } catch { return ''; }
+});
+const bestScore = (text, seed) => {
+  const m = new RegExp(`\\[seed_${seed}\\][^[]*best_score=(-?\\d+)`).exec(text);
+  return m ? Number(m[1]) : null;
+};
+// Writes a saved history through the page's own save path (the folder, then its two copies)
+// and waits until IndexedDB has it too.
+async function storeHistory(page, text) {
+  await page.goto(base + 'index.html?simtest=0&seed=1');
+  await waitForLine(page, (l) => l.startsWith('EXIT '), 60000, 'EXIT');
+  await page.evaluate((t) => new Promise((ok) => {
+    Module.onDataSaved = ok;
+    FS.writeFile('/hobrane/levels.cfg', t);
+    Module.hobraneSyncData();
+  }), text);
+}
+// The page is hidden (another tab, the home screen), as the browser tells it.
+const hide = (page) => page.evaluate(() => {
+  Object.defineProperty(document, 'visibilityState', { value: 'hidden', configurable: true });
+  Object.defineProperty(document, 'hidden', { value: true, configurable: true });
+  document.dispatchEvent(new Event('visibilitychange'));
+});
+// A page of the same browser profile reading what is stored, after its start-up.
+async function readBack(context) {
+  const page = await pageIn(context, { width: 320, height: 240 });
+  await page.goto(base + 'index.html?simtest=0&seed=1');
+  await page.waitForFunction(() => document.getElementById('log').textContent.includes('EXIT '), { timeout: 60000 });
+  const text = await levelsText(page);
+  await page.close();
+  return text;
+}
+
+const OLD_BEST = -1000000;
+const LEAVE_SEED = 5150;
+const levelHistory = (seed, best) => `[seed_${seed}]\nseed=${seed}\nplays=1\nlast_played=1700000000\nbest_score=${best}\n`;
+// Each way a player leaves the page, right after the level has run a little: what the game
+// saves as the page goes (the score: any is a new best over OLD_BEST) must be there next time.
+for (const [way, leave] of [
+  ['reload', (page) => page.reload()],
+  ['back', (page) => page.goBack()],  // to the page before it
+  ['link', async (page) => {
+    await page.evaluate((href) => {
+      const a = document.createElement('a');
+      a.href = href;
+      a.id = 'away';
+      a.textContent = 'away';
+      a.style.cssText = 'position:fixed;left:10px;top:10px;z-index:9;font-size:20px;background:#fff';
+      document.body.appendChild(a);
+    }, base + 'elsewhere.html');
+    await Promise.all([page.waitForNavigation(), page.click('#away')]);
+  }],
+  ['close', (page) => page.close()],
+  // Hidden, then gone without another word (a phone drops a background tab) before IndexedDB
+  // had the save: its writes fail from the hide on, and the renderer is killed after it.
+  ['hide_then_killed', async (page) => {
+    await page.evaluate(() => {
+      IDBDatabase.prototype.transaction = function () { throw new DOMException('held up by the test', 'AbortError'); };
+    });
+    await hide(page);
+    const session = await page.createCDPSession();
+    await Promise.race([session.send('Page.crash').catch(() => {}), new Promise((ok) => setTimeout(ok, 2000))]);
+  }],
+]) {
+  test(`a_new_best_score_survives_leaving_by_${way}`, async () => {
+    const page = await openPage({ width: 320, height: 240 });
+    await page.goto(base + 'elsewhere.html');
+    await storeHistory(page, levelHistory(LEAVE_SEED, OLD_BEST));
+    await page.goto(base + `index.html?seed=${LEAVE_SEED}&skip-briefing&quality=low`);
+    await waitForProbe(page, (s) => s.overlay === 'play' && s.frames_drawn > 5, 120000, `level ${LEAVE_SEED}`);
+    await new Promise((ok) => setTimeout(ok, 1000));
+    // Up to here only the level's start is saved: the score is saved as the page goes.
+    assert(bestScore(await levelsText(page), LEAVE_SEED) === OLD_BEST, 'the score was saved before the page went');
+    await leave(page);
+    const text = await readBack(page.context);
+    const best = bestScore(text, LEAVE_SEED);
+    assert(best !== null && best > OLD_BEST, `left by ${way}, the stored best is ${best}:\n${text}`);
+    await page.context.close();
+  });
+}
+
+// Two tabs of the game: each saves from the newest records, the other tab's included, as two
+// desktop windows do.
+test('two_tabs_keep_each_others_levels', async () => {
+  const first = await openPage({ width: 320, height: 240 });
+  await first.goto(base + 'index.html?seed=4101&skip-briefing&quality=low');
+  await waitForProbe(first, (s) => s.overlay === 'play' && s.frames_drawn > 3, 120000, 'level 4101');
+  // The second tab in front (the first goes to the background and saves) plays another level.
+  const second = await pageIn(first.context, { width: 320, height: 240 });
+  await second.goto(base + 'index.html?seed=4102&skip-briefing&quality=low');
+  await waitForProbe(second, (s) => s.overlay === 'play' && s.frames_drawn > 3, 120000, 'level 4102');
+  // Back to the first tab, which read its folder before the second tab played: its next save
+  // must not drop the second tab's level.
+  await first.bringToFront();
+  const drawn = (await probe(first)).frames_drawn;
+  await waitForProbe(first, (s) => s.frames_drawn > drawn + 3, 60000, 'the first tab drawing again');
+  await hide(first);
+  await new Promise((ok) => setTimeout(ok, 300));
+  const text = await readBack(first.context);
+  assert(/\[seed_4101\][^[]*best_score=/.test(text) && /\[seed_4102\][^[]*plays=1\b/.test(text),
+         `after both tabs played and the first saved its score again:\n${text}`);
+  await first.context.close();
+});
+
+// A history that could not be read is never written over: the visit keeps nothing and says so.
+test('an_unreadable_history_is_not_written_over', async () => {
+  const page = await openPage({ width: 480, height: 360 });
+  const original = levelHistory(4242, 1234);
+  await storeHistory(page, original);
+  // The next page's first opening of IndexedDB fails (the read before the game starts); later
+  // ones would work, as after a passing fault.
+  const broken = await pageIn(page.context, { width: 480, height: 360 });
+  await broken.evaluateOnNewDocument(() => {
+    const open = IDBFactory.prototype.open;
+    let failed = false;
+    IDBFactory.prototype.open = function (...args) {
+      if (!failed) {
+        failed = true;
+        throw new DOMException('refused by the test', 'UnknownError');
+      }
+      return open.apply(this, args);
+    };
+  });
+  await broken.goto(base + 'index.html?seed=777&skip-briefing&quality=low');
+  await waitForProbe(broken, (s) => s.overlay === 'play' && s.frames_drawn > 5, 120000, 'level 777');
+  const notice = await broken.evaluate(() => {
+    const n = document.getElementById('notice');
+    if (!n) return { shown: false, text: '' };
+    const r = n.getBoundingClientRect();
+    return { shown: !n.hidden && r.height > 0 && r.top >= 0 && r.bottom <= innerHeight, text: n.textContent };
+  });
+  fs.writeFileSync(path.join(shotsDir, 'unreadable-history-notice.png'), await broken.screenshot({ type: 'png' }));
+  await hide(broken);  // the game saves its score, which must go nowhere
+  await new Promise((ok) => setTimeout(ok, 1000));
+  await broken.close();
+  const text = await readBack(page.context);
+  assert(text === original, `the stored history changed:\n${text}`);
+  assert(notice.shown && /could not be read/.test(notice.text) && /Reload/.test(notice.text),
+         `the page does not say the saved levels were not read: ${JSON.stringify(notice)}`);
+  await page.context.close();
+});
+
+// --- Back ---------------------------------------------------------------------------------------
+test('back_pauses_the_game_and_a_second_back_resumes', async () => {
+  const page = await openPage({ width: 480, height: 360, hasTouch: true });
+  await page.goto(base + 'elsewhere.html');
+  await page.goto(base + 'index.html?seed=12345&skip-briefing&quality=low');
+  await waitForProbe(page, (s) => s.overlay === 'play' && s.frames_drawn > 5, 120000, 'a level in play');
+  const entries = await page.evaluate(() => history.length);
+  // Touches of the game (the player plays): the game's history entry goes up with the first.
+  await touch(page, 240, 300);
+  await touch(page, 250, 300);
+  assert(await page.evaluate(() => history.length) === entries + 1, 'no history entry for the game after a touch');
+  await page.goBack();
+  await waitForProbe(page, (s) => s.overlay === 'pause', 10000, 'paused by Back');
+  assert(page.url().includes('seed=12345'), `Back left the game for ${page.url()}`);
+  await page.goBack();
+  await waitForProbe(page, (s) => s.overlay === 'play', 10000, 'resumed by a second Back');
+  assert(page.url().includes('seed=12345'), `the second Back left the game for ${page.url()}`);
+  // No touch since: the next Back leaves, as the player pressing it again expects.
+  await page.goBack();
+  assert(page.url().endsWith('/elsewhere.html'), `the third Back stayed at ${page.url()}`);
+  await page.context.close();
+});
+
+// --- the service worker ----------------------------------------------------------------------
+// A static server as most hosts run one: Last-Modified from the files' dates, If-Modified-Since
+// answered with 304, and no Cache-Control, so the browser may keep a file a tenth of its age
+// without asking (python -m http.server, a default nginx).
+function plainServer(dir) {
+  return http.createServer((req, res) => {
+    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    const file = path.join(dir, name === '/' ? 'index.html' : name);
+    if (!file.startsWith(dir) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
+      res.writeHead(404);
+      res.end();
+      return;
+    }
+    const modified = new Date(Math.floor(fs.statSync(file).mtimeMs / 1000) * 1000);
+    const since = Date.parse(req.headers['if-modified-since'] ?? '');
+    if (!Number.isNaN(since) && since >= modified.getTime()) {
+      res.writeHead(304, { 'Last-Modified': modified.toUTCString() });
+      res.end();
+      return;
+    }
+    res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] ?? 'application/octet-stream',
+                         'Content-Length': fs.statSync(file).size, 'Last-Modified': modified.toUTCString() });
+    fs.createReadStream(file).pipe(res);
+  });
+}
+const SITE_FILES = ['index.html', 'hobrane.js', 'hobrane.wasm', 'manifest.webmanifest', 'icon-192.png', 'icon-512.png',
+                    'sw.js'];
+// A wasm custom section: the build's marker, which the page's compiled module carries.
+function wasmMarker(text) {
+  const name = Buffer.from('hobrane-build');
+  const payload = Buffer.from(text);
+  const body = Buffer.concat([Buffer.from([name.length]), name, payload]);
+  return Buffer.concat([Buffer.from([0, body.length]), body]);
+}
+
+test('a_new_build_reaches_a_returning_player', async () => {
+  // The old build, deployed ten days ago.
+  const site = fs.mkdtempSync(path.join(os.tmpdir(), 'hobrane-site-'));
+  const tenDaysAgo = new Date(Date.now() - 10 * 24 * 3600 * 1000);
+  for (const f of SITE_FILES) {
+    fs.copyFileSync(path.join(buildDir, f), path.join(site, f));
+    fs.utimesSync(path.join(site, f), tenDaysAgo, tenDaysAgo);
+  }
+  const plain = plainServer(site);
+  const plainSockets = new Set();
+  plain.on('connection', (c) => { plainSockets.add(c); c.on('close', () => plainSockets.delete(c)); });
+  await new Promise((ok) => plain.listen(0, '127.0.0.1', ok));
+  const plainPort = plain.address().port;
+  const stopPlain = () => new Promise((ok) => { plain.close(ok); for (const c of plainSockets) c.destroy(); });
+  const page = await openPage({ width: 320, height: 240 });
+  try {
+    // Which build each visit ran: the page's marker, the script's and the compiled module's.
+    await page.evaluateOnNewDocument(() => {
+      const record = (result) => {
+        const module = result instanceof WebAssembly.Instance ? null : result.module;
+        if (module) {
+          window.hobraneWasmBuild = WebAssembly.Module.customSections(module, 'hobrane-build')
+            .map((b) => new TextDecoder().decode(b)).join(',') || 'old';
+        }
+        return result;
+      };
+      for (const name of ['instantiate', 'instantiateStreaming']) {
+        const original = WebAssembly[name];
+        WebAssembly[name] = function (...args) { return original.apply(this, args).then(record); };
+      }
+    });
+    const url = `http://127.0.0.1:${plainPort}/index.html?simtest=0&seed=1`;
+    const visit = async () => {
+      page.lines.length = 0;
+      await page.goto(url);
+      await waitForLine(page, (l) => l.startsWith('EXIT '), 60000, 'EXIT');
+      return page.evaluate(() => [document.querySelector('meta[name=hobrane-build]')?.content ?? 'old',
+                                  window.hobraneScriptBuild ?? 'old', window.hobraneWasmBuild ?? 'none'].join(' '));
+    };
+    const cacheHolds = (marker) => page.evaluate(async (m) => {
+      const names = (await caches.keys()).filter((n) => n.startsWith('hobrane-'));
+      if (names.length !== 1) return false;
+      const wasm = await (await caches.open(names[0])).match('hobrane.wasm');
+      if (!wasm) return false;
+      const bytes = new Uint8Array(await wasm.arrayBuffer());
+      const tail = new TextDecoder().decode(bytes.slice(-m.length));
+      return (await (await caches.open(names[0])).keys()).length === 7 && (m === '' || tail === m);
+    }, marker);
+    assert(await visit() === 'old old old', 'the first visit did not run the old build');
+    await page.evaluate(() => navigator.serviceWorker.ready.then(() => true));
+    await page.waitForFunction(async () => {
+      const names = await caches.keys();
+      return names.length === 1 && (await (await caches.open(names[0])).keys()).length === 7;
+    }, { timeout: 30000, polling: 200 });
+    // The new build: the same files with a marker each and a worker with a new cache name,
+    // dated now.
+    const html = fs.readFileSync(path.join(site, 'index.html'), 'utf8');
+    fs.writeFileSync(path.join(site, 'index.html'), html.replace('<head>', '<head>\n<meta name="hobrane-build" content="new">'));
+    fs.appendFileSync(path.join(site, 'hobrane.js'), '\nwindow.hobraneScriptBuild = "new";\n');
+    fs.appendFileSync(path.join(site, 'hobrane.wasm'), wasmMarker('new'));
+    const worker = fs.readFileSync(path.join(site, 'sw.js'), 'utf8');
+    fs.writeFileSync(path.join(site, 'sw.js'), worker.replace(/const CACHE = 'hobrane-([0-9a-f]+)'/, "const CACHE = 'hobrane-$1-new'"));
+    assert(fs.readFileSync(path.join(site, 'sw.js'), 'utf8') !== worker, 'the worker has no cache name to change');
+    const seen = [];
+    for (let i = 0; i < 3; ++i) seen.push(await visit());
+    // The new worker in charge: its cache alone.
+    await page.waitForFunction(async () => {
+      const names = await caches.keys();
+      return names.length === 1 && names[0].endsWith('-new');
+    }, { timeout: 30000, polling: 200 }).catch(() => {});
+    const cachesNow = await page.evaluate(async () => {
+      const out = [];
+      for (const n of await caches.keys()) {
+        const c = await caches.open(n);
+        const w = await c.match('hobrane.wasm');
+        const b = w ? new Uint8Array(await w.arrayBuffer()) : new Uint8Array();
+        out.push(`${n}: ${(await c.keys()).length} files, hobrane.wasm ends "${new TextDecoder().decode(b.slice(-3))}"`);
+      }
+      return out.join('; ');
+    });
+    assert(await cacheHolds('new'), `the new cache does not hold the new hobrane.wasm: ${cachesNow}; runs ${seen.join('; ')}`);
+    await stopPlain();
+    seen.push(await visit());
+    console.log(`  builds run (page, script, module): ${seen.join('; ')}`);
+    assert(seen.slice(1).every((v) => v === 'new new new'), `the new build did not reach the player: ${seen.join('; ')}`);
+  } finally {
+    await stopPlain().catch(() => {});
+    fs.rmSync(site, { recursive: true, force: true });
+    await page.context.close();
+  }
+});
+
+test('one_cached_page_for_many_queries', async () => {
+  const page = await openPage({ width: 320, height: 240 });
+  const queries = ['?simtest=0&seed=9', '?seed=9&simtest=0', '?simtest=0&seed=12345&taptest', '?simtest=0&seed=my+road'];
+  for (const q of queries) {
+    page.lines.length = 0;
+    await page.goto(base + 'index.html' + q);
+    await waitForLine(page, (l) => l.startsWith('EXIT '), 60000, `EXIT ${q}`);
+    if (q === queries[0]) await page.evaluate(() => navigator.serviceWorker.ready.then(() => true));
+  }
+  const keys = await page.evaluate(async () => {
+    const names = (await caches.keys()).filter((n) => n.startsWith('hobrane-'));
+    const all = [];
+    for (const n of names) all.push(...(await (await caches.open(n)).keys()).map((r) => r.url));
+    return all;
+  });
+  assert(keys.every((k) => !k.includes('?')), `pages kept per query:\n${keys.join('\n')}`);
+  assert(keys.length === 7, `the cache holds ${keys.length} files:\n${keys.join('\n')}`);
+  // A query never seen before is served offline from the one copy.
+  await stopServer();
+  try {
+    page.lines.length = 0;
+    await page.goto(base + 'index.html?simtest=0&seed=31337');
+    await waitForLine(page, (l) => l.startsWith('EXIT '), 60000, 'EXIT offline');
+    assert(page.lines.includes('EXIT 0'), `offline run: ${page.lines.join('\n')}`);
+  } finally {
+    await startServer();
+  }
+  await page.context.close();
+});
+
+// --- a page for every ending ---------------------------------------------------------------
+// The panel over the page: shown, inside the viewport, its text readable (not below 13 px)
+// and its box scrolling when the text is longer than the page.
+const panelState = (page) => page.evaluate(() => {
+  const panel = document.getElementById('panel');
+  const box = panel.querySelector('.box');
+  const r = box.getBoundingClientRect();
+  const sizes = [...box.querySelectorAll('h1, p, .printed div')].map((e) => parseFloat(getComputedStyle(e).fontSize));
+  const before = box.scrollTop;
+  box.scrollTop = box.scrollHeight;
+  const scrolls = box.scrollTop > before;
+  box.scrollTop = before;
+  return {
+    shown: !panel.hidden && r.width > 0,
+    inside: r.left >= 0 && r.top >= 0 && r.right <= innerWidth + 0.5 && r.bottom <= innerHeight + 0.5,
+    smallest: Math.min(...sizes),
+    long: box.scrollHeight > box.clientHeight + 1,
+    scrolls,
+    kind: panel.className,
+    title: document.getElementById('panel-title').textContent,
+    advice: document.getElementById('panel-advice').textContent,
+    text: document.getElementById('panel-text').innerText,
+    lastLine: document.getElementById('log').textContent.trimEnd().split('\n').pop(),
+  };
+});
+const ENDINGS = [
+  { name: 'no_webgl2', query: '?seed=12345', lastLine: 'EXIT 1', title: /needs WebGL 2/, advice: /reload/i,
+    text: /no WebGL 2 context/,
+    before: (page) => page.evaluateOnNewDocument(() => {
+      const getContext = HTMLCanvasElement.prototype.getContext;
+      HTMLCanvasElement.prototype.getContext = function (type, ...rest) {
+        return type === 'webgl2' ? null : getContext.call(this, type, ...rest);
+      };
+    }) },
+  { name: 'abort', query: '?seed=12345&skip-briefing&quality=low', lastLine: /^(ABORT |Aborted\()/, title: /stopped/, advice: /Reload/,
+    text: /a test of the stop/,
+    during: (page) => page.evaluate(() => { try { Module.abort('a test of the stop'); } catch { /* it throws */ } }) },
+  { name: 'script_error', query: '?seed=12345&skip-briefing&quality=low', lastLine: /./, title: /stopped/, advice: /Reload/,
+    text: /a WebGL call that threw/,
+    before: (page) => page.evaluateOnNewDocument(() => {
+      const clear = WebGL2RenderingContext.prototype.clear;
+      WebGL2RenderingContext.prototype.clear = function (...args) {
+        if (window.hobraneBreakGl) throw new Error('a WebGL call that threw');
+        return clear.apply(this, args);
+      };
+    }),
+    during: (page) => page.evaluate(() => { window.hobraneBreakGl = true; }) },
+  { name: 'help', query: '?help', lastLine: 'EXIT 0', title: /options/, advice: /index\.html\?seed=12345/,
+    text: /--seed=TEXT[\s\S]*--quality=/ },
+  { name: 'simtest', query: '?simtest=60&seed=12345', lastLine: 'EXIT 0', title: /headless run/, advice: /play/,
+    text: /^SIMTEST seed=12345 [\s\S]*SIMTEST timings:/m },
+];
+for (const [size, viewport] of [['phone', PHONE], ['desktop', { width: 1280, height: 720 }]]) {
+  test(`every_ending_shows_a_panel_${size}`, async () => {
+    for (const ending of ENDINGS) {
+      const page = await openPage(viewport);
+      if (ending.before) await ending.before(page);
+      await page.goto(base + 'index.html' + ending.query);
+      if (ending.during) {
+        await waitForProbe(page, (s) => s.overlay === 'play' && s.frames_drawn > 3, 120000, 'a level in play');
+        await ending.during(page);
+      }
+      await page.waitForFunction(() => !document.getElementById('panel').hidden, { timeout: 60000, polling: 100 })
+        .catch(() => {});
+      const p = await panelState(page);
+      fs.writeFileSync(path.join(shotsDir, `ending-${ending.name}-${size}.png`), await page.screenshot({ type: 'png' }));
+      const what = `${ending.name} (${size}): ${JSON.stringify({ ...p, text: p.text.slice(0, 300) })}`;
+      assert(p.shown && p.inside, `no panel in view: ${what}`);
+      assert(ending.title.test(p.title) && ending.advice.test(p.advice) && ending.text.test(p.text), `panel words: ${what}`);
+      assert(p.smallest >= 13, `text of ${p.smallest} px: ${what}`);
+      assert(!p.long || p.scrolls, `a long panel that does not scroll: ${what}`);
+      const last = ending.lastLine;
+      assert(typeof last === 'string' ? p.lastLine === last : last.test(p.lastLine), `last line of the log: ${what}`);
+      if (ending.name === 'help' && size === 'phone') assert(p.long, 'the help fits a phone without scrolling?');
+      await page.context.close();
+    }
+  });
+}
+
+// --- the address's options ---------------------------------------------------------------------
+test('unknown_options_are_named_as_on_the_desktop', async () => {
+  const page = await openPage({ width: 390, height: 844 });
+  await page.goto(base + 'index.html?sed=5&Seed=6&-seed=7&frobnicate&stats&webgl-extensions=0&seed=3&skip-briefing&quality=low');
+  await waitForProbe(page, (s) => s.overlay === 'play' && s.seed === 3, 120000, 'level 3 in play');
+  const warned = page.lines.filter((l) => l.startsWith('hobrane: unknown option'));
+  const expected = [
+    'hobrane: unknown option "--sed" ignored; did you mean --seed?',
+    'hobrane: unknown option "--Seed" ignored; did you mean --seed?',
+    'hobrane: unknown option "-seed" ignored; did you mean --seed?',
+    'hobrane: unknown option "--frobnicate" ignored',
+  ];
+  assert(JSON.stringify(warned) === JSON.stringify(expected), `warnings:\n${warned.join('\n')}`);
+  const shown = await page.evaluate(() => !document.getElementById('notice').hidden &&
+                                        document.getElementById('notice-lines').textContent);
+  assert(shown && expected.every((l) => shown.includes(l)), `the page does not show them: ${shown}`);
+  fs.writeFileSync(path.join(shotsDir, 'unknown-options-phone.png'), await page.screenshot({ type: 'png' }));
+  await page.context.close();
+});
+
+test('a_screenshot_becomes_a_download', async () => {
+  const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'hobrane-downloads-'));
+  const page = await openPage({ width: 320, height: 240 });
+  try {
+    await page.context.setDownloadBehavior({ policy: 'allow', downloadPath: downloads });
+    // The path's last part names the download; no file of the page's is written, so an address
+    // naming the saved levels leaves them as they were.
+    await storeHistory(page, levelHistory(99, 5));
+    for (const [given, name] of [['shots/view.png', 'view.png'], ['/hobrane/levels.cfg', 'levels.cfg']]) {
+      page.lines.length = 0;
+      await page.goto(base + `index.html?seed=12345&skip-briefing&quality=low&shot-delay=0.5&screenshot=${encodeURIComponent(given)}`);
+      await waitForLine(page, (l) => l.startsWith('EXIT '), 120000, 'EXIT');
+      assert(page.lines.includes('EXIT 0'), `the screenshot run: ${page.lines.join('\n')}`);
+      assert(page.lines.some((l) => l.includes(`the picture goes to the browser's downloads as ${name}`)),
+             `no word of the download: ${page.lines.join('\n')}`);
+      const file = path.join(downloads, name);
+      for (let i = 0; i < 100 && !fs.existsSync(file); ++i) await new Promise((ok) => setTimeout(ok, 100));
+      assert(fs.existsSync(file), `no ${name} in the downloads: ${fs.readdirSync(downloads)}`);
+      const png = fs.readFileSync(file);
+      const size = await page.evaluate(() => [document.getElementById('canvas').width, document.getElementById('canvas').height]);
+      assert(png.subarray(1, 4).toString() === 'PNG' && png.readUInt32BE(16) === size[0] && png.readUInt32BE(20) === size[1],
+             `${name} is not a ${size} PNG`);
+      fs.rmSync(file);
+    }
+    const kept = await levelsText(page);
+    assert(!kept.includes('PNG') && bestScore(kept, 99) === 5, `the saved levels were written over:\n${kept}`);
+  } finally {
+    fs.rmSync(downloads, { recursive: true, force: true });
+    await page.context.close();
+  }
 });
 
 // --- run them ----------------------------------------------------------------------------------
