@@ -550,11 +550,11 @@ Task Main::_take_screenshot_later(std::string path, double delay) {
   // error and ends the program with a failure status, so an unattended run cannot mistake it
   // for a picture.
   if (saved) {
-    _print("Saved screenshot to " + path);
+    _print("Saved screenshot to " + Options::printable(_platform->saved_frame_place(path)));
   } else if (path.empty()) {
     _report("hobrane: could not save the screenshot: no file name given (--screenshot=FILE.png)");
   } else {
-    _report("hobrane: could not save the screenshot to " + path + ": " + why);
+    _report("hobrane: could not save the screenshot to " + Options::printable(path) + ": " + why);
   }
   if (!Options::has(_args, "keep-open")) _quit(saved ? 0 : SCREENSHOT_FAILED);
 }

@@ -93,6 +93,9 @@ class Platform {
   // path as a PNG of the drawable's size. False when there is no frame or writing failed; then
   // why (if given) says what went wrong.
   virtual bool save_frame_png(const std::string& path, std::string* why) = 0;
+  // Where a picture saved for path ends up, in words for the line that announces it: the
+  // path itself where the platform writes files.
+  virtual std::string saved_frame_place(const std::string& path) const { return path; }
 
   // --- window control ---
   virtual void set_fullscreen(bool on) = 0;

@@ -721,10 +721,11 @@ bool WebPlatform::save_frame_png(const std::string& path, std::string* why) {
     if (why != nullptr) *why = "the browser took no download";
     return false;
   }
-  std::printf("hobrane: a web page writes no files: the picture goes to the browser's downloads as %s\n",
-              name.c_str());
-  std::fflush(stdout);
   return true;
+}
+
+std::string WebPlatform::saved_frame_place(const std::string& path) const {
+  return "the browser's downloads as " + download_name(path) + " (a web page writes no files)";
 }
 
 void WebPlatform::set_fullscreen(bool on) { page_fullscreen(on ? 1 : 0); }

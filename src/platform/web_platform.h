@@ -70,6 +70,7 @@ class WebPlatform final : public Platform {
   // The frame as a PNG download named after the path's last part ("shots/x.png" gives x.png);
   // the path names no file of the page's, whatever the address gave.
   bool save_frame_png(const std::string& path, std::string* why) override;
+  std::string saved_frame_place(const std::string& path) const override;
 
   // Whether the browser's Back should come to the game (see above); asked after every frame.
   void set_back_wanted(bool wanted);

@@ -988,8 +988,10 @@ test('a_screenshot_becomes_a_download', async () => {
       await page.goto(base + `index.html?seed=12345&skip-briefing&quality=low&shot-delay=0.5&screenshot=${encodeURIComponent(given)}`);
       await waitForLine(page, (l) => l.startsWith('EXIT '), 120000, 'EXIT');
       assert(page.lines.includes('EXIT 0'), `the screenshot run: ${page.lines.join('\n')}`);
-      assert(page.lines.some((l) => l.includes(`the picture goes to the browser's downloads as ${name}`)),
+      assert(page.lines.some((l) => l.startsWith(`Saved screenshot to the browser's downloads as ${name} `)),
              `no word of the download: ${page.lines.join('\n')}`);
+      assert(!page.lines.some((l) => l.includes(`Saved screenshot to ${given}`)),
+             `a file of the page's memory announced as saved: ${page.lines.join('\n')}`);
       const file = path.join(downloads, name);
       for (let i = 0; i < 100 && !fs.existsSync(file); ++i) await new Promise((ok) => setTimeout(ok, 100));
       assert(fs.existsSync(file), `no ${name} in the downloads: ${fs.readdirSync(downloads)}`);
