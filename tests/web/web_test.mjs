@@ -4,7 +4,9 @@
 //   - the tap check (?seed=12345&taptest) prints the desktop's golden lines and EXIT 0, on a
 //     WebGL 2 context;
 //   - the headless run (?simtest=600&seed=12345) prints the desktop's golden lines, the timing
-//     line aside: one seed gives the same level and traffic on every platform;
+//     line aside: one seed gives the same level and traffic on every platform; one asked for
+//     more than a day runs a day and says so;
+//   - a lost WebGL context comes back three times, quickly and without console warnings;
 //   - the renderer's fallbacks: with no optional extension switched on, and then each one
 //     alone, the page draws a level with thousands of colours and no GL error;
 //   - a phone (390 x 844 at pixel ratio 3, touch) opens on the title menu; a touch on PLAY
@@ -241,6 +243,19 @@ test('simtest_prints_the_desktops_lines', async () => {
   assert(JSON.stringify(lines) === JSON.stringify(golden('simtest_12345_600.txt')),
          `headless run lines differ:\n${lines.join('\n')}`);
   assert(page.lines.some((l) => /^SIMTEST timings: generate=\d+ms mesh=\d+ms sim=\d+ms$/.test(l)), 'no timing line');
+  assert(page.lines.includes('EXIT 0'), 'no EXIT 0');
+  await page.context.close();
+});
+
+// A headless run asked for more than a day runs one day, says so, and ends (it froze the tab
+// on a blank page for good).
+test('a_headless_run_longer_than_a_day_runs_one', async () => {
+  const page = await openPage({ width: 480, height: 270 });
+  await page.goto(base + 'index.html?simtest=1e9&seed=12345');
+  await waitForLine(page, (l) => l.startsWith('EXIT '), 240000, 'EXIT');
+  const said = golden('simtest_1e9_stderr.txt')[0];
+  assert(page.lines.includes(said), `no word of the cut:\n${page.lines.join('\n')}`);
+  assert(page.lines.some((l) => l.startsWith('SIMTEST result: seconds=86400 ')), `not a day:\n${page.lines.join('\n')}`);
   assert(page.lines.includes('EXIT 0'), 'no EXIT 0');
   await page.context.close();
 });
