@@ -20,6 +20,7 @@
 
 #include "core/config_file.h"
 #include "core/saved_levels.h"
+#include "fuzz_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -58,20 +59,10 @@ std::vector<Row> listed(const ConfigFile& store) {
   return out;
 }
 
-void remove_dir() {
-  std::error_code ec;
-  if (!g_dir.empty()) fs::remove_all(g_dir, ec);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::error_code ec;
-  const fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path(ec);
-  std::string pattern = (base / "hobrane_fuzz_levels_XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-  g_dir = pattern;
-  std::atexit(remove_dir);
+  g_dir = FuzzDir::make("hobrane_fuzz_levels");
   ::unsetenv(SavedLevels::DATA_DIR_ENV);
   SavedLevels::set_data_dir(g_dir);
   SavedLevels::set_clock([] { return CLOCK; });
@@ -82,7 +73,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(g_dir, ec)) fs::remove_all(entry.path(), ec);
+  FuzzDir::empty();
   const fs::path file = g_dir / SavedLevels::FILE_NAME;
   {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);

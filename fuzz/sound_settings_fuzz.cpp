@@ -16,6 +16,7 @@
 #include <string>
 #include <system_error>
 
+#include "fuzz_dir.h"
 #include "game/sound_settings.h"
 
 namespace fs = std::filesystem;
@@ -38,20 +39,10 @@ std::string read_bytes(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void remove_dir() {
-  std::error_code ec;
-  if (!g_dir.empty()) fs::remove_all(g_dir, ec);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::error_code ec;
-  const fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path(ec);
-  std::string pattern = (base / "hobrane_fuzz_sound_XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-  g_dir = pattern;
-  std::atexit(remove_dir);
+  g_dir = FuzzDir::make("hobrane_fuzz_sound");
   return 0;
 }
 
@@ -62,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const bool choice : {false, true}) check(SoundSettings::parse(text + "\n" + SoundSettings::to_text(choice)) == choice);
 
   std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(g_dir, ec)) fs::remove_all(entry.path(), ec);
+  FuzzDir::empty();
   const fs::path file = g_dir / SoundSettings::FILE_NAME;
   write_bytes(file, text);
   check(SoundSettings::load_muted(file) == (size <= SoundSettings::MAX_FILE_BYTES && muted));
