@@ -24,16 +24,31 @@
 
 #include "platform/platform.h"
 #include "render/renderer.h"
+#include "scene/environment.h"
 
-class Main;
 class SceneTree;
+
+// What a frame hands to the game and asks of it: the game shell, seen from the frame loop.
+class FrameClient {
+ public:
+  virtual ~FrameClient() = default;
+  // Whether the game has asked to end, and with what exit status.
+  virtual bool quit_requested() const = 0;
+  virtual int exit_code() const = 0;
+  // Close, background and back requests from the platform.
+  virtual void handle_app_notification(AppNotification note) = 0;
+  // One input event from the device.
+  virtual void handle_input(const InputEvent& event) = 0;
+  // What the renderer draws the frame with.
+  virtual const Environment& environment() const = 0;
+};
 
 class FrameLoop {
  public:
   static constexpr double MAX_FRAME_SECONDS = 0.25;
 
   // Points the tree's real-time clock at the platform's clock for its lifetime.
-  FrameLoop(SceneTree& tree, Main& shell, Platform& platform, Renderer& renderer);
+  FrameLoop(SceneTree& tree, FrameClient& shell, Platform& platform, Renderer& renderer);
   ~FrameLoop();
   FrameLoop(const FrameLoop&) = delete;
   FrameLoop& operator=(const FrameLoop&) = delete;
@@ -51,7 +66,7 @@ class FrameLoop {
 
  private:
   SceneTree& _tree;
-  Main& _shell;
+  FrameClient& _shell;
   Platform& _platform;
   Renderer& _renderer;
   PlatformEvents _events;

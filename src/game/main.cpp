@@ -147,34 +147,34 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* hobrane_probe() {
   const auto number = [](double v) { return std::to_string(static_cast<long long>(std::lround(v))); };
   const char* overlay = "play";
   if (shell->level_starting() || !shell->first_level_started()) overlay = "starting";
-  else if (shell->briefing != nullptr && shell->briefing->is_open()) overlay = "briefing";
-  else if (!shell->playing) overlay = "title";
-  else if (shell->menu != nullptr && shell->menu->visible) overlay = "pause";
+  else if (shell->briefing() != nullptr && shell->briefing()->is_open()) overlay = "briefing";
+  else if (!shell->playing()) overlay = "title";
+  else if (shell->menu() != nullptr && shell->menu()->visible) overlay = "pause";
   json += "\"ready\":true,\"overlay\":\"" + std::string(overlay) + "\"";
   json += ",\"frames_drawn\":" + std::to_string(g_game->loop->frames_drawn());
-  if (shell->menu != nullptr && shell->menu->play_button() != nullptr &&
-      shell->menu->play_button()->is_visible_in_tree()) {
-    const UiRect r = shell->menu->play_button()->screen_rect();
+  if (shell->menu() != nullptr && shell->menu()->play_button() != nullptr &&
+      shell->menu()->play_button()->is_visible_in_tree()) {
+    const UiRect r = shell->menu()->play_button()->screen_rect();
     json += ",\"play\":[" + number(r.pos.x + r.size.x * 0.5F) + "," + number(r.pos.y + r.size.y * 0.5F) + "]";
   }
-  if (shell->menu != nullptr && shell->menu->seed_field() != nullptr &&
-      shell->menu->seed_field()->is_visible_in_tree()) {
-    const UiRect r = shell->menu->seed_field()->screen_rect();
+  if (shell->menu() != nullptr && shell->menu()->seed_field() != nullptr &&
+      shell->menu()->seed_field()->is_visible_in_tree()) {
+    const UiRect r = shell->menu()->seed_field()->screen_rect();
     json += ",\"seed_field\":[" + number(r.pos.x + r.size.x * 0.5F) + "," + number(r.pos.y + r.size.y * 0.5F) + "]";
     std::string text;
-    for (const char c : shell->menu->seed_field()->text()) {
+    for (const char c : shell->menu()->seed_field()->text()) {
       if (c >= '0' && c <= '9') text += c;  // enough for the test's digits, no escaping needed
     }
     json += ",\"seed_digits\":\"" + text + "\"";
   }
-  json += ",\"seed\":" + std::to_string(shell->seed_value);
+  json += ",\"seed\":" + std::to_string(shell->seed());
   json += ",\"lights\":[";
-  if (shell->traffic != nullptr) {
+  if (shell->traffic() != nullptr) {
     bool first = true;
-    for (const TrafficLight* light : shell->traffic->lights) {
+    for (const TrafficLight* light : shell->traffic()->lights) {
       if (light == nullptr) continue;
       glm::vec2 at(0.0F);
-      const bool seen = shell->_on_view(light->tap_point(), &at);
+      const bool seen = shell->on_view(light->tap_point(), &at);
       json += std::string(first ? "" : ",") + "{\"x\":" + number(at.x) + ",\"y\":" + number(at.y) +
               ",\"on_view\":" + (seen ? "true" : "false") + ",\"state\":\"" +
               TrafficLight::state_name(light->state) + "\"}";
@@ -188,8 +188,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* hobrane_probe() {
 // Whether the browser's Back belongs to the game: a level in play, paused or not, and not
 // while it is being built or the briefing holds it (which take no back request).
 bool wants_back(const Main& shell) {
-  return shell.playing && shell.first_level_started() && !shell.level_starting() &&
-         !(shell.briefing != nullptr && shell.briefing->is_open());
+  return shell.playing() && shell.first_level_started() && !shell.level_starting() &&
+         !(shell.briefing() != nullptr && shell.briefing()->is_open());
 }
 
 int main() {
@@ -269,7 +269,7 @@ int main(int argc, char** argv) {
   // Past the file size limit a write fails with EFBIG, which the saves handle (the old file
   // stays), instead of the signal killing the game halfway through one.
   std::signal(SIGXFSZ, SIG_IGN);
-  Options::OptionTable args = Main::_parse_args(argc, argv);
+  Options::OptionTable args = Main::parse_args(argc, argv);
   {
     // Options the game will not read are still ignored, but not without a word.
     std::vector<std::string> given;
