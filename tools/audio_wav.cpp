@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
   }
   const std::string path = argv[1];
   // The path stands where the program name would: the options follow it.
-  Options::OptionTable args = Options::_parse_args(argc - 1, argv + 1);
+  Options::OptionTable args = Options::parse_args(argc - 1, argv + 1);
   const double seconds = std::clamp(number(args, "seconds", 20.0), 0.0, 3600.0);
   const double from = std::clamp(number(args, "from", 0.0), 0.0, 36000.0);
   const double crash_at = number(args, "crash-at", -1.0);

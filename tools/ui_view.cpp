@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args{"--seed=" + o.seed, "--hour=" + o.hour};
   args.push_back(o.overlay == "briefing" ? "--brief=" + std::to_string(o.line) : "--skip-briefing");
   if (o.overlay != "briefing" && o.overlay != "hud") args.emplace_back("--auto");
-  Main* shell = tree.root().make_child<Main>(Options::_parse_args(args));
+  Main* shell = tree.root().make_child<Main>(Options::parse_args(args));
   shell->set_print_line([](std::string_view) {});
   shell->set_platform(platform.get());
   shell->start();

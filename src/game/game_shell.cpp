@@ -248,7 +248,7 @@ Task Main::_present_level(bool play) {
   _hud->set_visible(true);
   _refresh_hud();
   _frame_start_view();
-  if (Options::_should_brief(_args)) {
+  if (Options::should_brief(_args)) {
     co_await _open_briefing();
   } else {
     _hud->show_start_hint();

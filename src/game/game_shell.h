@@ -82,7 +82,7 @@ class Main : public Node, public FrameClient {
 
   // The option table from the game's own arguments (without the program name).
   static Options::OptionTable parse_args(int argc, const char* const* argv) {
-    return Options::_parse_args(argc, argv);
+    return Options::parse_args(argc, argv);
   }
   const Options::OptionTable& args() const { return _args; }
 

@@ -49,7 +49,7 @@ struct SoundGame {
   explicit SoundGame(const std::vector<std::string>& args, const std::filesystem::path& dir = {}) {
     SavedLevels::set_data_dir(dir.empty() ? data_dir.path() : dir);
     tree.set_view_size({1280.0F, 720.0F});
-    shell = tree.root().make_child<Main>(Options::_parse_args(args));
+    shell = tree.root().make_child<Main>(Options::parse_args(args));
     shell->set_print_line([](std::string_view) {});
     shell->set_print_error([](std::string_view) {});
     shell->set_audio(&mixer);
@@ -406,7 +406,7 @@ TEST(SoundDirector, TheSimulationRunsTheSameWithSoundAsWithout) {
   SavedLevels::set_data_dir(quiet.data_dir.path());
   quiet.tree.set_view_size({1280.0F, 720.0F});
   quiet.shell = quiet.tree.root().make_child<Main>(
-      Options::_parse_args(std::vector<std::string>{"--seed=12345", "--skip-briefing", "--auto"}));
+      Options::parse_args(std::vector<std::string>{"--seed=12345", "--skip-briefing", "--auto"}));
   quiet.shell->set_print_line([](std::string_view) {});
   quiet.shell->start();
   for (int i = 0; i < 5 && !quiet.shell->first_level_started(); ++i) quiet.tree.frame(DT);

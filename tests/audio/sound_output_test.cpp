@@ -73,7 +73,7 @@ struct ShellRun {
   explicit ShellRun(const std::vector<std::string>& args, Platform* platform) {
     SavedLevels::set_data_dir(data_dir.path());
     tree.set_view_size({1280.0F, 720.0F});
-    shell = tree.root().make_child<Main>(Options::_parse_args(args));
+    shell = tree.root().make_child<Main>(Options::parse_args(args));
     shell->set_print_line([](std::string_view) {});
     shell->set_print_error([](std::string_view) {});
     shell->set_platform(platform);

@@ -45,7 +45,7 @@ struct Game {
     SavedLevels::set_data_dir(data_dir.path());
     SavedLevels::set_clock([this] { return now; });
     tree.set_view_size({1280.0F, 720.0F});
-    shell = tree.root().make_child<Main>(Options::_parse_args(args));
+    shell = tree.root().make_child<Main>(Options::parse_args(args));
     shell->set_print_line([this](std::string_view line) { lines.emplace_back(line); });
     shell->set_print_error([](std::string_view) {});
     shell->set_platform(&platform);
@@ -467,7 +467,7 @@ TEST(GameFlow, PlayStartsWithBothLightsInViewAtEveryWindowShape) {
       SceneTree tree;
       tree.set_view_size(view);
       Main* shell = tree.root().make_child<Main>(
-          Options::_parse_args(std::vector<std::string>{"--seed=12345", briefed ? "--brief" : "--skip-briefing"}));
+          Options::parse_args(std::vector<std::string>{"--seed=12345", briefed ? "--brief" : "--skip-briefing"}));
       shell->set_print_line([](std::string_view) {});
       shell->start();
       for (int i = 0; i < 10 && (shell->level_starting() || !shell->first_level_started()); ++i) tree.frame(1.0 / 30.0);

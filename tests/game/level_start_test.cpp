@@ -43,7 +43,7 @@ struct Game {
 
   explicit Game(const std::vector<std::string>& args, bool start = true) {
     SavedLevels::set_data_dir(data_dir.path());
-    shell = tree.root().make_child<Main>(Options::_parse_args(args));
+    shell = tree.root().make_child<Main>(Options::parse_args(args));
     shell->set_print_line([this](std::string_view line) { lines.emplace_back(line); });
     shell->set_print_error([this](std::string_view line) { errors.emplace_back(line); });
     if (start) shell->start();

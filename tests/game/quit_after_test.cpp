@@ -32,7 +32,7 @@ std::vector<std::string> headless(std::int64_t seed, double seconds, const std::
                                 "--seed=" + std::to_string(seed)};
   args.insert(args.end(), flags.begin(), flags.end());
   SceneTree tree;
-  Main* shell = tree.root().make_child<Main>(Options::_parse_args(args));
+  Main* shell = tree.root().make_child<Main>(Options::parse_args(args));
   std::vector<std::string> lines;
   shell->set_print_line([&lines](std::string_view line) { lines.emplace_back(line); });
   shell->start();

@@ -44,7 +44,7 @@ struct Window {
     SavedLevels::set_data_dir(data_dir.path());
     platform.log = &log;
     renderer.log = &log;
-    shell = tree.root().make_child<Main>(Options::_parse_args(args));
+    shell = tree.root().make_child<Main>(Options::parse_args(args));
     shell->set_print_line([this](std::string_view line) { lines.emplace_back(line); });
     shell->set_print_error([this](std::string_view line) { errors.emplace_back(line); });
     shell->set_platform(&platform);
@@ -171,7 +171,7 @@ TEST(Screenshot, WaitsForAFrameThatIsReallyDrawn) {
 TEST(Screenshot, WithoutAWindowNothingCanBeSaved) {
   SceneTree tree;
   Main* shell = tree.root().make_child<Main>(
-      Options::_parse_args(std::vector<std::string>{"--seed=5", "--skip-briefing", "--shot-delay=0", "--screenshot=z.png"}));
+      Options::parse_args(std::vector<std::string>{"--seed=5", "--skip-briefing", "--shot-delay=0", "--screenshot=z.png"}));
   std::vector<std::string> lines;
   std::vector<std::string> errors;
   shell->set_print_line([&](std::string_view l) { lines.emplace_back(l); });

@@ -43,7 +43,7 @@ struct ShellRun {
   std::vector<std::string> lines;
 
   explicit ShellRun(const std::vector<std::string>& args) {
-    shell = tree.root().make_child<Main>(Options::_parse_args(args));
+    shell = tree.root().make_child<Main>(Options::parse_args(args));
     shell->set_print_line([this](std::string_view line) { lines.emplace_back(line); });
     shell->start();
   }

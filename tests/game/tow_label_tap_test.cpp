@@ -35,7 +35,7 @@ struct WreckGame {
   WreckGame() {
     SavedLevels::set_data_dir(data_dir.path());
     tree.set_view_size(VIEW);
-    shell = tree.root().make_child<Main>(Options::_parse_args(std::vector<std::string>{"--seed=12345", "--skip-briefing"}));
+    shell = tree.root().make_child<Main>(Options::parse_args(std::vector<std::string>{"--seed=12345", "--skip-briefing"}));
     shell->set_print_line([](std::string_view) {});
     shell->set_print_error([](std::string_view) {});
     shell->start();

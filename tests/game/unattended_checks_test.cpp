@@ -31,7 +31,7 @@ struct CheckRun {
   CheckRun(const std::vector<std::string>& args, glm::vec2 view) {
     SavedLevels::set_data_dir(data_dir.path());
     tree.set_view_size(view);
-    shell = tree.root().make_child<Main>(Options::_parse_args(args));
+    shell = tree.root().make_child<Main>(Options::parse_args(args));
     shell->set_print_line([this](std::string_view line) {
       if (!line.starts_with("Level ")) lines.emplace_back(line);
     });

@@ -31,7 +31,7 @@ struct Window {
 
   explicit Window(const std::vector<std::string>& args) {
     SavedLevels::set_data_dir(data_dir.path());
-    shell = tree.root().make_child<Main>(Options::_parse_args(args));
+    shell = tree.root().make_child<Main>(Options::parse_args(args));
     shell->set_print_line([](std::string_view) {});
     shell->set_print_error([](std::string_view) {});
     shell->set_platform(&platform);

@@ -42,7 +42,7 @@ struct ShellRun {
   explicit ShellRun(const std::vector<std::string>& args) {
     ::unsetenv(SavedLevels::DATA_DIR_ENV);
     SavedLevels::set_data_dir(data_dir.path());
-    shell = tree.root().make_child<Main>(Options::_parse_args(args));
+    shell = tree.root().make_child<Main>(Options::parse_args(args));
     shell->set_print_line([](std::string_view) {});
     shell->set_print_error([this](std::string_view line) { errors.emplace_back(line); });
     shell->set_platform(&platform);
