@@ -489,3 +489,47 @@ TEST(SoundSettingsFile, ReadsWhatItWroteAndTakesAnythingElseAsSoundOn) {
 }
 
 }  // namespace
+
+// The director hears the game only through its SoundScene: with no shell at all, what the
+// scene answers is what it plays — its rig places the listener, its "playing" sets the scene
+// buses' level (half behind the title menu), and a scene with no level's traffic has no
+// ambience (nowhere to stand in).
+TEST(SoundDirectorScene, WhatTheSceneAnswersIsWhatItPlays) {
+  SceneTree tree;
+  tree.set_view_size({1280.0F, 720.0F});
+  Mixer mixer{Mixer::DEFAULT_SAMPLE_RATE};
+  CameraRig* rig = tree.root().make_child<CameraRig>("CameraRig");
+  rig->focus(glm::vec3(40.0F, 0.0F, 30.0F), 30.0);
+  bool playing = true;
+  SoundScene scene;
+  scene.rig = [rig] { return rig; };
+  scene.playing = [&playing] { return playing; };
+  SoundDirector* sound = tree.root().make_child<SoundDirector>(std::move(scene), mixer);
+
+  std::vector<float> out;
+  const auto run = [&](double seconds) {
+    for (double t = 0.0; t < seconds - 1e-9; t += DT) {
+      tree.frame(DT);
+      const int frames = static_cast<int>(std::lround(DT * mixer.sample_rate()));
+      out.assign(static_cast<std::size_t>(frames) * 2, 0.0F);
+      mixer.render(frames, out.data());
+    }
+  };
+  run(1.0);
+  EXPECT_EQ(sound->listener().focus, rig->pivot);
+  const std::vector<Mixer::VoiceInfo> voices = mixer.voices();
+  const int birds = static_cast<int>(
+      std::count_if(voices.begin(), voices.end(), [](const Mixer::VoiceInfo& v) { return v.kind == SoundKind::BIRDS; }));
+  EXPECT_EQ(birds, 0);
+  EXPECT_NEAR(mixer.bus_gain(Bus::AMBIENCE) / mixer.bus_gain(Bus::INTERFACE), 1.0F, 0.05F);
+
+  playing = false;
+  run(1.0);
+  EXPECT_NEAR(mixer.bus_gain(Bus::AMBIENCE) / mixer.bus_gain(Bus::INTERFACE), SoundDirector::ATTRACT_LEVEL, 0.05F);
+
+  // The rig moved: the listener follows it; a scene without a rig listens from the origin.
+  rig->focus(glm::vec3(120.0F, 0.0F, 20.0F), 30.0);
+  EXPECT_EQ(sound->listener().focus, rig->pivot);
+  SoundDirector* deaf = tree.root().make_child<SoundDirector>(SoundScene{}, mixer);
+  EXPECT_EQ(deaf->listener().focus, glm::vec3(0.0F));
+}
