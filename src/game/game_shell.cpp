@@ -267,30 +267,7 @@ Task Main::_open_briefing() {
 }
 
 void Main::_focus_on_worker() {
-  if (!level()) return;
-  const LevelData& data = *level();
-  const double mid = 0.5 * (data.zone_start_x + data.zone_end_x);
-  glm::vec3 anchor(static_cast<float>(mid), 0.0F, static_cast<float>(data.road.center_z(mid)));
-  for (const Prop& p : data.props) {
-    if (p.kind == PropKind::DIGGER) {
-      anchor = p.position;
-      break;
-    }
-  }
-  glm::vec3 target = anchor;
-  float best = 0.0F;
-  bool found = false;
-  for (const Prop& p : data.props) {
-    if (p.kind != PropKind::WORKER) continue;
-    const glm::vec3 d = p.position - anchor;
-    const float d2 = glm::dot(d, d);
-    if (!found || d2 < best) {
-      best = d2;
-      target = p.position;
-      found = true;
-    }
-  }
-  _rig->focus(target, WORKER_CAMERA_DISTANCE);
+  if (level()) _rig->focus(LevelFraming::briefing_worker(*level()), WORKER_CAMERA_DISTANCE);
 }
 
 void Main::_frame_start_view() {
