@@ -22,26 +22,11 @@
 
 #include <glm/vec2.hpp>
 
+#include "game/frame_client.h"
 #include "platform/platform.h"
 #include "render/renderer.h"
-#include "scene/environment.h"
 
 class SceneTree;
-
-// What a frame hands to the game and asks of it: the game shell, seen from the frame loop.
-class FrameClient {
- public:
-  virtual ~FrameClient() = default;
-  // Whether the game has asked to end, and with what exit status.
-  virtual bool quit_requested() const = 0;
-  virtual int exit_code() const = 0;
-  // Close, background and back requests from the platform.
-  virtual void handle_app_notification(AppNotification note) = 0;
-  // One input event from the device.
-  virtual void handle_input(const InputEvent& event) = 0;
-  // What the renderer draws the frame with.
-  virtual const Environment& environment() const = 0;
-};
 
 class FrameLoop {
  public:

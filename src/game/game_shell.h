@@ -38,7 +38,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
-#include "game/frame_loop.h"
+#include "game/frame_client.h"
 #include "game/headless_run.h"
 #include "game/level_session.h"
 #include "game/options.h"

@@ -1,6 +1,5 @@
+// Built into the web build's program only (CMakeLists.txt).
 #include "game/page_probe.h"
-
-#ifdef __EMSCRIPTEN__
 
 #include <emscripten.h>
 
@@ -90,12 +89,3 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* hobrane_probe() {
   json += lights_json(shell) + "}";
   return json.c_str();
 }
-
-#else
-
-void PageProbe::watch(const Main* shell, const FrameLoop* loop) {
-  (void)shell;
-  (void)loop;
-}
-
-#endif

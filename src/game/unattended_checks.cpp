@@ -10,7 +10,6 @@
 #include "camera/camera_rig.h"
 #include "game/game_shell.h"
 #include "game/text_format.h"
-#include "platform/input_event.h"
 #include "scene/label_placement.h"
 #include "scene/scene_tree.h"
 #include "traffic/car.h"
