@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     start = stop + 1;
   }
 
-  const Options::OptionTable table = Options::_parse_args(args);
+  const Options::OptionTable table = Options::parse_args(args);
   // Each argument's key with the value of its last occurrence, and nothing else.
   std::map<std::string, std::string, std::less<>> expected;
   for (const std::string& arg : args) {
@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<const char*> argv{"hobrane"};
   for (const std::string& a : args) argv.push_back(a.c_str());
   // (C strings end at the first NUL, which is where the arguments were split anyway.)
-  check(Options::_parse_args(static_cast<int>(argv.size()), argv.data()) == table);
+  check(Options::parse_args(static_cast<int>(argv.size()), argv.data()) == table);
 
   const double simtest = Options::simtest_seconds(table);
   check(std::isfinite(simtest) && simtest >= 0.0 && !std::signbit(simtest));
@@ -89,6 +89,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   constexpr std::string_view ALSO_READ[] = {"help", "-h"};
   check(Options::unknown_option_lines(args, ALSO_READ).size() <= args.size());
   (void)Options::traffic_flags(table);
-  (void)Options::_should_brief(table);
+  (void)Options::should_brief(table);
   return 0;
 }

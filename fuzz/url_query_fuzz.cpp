@@ -53,8 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(command_line[i] == args[i] || command_line[i] == "--" + args[i]);
     check(command_line[i].starts_with('-'));
   }
-  const Options::OptionTable table = Options::_parse_args(command_line);
-  check(table == Options::_parse_args(args));
+  const Options::OptionTable table = Options::parse_args(command_line);
+  check(table == Options::parse_args(args));
 
   constexpr std::string_view ALSO_READ[] = {"help", "stats", "webgl-extensions"};
   const std::vector<std::string> lines = Options::unknown_option_lines(command_line, ALSO_READ);

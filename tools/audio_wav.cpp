@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
   }
   const std::string path = argv[1];
   // The path stands where the program name would: the options follow it.
-  Options::OptionTable args = Options::_parse_args(argc - 1, argv + 1);
+  Options::OptionTable args = Options::parse_args(argc - 1, argv + 1);
   const double seconds = std::clamp(number(args, "seconds", 20.0), 0.0, 3600.0);
   const double from = std::clamp(number(args, "from", 0.0), 0.0, 36000.0);
   const double crash_at = number(args, "crash-at", -1.0);
@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
   SceneTree tree;
   tree.set_view_size({1280.0F, 720.0F});
   Main* shell = tree.root().make_child<Main>(std::move(args));
-  shell->print_line = [](std::string_view) {};
+  shell->set_print_line([](std::string_view) {});
   shell->set_audio(&mixer);
   shell->start();
 
@@ -105,12 +105,12 @@ int main(int argc, char** argv) {
   bool crashed = false, paused = false, resumed = false;
   for (std::int64_t i = 0; i < total && !shell->quit_requested(); ++i) {
     const double t = static_cast<double>(i) / FPS;
-    if (!crashed && crash_at >= 0.0 && t >= crash_at && shell->traffic != nullptr) {
+    if (!crashed && crash_at >= 0.0 && t >= crash_at && shell->traffic() != nullptr) {
       Car* nearest = nullptr;
       float best = 0.0F;
-      for (Car* car : shell->traffic->all_cars()) {
+      for (Car* car : shell->traffic()->all_cars()) {
         if (car->crashed) continue;
-        const glm::vec3 d = car->global_position() - shell->rig->pivot;
+        const glm::vec3 d = car->global_position() - shell->rig()->pivot;
         const float d2 = d.x * d.x + d.z * d.z;
         if (nearest == nullptr || d2 < best) nearest = car, best = d2;
       }
@@ -120,11 +120,11 @@ int main(int argc, char** argv) {
       }
     }
     if (!paused && pause_at >= 0.0 && t >= pause_at) {
-      shell->_pause();
+      shell->pause();
       paused = true;
     }
     if (paused && !resumed && resume_at >= 0.0 && t >= resume_at) {
-      shell->_resume();
+      shell->resume();
       resumed = true;
     }
     tree.frame(1.0 / FPS);
@@ -143,6 +143,6 @@ int main(int argc, char** argv) {
   const double rms = recording.empty() ? 0.0 : std::sqrt(sum / static_cast<double>(recording.size()));
   std::printf("AUDIO %s: %.1f s, peak %.3f, rms %.1f dBFS, crashes %d, horn blasts %d\n", path.c_str(),
               static_cast<double>(recording.size()) / 2.0 / mixer.sample_rate(), peak,
-              rms > 0.0 ? 20.0 * std::log10(rms) : -999.0, shell->sound->crashes_heard(), shell->sound->horn_blasts());
+              rms > 0.0 ? 20.0 * std::log10(rms) : -999.0, shell->sound()->crashes_heard(), shell->sound()->horn_blasts());
   return 0;
 }

@@ -155,20 +155,20 @@ int main(int argc, char** argv) {
   std::vector<std::string> args{"--seed=" + o.seed, "--hour=" + o.hour};
   args.push_back(o.overlay == "briefing" ? "--brief=" + std::to_string(o.line) : "--skip-briefing");
   if (o.overlay != "briefing" && o.overlay != "hud") args.emplace_back("--auto");
-  Main* shell = tree.root().make_child<Main>(Options::_parse_args(args));
-  shell->print_line = [](std::string_view) {};
+  Main* shell = tree.root().make_child<Main>(Options::parse_args(args));
+  shell->set_print_line([](std::string_view) {});
   shell->set_platform(platform.get());
   shell->start();
   for (int i = 0; i < 6 && (!shell->first_level_started() || shell->level_starting()); ++i) tree.frame(1.0 / 60.0);
   if (o.overlay == "title") {
-    shell->hud->set_visible(false);
-    shell->rig->attract = true;
-    shell->menu->open(MainMenu::Mode::TITLE, shell->seed_value);
+    shell->hud()->set_visible(false);
+    shell->rig()->attract = true;
+    shell->menu()->open(MainMenu::Mode::TITLE, shell->seed());
   } else if (o.overlay == "pause") {
-    shell->_pause();
+    shell->pause();
   } else if (o.overlay == "loading") {
-    shell->hud->set_visible(false);
-    shell->menu->show_loading();
+    shell->hud()->set_visible(false);
+    shell->menu()->show_loading();
   }
 
   PlatformEvents events;
@@ -184,7 +184,7 @@ int main(int argc, char** argv) {
     for (const InputEvent& e : events.input) shell->handle_input(e);
     // A toast fades after 2 s: shown again now and then, or late enough for the last frame.
     const bool toast_now = o.frames > 0 ? frame == std::max(1, o.frames - 8) : frame % 150 == 1;
-    if (o.overlay == "hud" && !o.toast.empty() && toast_now) shell->hud->toast(o.toast);
+    if (o.overlay == "hud" && !o.toast.empty() && toast_now) shell->hud()->toast(o.toast);
     const std::uint64_t now = platform->ticks_ms();
     const double dt = std::min(0.25, static_cast<double>(now - last) / 1000.0);
     last = now;

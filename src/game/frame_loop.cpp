@@ -2,10 +2,9 @@
 
 #include <algorithm>
 
-#include "game/game_shell.h"
 #include "scene/scene_tree.h"
 
-FrameLoop::FrameLoop(SceneTree& tree, Main& shell, Platform& platform, Renderer& renderer)
+FrameLoop::FrameLoop(SceneTree& tree, FrameClient& shell, Platform& platform, Renderer& renderer)
     : _tree(tree), _shell(shell), _platform(platform), _renderer(renderer), _last_ticks(platform.ticks_ms()) {
   Platform* clock = &_platform;
   _tree.set_real_time_source([clock] { return clock->ticks_ms(); });

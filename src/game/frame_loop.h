@@ -22,10 +22,10 @@
 
 #include <glm/vec2.hpp>
 
+#include "game/frame_client.h"
 #include "platform/platform.h"
 #include "render/renderer.h"
 
-class Main;
 class SceneTree;
 
 class FrameLoop {
@@ -33,7 +33,7 @@ class FrameLoop {
   static constexpr double MAX_FRAME_SECONDS = 0.25;
 
   // Points the tree's real-time clock at the platform's clock for its lifetime.
-  FrameLoop(SceneTree& tree, Main& shell, Platform& platform, Renderer& renderer);
+  FrameLoop(SceneTree& tree, FrameClient& shell, Platform& platform, Renderer& renderer);
   ~FrameLoop();
   FrameLoop(const FrameLoop&) = delete;
   FrameLoop& operator=(const FrameLoop&) = delete;
@@ -51,7 +51,7 @@ class FrameLoop {
 
  private:
   SceneTree& _tree;
-  Main& _shell;
+  FrameClient& _shell;
   Platform& _platform;
   Renderer& _renderer;
   PlatformEvents _events;

@@ -4,8 +4,11 @@
 #include <cmath>
 #include <optional>
 
+#include <glm/geometric.hpp>
+
 #include "camera/camera_rig.h"
 #include "core/game_config.h"
+#include "level/level_data.h"
 #include "scene/label_placement.h"
 #include "text/text_layout.h"
 #include "traffic/traffic_light.h"
@@ -75,6 +78,31 @@ glm::vec3 works_middle(const LevelData& level) {
   const double mid = 0.5 * (level.zone_start_x + level.zone_end_x);
   return {static_cast<float>(mid), static_cast<float>(GameConfig::DRIVE_SURFACE_Y),
           static_cast<float>(level.road.center_z(mid))};
+}
+
+glm::vec3 briefing_worker(const LevelData& level) {
+  const double mid = 0.5 * (level.zone_start_x + level.zone_end_x);
+  glm::vec3 anchor(static_cast<float>(mid), 0.0F, static_cast<float>(level.road.center_z(mid)));
+  for (const Prop& p : level.props) {
+    if (p.kind == PropKind::DIGGER) {
+      anchor = p.position;
+      break;
+    }
+  }
+  glm::vec3 target = anchor;
+  float best = 0.0F;
+  bool found = false;
+  for (const Prop& p : level.props) {
+    if (p.kind != PropKind::WORKER) continue;
+    const glm::vec3 d = p.position - anchor;
+    const float d2 = glm::dot(d, d);
+    if (!found || d2 < best) {
+      best = d2;
+      target = p.position;
+      found = true;
+    }
+  }
+  return target;
 }
 
 double yaw_for_view(const glm::vec2& view_size) { return view_size.y > view_size.x ? PORTRAIT_YAW : 0.0; }

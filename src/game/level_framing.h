@@ -52,6 +52,10 @@ std::array<glm::vec3, 2> tap_points(const LevelData& level);
 // The middle of the works zone on the road's centre line.
 glm::vec3 works_middle(const LevelData& level);
 
+// Where the briefing looks: the site worker nearest the digger (nearest the middle of the
+// works zone, at height 0, on a site without one); that point itself when there is no worker.
+glm::vec3 briefing_worker(const LevelData& level);
+
 // 0 for a view at least as wide as it is tall, PORTRAIT_YAW for a taller one.
 double yaw_for_view(const glm::vec2& view_size);
 

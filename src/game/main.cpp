@@ -27,16 +27,11 @@
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 
-#include <cmath>
 #include <vector>
 
-#include "gui/line_edit.h"
-#include "gui/widgets.h"
+#include "game/page_probe.h"
 #include "platform/url_query.h"
 #include "platform/web_platform.h"
-#include "traffic/traffic_light.h"
-#include "traffic/traffic_manager.h"
-#include "ui/main_menu.h"
 #include "ui/site_briefing.h"
 #else
 #include "platform/sdl_platform.h"
@@ -92,7 +87,7 @@ Options::OptionTable page_args() {
     std::fprintf(stderr, "%s\n", line.c_str());
     WebPage::show_notice(line);
   }
-  return Options::_parse_args(args);
+  return Options::parse_args(args);
 }
 
 // The last line of a run, which the page's log and the browser test wait for, and the page's
@@ -129,67 +124,13 @@ struct PageGame {
   std::unique_ptr<FrameLoop> loop;
 };
 
-PageGame* g_game = nullptr;
-
 }  // namespace
-
-// What the page shows, for the browser test to aim its touches with: the overlay up, the PLAY
-// button's and the seed field's centres while the title menu shows (and the field's digits),
-// the level's seed, each light's tap point and state, in CSS pixels.
-extern "C" EMSCRIPTEN_KEEPALIVE const char* hobrane_probe() {
-  static std::string json;
-  json = "{";
-  const Main* shell = g_game != nullptr ? g_game->shell : nullptr;
-  if (shell == nullptr || !g_game->loop) {
-    json += "\"ready\":false}";
-    return json.c_str();
-  }
-  const auto number = [](double v) { return std::to_string(static_cast<long long>(std::lround(v))); };
-  const char* overlay = "play";
-  if (shell->level_starting() || !shell->first_level_started()) overlay = "starting";
-  else if (shell->briefing != nullptr && shell->briefing->is_open()) overlay = "briefing";
-  else if (!shell->playing) overlay = "title";
-  else if (shell->menu != nullptr && shell->menu->visible) overlay = "pause";
-  json += "\"ready\":true,\"overlay\":\"" + std::string(overlay) + "\"";
-  json += ",\"frames_drawn\":" + std::to_string(g_game->loop->frames_drawn());
-  if (shell->menu != nullptr && shell->menu->play_button() != nullptr &&
-      shell->menu->play_button()->is_visible_in_tree()) {
-    const UiRect r = shell->menu->play_button()->screen_rect();
-    json += ",\"play\":[" + number(r.pos.x + r.size.x * 0.5F) + "," + number(r.pos.y + r.size.y * 0.5F) + "]";
-  }
-  if (shell->menu != nullptr && shell->menu->seed_field() != nullptr &&
-      shell->menu->seed_field()->is_visible_in_tree()) {
-    const UiRect r = shell->menu->seed_field()->screen_rect();
-    json += ",\"seed_field\":[" + number(r.pos.x + r.size.x * 0.5F) + "," + number(r.pos.y + r.size.y * 0.5F) + "]";
-    std::string text;
-    for (const char c : shell->menu->seed_field()->text()) {
-      if (c >= '0' && c <= '9') text += c;  // enough for the test's digits, no escaping needed
-    }
-    json += ",\"seed_digits\":\"" + text + "\"";
-  }
-  json += ",\"seed\":" + std::to_string(shell->seed_value);
-  json += ",\"lights\":[";
-  if (shell->traffic != nullptr) {
-    bool first = true;
-    for (const TrafficLight* light : shell->traffic->lights) {
-      if (light == nullptr) continue;
-      glm::vec2 at(0.0F);
-      const bool seen = shell->_on_view(light->tap_point(), &at);
-      json += std::string(first ? "" : ",") + "{\"x\":" + number(at.x) + ",\"y\":" + number(at.y) +
-              ",\"on_view\":" + (seen ? "true" : "false") + ",\"state\":\"" +
-              TrafficLight::state_name(light->state) + "\"}";
-      first = false;
-    }
-  }
-  json += "]}";
-  return json.c_str();
-}
 
 // Whether the browser's Back belongs to the game: a level in play, paused or not, and not
 // while it is being built or the briefing holds it (which take no back request).
 bool wants_back(const Main& shell) {
-  return shell.playing && shell.first_level_started() && !shell.level_starting() &&
-         !(shell.briefing != nullptr && shell.briefing->is_open());
+  return shell.playing() && shell.first_level_started() && !shell.level_starting() &&
+         !(shell.briefing() != nullptr && shell.briefing()->is_open());
 }
 
 int main() {
@@ -213,8 +154,7 @@ int main() {
     return status;
   }
 
-  auto* game = new PageGame();
-  g_game = game;
+  auto* game = new PageGame();  // the browser calls the frames after main has returned
   std::string error;
   WebPlatform::Options page;
   // ?webgl-extensions=0: only the extensions the renderer asks for (its fallbacks' test).
@@ -241,6 +181,7 @@ int main() {
   game->shell = game->tree.root().make_child<Main>(std::move(args));
   game->shell->set_platform(game->platform.get());
   game->loop = std::make_unique<FrameLoop>(game->tree, *game->shell, *game->platform, *game->renderer);
+  PageProbe::watch(game->shell, game->loop.get());
   game->shell->start();
   game->platform->run([game] {
     if (game->platform->take_context_restored()) {
@@ -269,7 +210,7 @@ int main(int argc, char** argv) {
   // Past the file size limit a write fails with EFBIG, which the saves handle (the old file
   // stays), instead of the signal killing the game halfway through one.
   std::signal(SIGXFSZ, SIG_IGN);
-  Options::OptionTable args = Main::_parse_args(argc, argv);
+  Options::OptionTable args = Main::parse_args(argc, argv);
   {
     // Options the game will not read are still ignored, but not without a word.
     std::vector<std::string> given;

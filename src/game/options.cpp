@@ -187,7 +187,7 @@ std::vector<std::string> unknown_option_lines(std::span<const std::string> args,
   return lines;
 }
 
-OptionTable _parse_args(std::span<const std::string> args) {
+OptionTable parse_args(std::span<const std::string> args) {
   OptionTable table;
   for (std::string_view arg : args) {
     if (arg.starts_with("--")) arg.remove_prefix(2);
@@ -199,10 +199,10 @@ OptionTable _parse_args(std::span<const std::string> args) {
   return table;
 }
 
-OptionTable _parse_args(int argc, const char* const* argv) {
+OptionTable parse_args(int argc, const char* const* argv) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i] ? argv[i] : "");
-  return _parse_args(args);
+  return parse_args(args);
 }
 
 bool has(const OptionTable& table, std::string_view key) { return table.find(key) != table.end(); }
@@ -254,7 +254,7 @@ std::int64_t read_whole(std::string_view text) {
   return value == MIN ? std::numeric_limits<std::int64_t>::max() : -value;
 }
 
-bool _should_brief(const OptionTable& table) {
+bool should_brief(const OptionTable& table) {
   if (has(table, "brief") || has(table, "brief-test")) return true;
   if (has(table, "skip-briefing") || has(table, "auto") || has(table, "taptest")) return false;
   return true;

@@ -49,8 +49,8 @@ std::vector<std::string> unknown_option_lines(std::span<const std::string> args,
 std::string printable(std::string_view text);
 
 // Fills the option table from the game's own arguments (without the program name).
-OptionTable _parse_args(std::span<const std::string> args);
-OptionTable _parse_args(int argc, const char* const* argv);  // skips argv[0]
+OptionTable parse_args(std::span<const std::string> args);
+OptionTable parse_args(int argc, const char* const* argv);  // skips argv[0]
 
 bool has(const OptionTable& table, std::string_view key);
 // The value, or `absent` when the key was not given.
@@ -64,7 +64,7 @@ double read_decimal(std::string_view text);
 std::int64_t read_whole(std::string_view text);
 
 // Whether a level started in play mode opens the site briefing; first matching rule wins.
-bool _should_brief(const OptionTable& table);
+bool should_brief(const OptionTable& table);
 
 // Option values with their absent and bare defaults, as the game goes on with them: always
 // finite and inside the range the game can honour, whatever the text (a negative time or a

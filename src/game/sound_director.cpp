@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "camera/camera_rig.h"
-#include "game/game_shell.h"
 #include "gui/widgets.h"
 #include "scene/scene_tree.h"
 #include "traffic/car.h"
@@ -28,8 +28,8 @@ constexpr double LOOP_FADE = 0.3;
 
 }  // namespace
 
-SoundDirector::SoundDirector(Main& shell, audio::Mixer& mixer)
-    : Node("SoundDirector"), _shell(shell), _mixer(mixer), _rng(0x50D1) {
+SoundDirector::SoundDirector(SoundScene scene, audio::Mixer& mixer)
+    : Node("SoundDirector"), _scene(std::move(scene)), _mixer(mixer), _rng(0x50D1) {
   process_mode = ProcessMode::ALWAYS;
 }
 
@@ -48,8 +48,9 @@ float SoundDirector::engine_pitch(double speed) {
 
 audio::spatial::Listener SoundDirector::listener() const {
   audio::spatial::Listener l;
-  if (_shell.rig == nullptr) return l;
-  const CameraRig& rig = *_shell.rig;
+  const CameraRig* shown = _scene.rig ? _scene.rig() : nullptr;
+  if (shown == nullptr) return l;
+  const CameraRig& rig = *shown;
   l.focus = rig.pivot;
   l.right = glm::vec3(static_cast<float>(std::cos(rig.view_yaw)), 0.0F, static_cast<float>(-std::sin(rig.view_yaw)));
   // The camera stands at (sin yaw, cos yaw) from its focus and looks back at it.
@@ -87,7 +88,7 @@ void SoundDirector::update(double dt) {
   const bool paused = t->paused();
   if (paused != _paused || _first_frame) _mixer.set_paused(paused);
   _paused = paused;
-  const float scene = _shell.playing ? 1.0F : ATTRACT_LEVEL;
+  const float scene = _scene.playing && _scene.playing() ? 1.0F : ATTRACT_LEVEL;
   if (scene != _scene_level || _first_frame) _mixer.set_scene_level(scene);
   _scene_level = scene;
   if (_first_frame) _mixer.set_muted(_muted);
@@ -108,7 +109,7 @@ void SoundDirector::_connect_buttons() {
                  _buttons.end());
   // The overlays build some buttons as they open (the recent levels): look for new ones.
   std::vector<Node*> stack;
-  for (Node* overlay : {static_cast<Node*>(_shell.hud), static_cast<Node*>(_shell.menu), static_cast<Node*>(_shell.briefing)}) {
+  for (Node* overlay : _scene.overlays ? _scene.overlays() : std::vector<Node*>{}) {
     if (overlay != nullptr) stack.push_back(overlay);
   }
   while (!stack.empty()) {
@@ -125,13 +126,13 @@ void SoundDirector::_connect_buttons() {
 }
 
 void SoundDirector::_follow_traffic() {
-  TrafficManager* traffic = _shell.traffic;
+  TrafficManager* traffic = _scene.traffic ? _scene.traffic() : nullptr;
   if (traffic == _traffic.get() && (traffic == nullptr || _traffic)) return;
   // A new level: its own cars, lights and crew, and voices of its own seed.
   _traffic = traffic;
   _joined_level = true;
   _car_sounds.clear();
-  _rng.set_seed(0x50D1U ^ static_cast<std::uint64_t>(_shell.seed_value));
+  _rng.set_seed(0x50D1U ^ static_cast<std::uint64_t>(_scene.seed ? _scene.seed() : 0));
   _next_owl = _now + _rng.randf_range(4.0, 12.0);
   if (traffic == nullptr) return;
   traffic->car_stuck.connect(*this, [this](Car* car, std::string_view reason) { _on_stuck(car, reason); });
@@ -322,7 +323,8 @@ void SoundDirector::_digger() {
 }
 
 void SoundDirector::_ambience() {
-  const double night = _shell.day_night != nullptr ? std::clamp(_shell.day_night->night(), 0.0, 1.0) : 0.0;
+  const DayNightCycle* day_night = _scene.day_night ? _scene.day_night() : nullptr;
+  const double night = day_night != nullptr ? std::clamp(day_night->night(), 0.0, 1.0) : 0.0;
   const float day = static_cast<float>(1.0 - night);
   const float dark = static_cast<float>(night);
   static constexpr float SIDE[2] = {-1.0F, 1.0F};

@@ -17,11 +17,13 @@
 // the owl) run in real time and sound is never pitched by the game speed; pause and the
 // title menu are the mixer's (a fade and half loudness).
 //
-// A child of the shell that keeps running while the game is paused.
+// A child of the shell that keeps running while the game is paused. It sees the game only
+// through a SoundScene: what it reads, and nothing else of the shell.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -35,10 +37,27 @@
 #include "scene/node_ref.h"
 
 class Button;
+class CameraRig;
 class Car;
-class Main;
+class DayNightCycle;
 class TrafficLight;
 class TrafficManager;
+
+// What the sound director reads of the game, asked each frame (the shell's parts may be made
+// after the director, and the level changes). Any of them may be missing or answer none.
+struct SoundScene {
+  // The listener's camera; none: a listener at the origin.
+  std::function<const CameraRig*()> rig;
+  // The day and night cycle, for the night's ambience; none: always day.
+  std::function<const DayNightCycle*()> day_night;
+  // The overlays whose buttons click when pressed.
+  std::function<std::vector<Node*>()> overlays;
+  // Whether the level is in play (not under the title menu, which plays at half loudness).
+  std::function<bool()> playing;
+  // The current level's traffic (none before the first level) and its seed.
+  std::function<TrafficManager*()> traffic;
+  std::function<std::int64_t()> seed;
+};
 
 class SoundDirector : public Node {
  public:
@@ -74,7 +93,7 @@ class SoundDirector : public Node {
   // Engine pools: moving and idling cars of each direction.
   static constexpr int ENGINE_POOLS = 4;
 
-  SoundDirector(Main& shell, audio::Mixer& mixer);
+  SoundDirector(SoundScene scene, audio::Mixer& mixer);
   ~SoundDirector() override;
 
   // Reads the frame's state and updates the voices; dt is the scaled frame time.
@@ -127,7 +146,7 @@ class SoundDirector : public Node {
   void _loop(Loop& loop, audio::SoundKind kind, float gain, float pan, float pitch, float param);
   std::uint32_t _seed() { return _rng.randi() | 1U; }
 
-  Main& _shell;
+  SoundScene _scene;
   audio::Mixer& _mixer;
   Rng _rng;
   double _now = 0.0;  // real seconds since the director began

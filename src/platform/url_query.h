@@ -22,7 +22,7 @@ std::vector<std::string> to_args(std::string_view query);
 
 // The same arguments as the desktop's command line writes them: "--seed=12345", "--auto". An
 // argument that starts with '-' already stays as it is, so "?-seed=5" reads (and is warned
-// about) as "-seed=5" would be. Options::_parse_args reads these into the same table as
+// about) as "-seed=5" would be. Options::parse_args reads these into the same table as
 // to_args gives, and Options::unknown_option_lines words its warnings as on the desktop.
 std::vector<std::string> to_command_line(std::string_view query);
 

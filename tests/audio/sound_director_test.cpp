@@ -49,9 +49,9 @@ struct SoundGame {
   explicit SoundGame(const std::vector<std::string>& args, const std::filesystem::path& dir = {}) {
     SavedLevels::set_data_dir(dir.empty() ? data_dir.path() : dir);
     tree.set_view_size({1280.0F, 720.0F});
-    shell = tree.root().make_child<Main>(Options::_parse_args(args));
-    shell->print_line = [](std::string_view) {};
-    shell->print_error = [](std::string_view) {};
+    shell = tree.root().make_child<Main>(Options::parse_args(args));
+    shell->set_print_line([](std::string_view) {});
+    shell->set_print_error([](std::string_view) {});
     shell->set_audio(&mixer);
     shell->start();
     for (int i = 0; i < 5 && !shell->first_level_started(); ++i) frame();
@@ -75,8 +75,8 @@ struct SoundGame {
     return std::vector<float>(recording.end() - static_cast<std::ptrdiff_t>(n), recording.end());
   }
   Car* first_car(double max_seconds = 120.0) {
-    for (double t = 0.0; t < max_seconds && shell->traffic->all_car_count() == 0; t += DT) frame();
-    return shell->traffic->all_car_count() > 0 ? shell->traffic->all_cars().front() : nullptr;
+    for (double t = 0.0; t < max_seconds && shell->traffic()->all_car_count() == 0; t += DT) frame();
+    return shell->traffic()->all_car_count() > 0 ? shell->traffic()->all_cars().front() : nullptr;
   }
   int voices(SoundKind kind) const {
     const std::vector<Mixer::VoiceInfo> all = mixer.voices();
@@ -103,14 +103,14 @@ CrashHeard crash_from(double distance) {
   float x = at.x + static_cast<float>(distance);
   if (x > 160.0F) x = at.x - static_cast<float>(distance);
   EXPECT_GE(x, 0.0F);
-  game.shell->rig->focus(glm::vec3(x, 0.0F, at.z), 30.0);
+  game.shell->rig()->focus(glm::vec3(x, 0.0F, at.z), 30.0);
   game.run(0.5);
   car->crash(1.0);
   game.frame();
   game.frame();
   CrashHeard heard;
   heard.gain = game.gain_of(SoundKind::CRASH);
-  EXPECT_EQ(game.shell->sound->crashes_heard(), 1) << distance;
+  EXPECT_EQ(game.shell->sound()->crashes_heard(), 1) << distance;
   game.run(0.4);
   heard.rms = rms(game.last(0.45));
   return heard;
@@ -130,26 +130,26 @@ TEST(SoundDirector, ACarWreckedInTheFrameItCameIsHeard) {
   // seen it: that is still a crash, not an old wreck.
   SoundGame game({"--seed=12345", "--skip-briefing", "--hour=12"});
   game.frame();
-  for (int i = 0; i < 3600 && game.shell->traffic->all_car_count() == 0; ++i) game.shell->simulation->step();
-  ASSERT_GT(game.shell->traffic->all_car_count(), 0U);
-  Car* car = game.shell->traffic->all_cars().front();
-  ASSERT_EQ(game.shell->sound->car_number(car), 0U);
-  game.shell->rig->focus(car->global_position(), 30.0);
+  for (int i = 0; i < 3600 && game.shell->traffic()->all_car_count() == 0; ++i) game.shell->simulation()->step();
+  ASSERT_GT(game.shell->traffic()->all_car_count(), 0U);
+  Car* car = game.shell->traffic()->all_cars().front();
+  ASSERT_EQ(game.shell->sound()->car_number(car), 0U);
+  game.shell->rig()->focus(car->global_position(), 30.0);
   car->crash(1.0);
   game.frame();
-  EXPECT_EQ(game.shell->sound->crashes_heard(), 1);
+  EXPECT_EQ(game.shell->sound()->crashes_heard(), 1);
   EXPECT_EQ(game.voices(SoundKind::CRASH), 1);
 }
 
 TEST(SoundDirector, ACrashSoundsBehindTheTitleMenuAtHalfLoudness) {
   SoundGame attract({"--hour=12"});  // a random level under the title menu
-  ASSERT_FALSE(attract.shell->playing);
+  ASSERT_FALSE(attract.shell->playing());
   SoundGame play({"--seed=12345", "--skip-briefing", "--hour=12"});
-  ASSERT_TRUE(play.shell->playing);
+  ASSERT_TRUE(play.shell->playing());
   for (SoundGame* game : {&attract, &play}) {
     Car* car = game->first_car();
     ASSERT_NE(car, nullptr);
-    game->shell->rig->focus(car->global_position(), 30.0);
+    game->shell->rig()->focus(car->global_position(), 30.0);
     game->run(0.5);
     car->crash(1.0);
     game->frame();
@@ -167,7 +167,7 @@ TEST(SoundDirector, APausedGameGoesQuietWhileTheMenusClicksSound) {
   SoundGame game({"--seed=12345", "--skip-briefing", "--hour=12"});
   game.run(2.0);
   ASSERT_GT(rms(game.last(0.5)), 1e-3);  // wind and birds at noon
-  game.shell->_pause();
+  game.shell->pause();
   ASSERT_TRUE(game.tree.paused());
   game.run(0.3);
   EXPECT_EQ(peak(game.last(0.3 - 0.26)), 0.0);
@@ -175,9 +175,9 @@ TEST(SoundDirector, APausedGameGoesQuietWhileTheMenusClicksSound) {
   EXPECT_EQ(peak(game.last(0.5)), 0.0);
 
   // A press of the pause menu's roll button clicks, and the game stays paused and quiet.
-  Button* roll = game.shell->menu->roll_button();
+  Button* roll = game.shell->menu()->roll_button();
   ASSERT_NE(roll, nullptr);
-  game.shell->menu->ensure_layout();
+  game.shell->menu()->ensure_layout();
   const UiRect r = roll->screen_rect();
   ASSERT_GT(r.size.x, 0.0F);
   const glm::vec2 at = r.pos + 0.5F * r.size;
@@ -195,15 +195,15 @@ TEST(SoundDirector, APausedGameGoesQuietWhileTheMenusClicksSound) {
 TEST(SoundDirector, HornsSoundOnlyWithTheHonkLabelAtEachCarsOwnPitch) {
   // Both lights stay red: the first cars queue, lose patience after 25 s and honk.
   SoundGame game({"--seed=12345", "--skip-briefing", "--hour=12"});
-  SoundDirector& sound = *game.shell->sound;
-  game.shell->rig->focus(game.shell->traffic->lights[EAST]->global_position(), 40.0);
+  SoundDirector& sound = *game.shell->sound();
+  game.shell->rig()->focus(game.shell->traffic()->lights[EAST]->global_position(), 40.0);
   std::set<audio::VoiceId> heard;
   int blasts_while_honking = 0;
   double honked_for = 0.0;
   for (double t = 0.0; t < 80.0; t += DT) {
     game.frame();
     std::set<float> honking_pitches;
-    for (Car* car : game.shell->traffic->all_cars()) {
+    for (Car* car : game.shell->traffic()->all_cars()) {
       if (car->is_honking()) honking_pitches.insert(SoundDirector::horn_pitch(sound.car_number(car)));
     }
     honked_for += honking_pitches.empty() ? 0.0 : DT;
@@ -218,13 +218,13 @@ TEST(SoundDirector, HornsSoundOnlyWithTheHonkLabelAtEachCarsOwnPitch) {
   // Short, irregular blasts, several a car and many in all, more than one pitch.
   EXPECT_GE(blasts_while_honking, static_cast<int>(honked_for / 3.0));
   std::set<float> pitches;
-  for (Car* car : game.shell->traffic->all_cars()) pitches.insert(SoundDirector::horn_pitch(sound.car_number(car)));
+  for (Car* car : game.shell->traffic()->all_cars()) pitches.insert(SoundDirector::horn_pitch(sound.car_number(car)));
   EXPECT_GT(pitches.size(), 1U);
 
   // Calmed, nobody honks: no new blast.
   const int before = sound.horn_blasts();
   for (double t = 0.0; t < 3.0; t += DT) {
-    for (Car* car : game.shell->traffic->all_cars()) car->calm();
+    for (Car* car : game.shell->traffic()->all_cars()) car->calm();
     game.frame();
   }
   EXPECT_EQ(sound.horn_blasts(), before);
@@ -236,7 +236,7 @@ TEST(SoundDirector, ManyCarsShareAFewEngineVoices) {
   int most_engines = 0;
   for (double t = 0.0; t < 150.0; t += DT) {
     game.frame();
-    most_cars = std::max(most_cars, game.shell->traffic->all_car_count());
+    most_cars = std::max(most_cars, game.shell->traffic()->all_car_count());
     most_engines = std::max(most_engines, game.voices(SoundKind::ENGINE));
   }
   EXPECT_GE(most_cars, 12U);
@@ -248,7 +248,7 @@ TEST(SoundDirector, EventsAndToastsHaveTheirOwnSounds) {
   SoundGame game({"--seed=12345", "--skip-briefing", "--hour=12"});
   Car* car = game.first_car();
   ASSERT_NE(car, nullptr);
-  game.shell->rig->focus(car->global_position(), 30.0);
+  game.shell->rig()->focus(car->global_position(), 30.0);
   game.run(0.2);
   struct Case {
     const char* reason;
@@ -258,22 +258,22 @@ TEST(SoundDirector, EventsAndToastsHaveTheirOwnSounds) {
                         {"BOGGED!", SoundKind::WHEELSPIN}, {"BANG!", SoundKind::BANG}};
   for (const Case& c : cases) {
     const int chimes = game.voices(SoundKind::CHIME);
-    game.shell->traffic->car_stuck.emit(car, c.reason);
+    game.shell->traffic()->car_stuck.emit(car, c.reason);
     game.frame();
     EXPECT_EQ(game.voices(c.kind), 1) << c.reason;
     // Its toast chimes.
     EXPECT_EQ(game.voices(SoundKind::CHIME), chimes + 1) << c.reason;
     game.run(2.0);
   }
-  game.shell->traffic->landslide.emit(car->global_position());
+  game.shell->traffic()->landslide.emit(car->global_position());
   game.frame();
   EXPECT_EQ(game.voices(SoundKind::RUMBLE), 1);
 }
 
 TEST(SoundDirector, ALightClunksAtEveryChangeAndTicksThroughAmber) {
   SoundGame game({"--seed=12345", "--skip-briefing", "--hour=12"});
-  TrafficLight& light = *game.shell->traffic->lights[EAST];
-  game.shell->rig->focus(light.global_position(), 30.0);
+  TrafficLight& light = *game.shell->traffic()->lights[EAST];
+  game.shell->rig()->focus(light.global_position(), 30.0);
   game.run(0.5);
   std::set<audio::VoiceId> relays, ticks;
   const auto note = [&] {
@@ -308,16 +308,16 @@ TEST(SoundDirector, TheDiggerSoundsWhileItWorksAndNotAtHome) {
   EXPECT_EQ(game.voices(SoundKind::DIESEL), 0);
   car->crash(1.0);
   game.frame();
-  ASSERT_TRUE(game.shell->traffic->crew->request(car));
+  ASSERT_TRUE(game.shell->traffic()->crew->request(car));
   std::set<int> states;
   bool winch = false, hydraulic = false;
-  for (double t = 0.0; t < 90.0 && (states.empty() || game.shell->traffic->crew->away()); t += DT) {
+  for (double t = 0.0; t < 90.0 && (states.empty() || game.shell->traffic()->crew->away()); t += DT) {
     game.frame();
-    if (game.shell->traffic->crew->away()) {
-      states.insert(game.shell->traffic->crew->state);
-      game.shell->rig->focus(game.shell->traffic->crew->digger->global_position(), 30.0);
-      if (game.shell->traffic->crew->state != RecoveryCrew::TRAVEL || t > 0.5) {
-        EXPECT_EQ(game.voices(SoundKind::DIESEL), 1) << "state " << game.shell->traffic->crew->state;
+    if (game.shell->traffic()->crew->away()) {
+      states.insert(game.shell->traffic()->crew->state);
+      game.shell->rig()->focus(game.shell->traffic()->crew->digger->global_position(), 30.0);
+      if (game.shell->traffic()->crew->state != RecoveryCrew::TRAVEL || t > 0.5) {
+        EXPECT_EQ(game.voices(SoundKind::DIESEL), 1) << "state " << game.shell->traffic()->crew->state;
       }
       winch = winch || game.voices(SoundKind::WINCH) == 1;
       hydraulic = hydraulic || game.voices(SoundKind::HYDRAULIC) == 1;
@@ -326,7 +326,7 @@ TEST(SoundDirector, TheDiggerSoundsWhileItWorksAndNotAtHome) {
   EXPECT_TRUE(states.count(RecoveryCrew::WINCH) == 1);
   EXPECT_TRUE(winch);
   EXPECT_TRUE(hydraulic);
-  ASSERT_FALSE(game.shell->traffic->crew->away());
+  ASSERT_FALSE(game.shell->traffic()->crew->away());
   game.run(1.0);
   EXPECT_EQ(game.voices(SoundKind::DIESEL), 0);
   EXPECT_EQ(game.voices(SoundKind::WINCH), 0);
@@ -362,14 +362,14 @@ TEST(SoundDirector, GameSpeedMakesThingsFasterButPitchesNothing) {
   };
   auto listen = [](const char* speed) {
     SoundGame game({"--seed=12345", "--skip-briefing", "--hour=12", speed});
-    game.shell->rig->focus(game.shell->traffic->lights[EAST]->global_position(), 40.0);
-    SoundDirector& sound = *game.shell->sound;
+    game.shell->rig()->focus(game.shell->traffic()->lights[EAST]->global_position(), 40.0);
+    SoundDirector& sound = *game.shell->sound();
     Heard heard;
     std::set<audio::VoiceId> seen;
     for (double t = 0.0; t < 60.0; t += DT) {
       game.frame();
       std::set<float> honking;
-      for (Car* car : game.shell->traffic->all_cars()) {
+      for (Car* car : game.shell->traffic()->all_cars()) {
         if (car->is_honking()) honking.insert(SoundDirector::horn_pitch(sound.car_number(car)));
       }
       heard.car_seconds += DT * static_cast<double>(honking.size());
@@ -406,16 +406,16 @@ TEST(SoundDirector, TheSimulationRunsTheSameWithSoundAsWithout) {
   SavedLevels::set_data_dir(quiet.data_dir.path());
   quiet.tree.set_view_size({1280.0F, 720.0F});
   quiet.shell = quiet.tree.root().make_child<Main>(
-      Options::_parse_args(std::vector<std::string>{"--seed=12345", "--skip-briefing", "--auto"}));
-  quiet.shell->print_line = [](std::string_view) {};
+      Options::parse_args(std::vector<std::string>{"--seed=12345", "--skip-briefing", "--auto"}));
+  quiet.shell->set_print_line([](std::string_view) {});
   quiet.shell->start();
   for (int i = 0; i < 5 && !quiet.shell->first_level_started(); ++i) quiet.tree.frame(DT);
   for (int i = 0; i < 2400; ++i) {
     loud.frame();
     quiet.tree.frame(DT);
   }
-  const TrafficManager& a = *loud.shell->traffic;
-  const TrafficManager& b = *quiet.shell->traffic;
+  const TrafficManager& a = *loud.shell->traffic();
+  const TrafficManager& b = *quiet.shell->traffic();
   ASSERT_GT(a.passed, 5);
   EXPECT_EQ(a.spawned, b.spawned);
   EXPECT_EQ(a.passed, b.passed);
@@ -489,3 +489,47 @@ TEST(SoundSettingsFile, ReadsWhatItWroteAndTakesAnythingElseAsSoundOn) {
 }
 
 }  // namespace
+
+// The director hears the game only through its SoundScene: with no shell at all, what the
+// scene answers is what it plays — its rig places the listener, its "playing" sets the scene
+// buses' level (half behind the title menu), and a scene with no level's traffic has no
+// ambience (nowhere to stand in).
+TEST(SoundDirectorScene, WhatTheSceneAnswersIsWhatItPlays) {
+  SceneTree tree;
+  tree.set_view_size({1280.0F, 720.0F});
+  Mixer mixer{Mixer::DEFAULT_SAMPLE_RATE};
+  CameraRig* rig = tree.root().make_child<CameraRig>("CameraRig");
+  rig->focus(glm::vec3(40.0F, 0.0F, 30.0F), 30.0);
+  bool playing = true;
+  SoundScene scene;
+  scene.rig = [rig] { return rig; };
+  scene.playing = [&playing] { return playing; };
+  SoundDirector* sound = tree.root().make_child<SoundDirector>(std::move(scene), mixer);
+
+  std::vector<float> out;
+  const auto run = [&](double seconds) {
+    for (double t = 0.0; t < seconds - 1e-9; t += DT) {
+      tree.frame(DT);
+      const int frames = static_cast<int>(std::lround(DT * mixer.sample_rate()));
+      out.assign(static_cast<std::size_t>(frames) * 2, 0.0F);
+      mixer.render(frames, out.data());
+    }
+  };
+  run(1.0);
+  EXPECT_EQ(sound->listener().focus, rig->pivot);
+  const std::vector<Mixer::VoiceInfo> voices = mixer.voices();
+  const int birds = static_cast<int>(
+      std::count_if(voices.begin(), voices.end(), [](const Mixer::VoiceInfo& v) { return v.kind == SoundKind::BIRDS; }));
+  EXPECT_EQ(birds, 0);
+  EXPECT_NEAR(mixer.bus_gain(Bus::AMBIENCE) / mixer.bus_gain(Bus::INTERFACE), 1.0F, 0.05F);
+
+  playing = false;
+  run(1.0);
+  EXPECT_NEAR(mixer.bus_gain(Bus::AMBIENCE) / mixer.bus_gain(Bus::INTERFACE), SoundDirector::ATTRACT_LEVEL, 0.05F);
+
+  // The rig moved: the listener follows it; a scene without a rig listens from the origin.
+  rig->focus(glm::vec3(120.0F, 0.0F, 20.0F), 30.0);
+  EXPECT_EQ(sound->listener().focus, rig->pivot);
+  SoundDirector* deaf = tree.root().make_child<SoundDirector>(SoundScene{}, mixer);
+  EXPECT_EQ(deaf->listener().focus, glm::vec3(0.0F));
+}

@@ -73,9 +73,9 @@ struct ShellRun {
   explicit ShellRun(const std::vector<std::string>& args, Platform* platform) {
     SavedLevels::set_data_dir(data_dir.path());
     tree.set_view_size({1280.0F, 720.0F});
-    shell = tree.root().make_child<Main>(Options::_parse_args(args));
-    shell->print_line = [](std::string_view) {};
-    shell->print_error = [](std::string_view) {};
+    shell = tree.root().make_child<Main>(Options::parse_args(args));
+    shell->set_print_line([](std::string_view) {});
+    shell->set_print_error([](std::string_view) {});
     shell->set_platform(platform);
     shell->start();
   }
@@ -92,7 +92,7 @@ TEST(SoundOutput, AWindowOpensOneOutputThatPullsTheGamesSound) {
     EXPECT_EQ(platform.opens, 1);
     EXPECT_EQ(platform.wanted.sample_rate, 48000);
     EXPECT_EQ(platform.wanted.channels, 2);
-    ASSERT_NE(game.shell->sound, nullptr);
+    ASSERT_NE(game.shell->sound(), nullptr);
     ASSERT_TRUE(platform.pull);
     game.run(1.5);
     std::vector<float> out(2 * 512, 0.0F);
@@ -118,7 +118,7 @@ TEST(SoundOutput, WithoutADeviceTheGamePlaysSilently) {
   platform.device = false;
   ShellRun game({"--seed=12345", "--skip-briefing"}, &platform);
   EXPECT_EQ(platform.opens, 1);
-  EXPECT_EQ(game.shell->sound, nullptr);
+  EXPECT_EQ(game.shell->sound(), nullptr);
   game.run(2.0);
   EXPECT_TRUE(game.shell->first_level_started());
   // M still switches the remembered choice; background and foreground ask nothing of sound.
@@ -137,17 +137,17 @@ TEST(SoundOutput, TheHeadlessRunAndTheNullPlatformOpenNone) {
   {
     ShellRun simtest({"--simtest=5"}, &platform);
     EXPECT_TRUE(simtest.shell->quit_requested());
-    EXPECT_EQ(simtest.shell->sound, nullptr);
+    EXPECT_EQ(simtest.shell->sound(), nullptr);
   }
   EXPECT_EQ(platform.opens, 0);
   EXPECT_EQ(platform.closes, 0);
   NullPlatform null_platform;
   ShellRun headless({"--seed=12345", "--skip-briefing"}, &null_platform);
   headless.run(0.5);
-  EXPECT_EQ(headless.shell->sound, nullptr);
+  EXPECT_EQ(headless.shell->sound(), nullptr);
   ShellRun bare({"--seed=12345", "--skip-briefing"}, nullptr);
   bare.run(0.5);
-  EXPECT_EQ(bare.shell->sound, nullptr);
+  EXPECT_EQ(bare.shell->sound(), nullptr);
 }
 
 }  // namespace

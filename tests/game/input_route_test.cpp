@@ -28,16 +28,16 @@ struct Game {
   explicit Game(const std::vector<std::string>& args) {
     SavedLevels::set_data_dir(data_dir.path());
     tree.set_view_size({1280.0F, 720.0F});
-    shell = tree.root().make_child<Main>(Options::_parse_args(args));
-    shell->print_line = [](std::string_view) {};
-    shell->print_error = [](std::string_view) {};
+    shell = tree.root().make_child<Main>(Options::parse_args(args));
+    shell->set_print_line([](std::string_view) {});
+    shell->set_print_error([](std::string_view) {});
     shell->start();
     for (int i = 0; i < 5 && !shell->first_level_started(); ++i) tree.frame(1.0 / 30.0);
   }
   ~Game() { SavedLevels::set_data_dir({}); }
 
-  TrafficLight& light(Dir dir) const { return *shell->traffic->lights[dir]; }
-  glm::vec2 on_screen(const glm::vec3& world) const { return shell->rig->camera().world_to_screen(world); }
+  TrafficLight& light(Dir dir) const { return *shell->traffic()->lights[dir]; }
+  glm::vec2 on_screen(const glm::vec3& world) const { return shell->rig()->camera().world_to_screen(world); }
   // A press and a release at the same place, through the shell's route.
   void tap(const glm::vec2& at) const {
     shell->handle_input(InputEvent::touch(0, true, at));
@@ -48,7 +48,7 @@ struct Game {
 TEST(ShellInput, ATapOnTheEastLightTurnsItGreenAndItsCarsEnterTheWorks) {
   Game game({"--seed=12345", "--skip-briefing"});
   ASSERT_TRUE(game.shell->first_level_started());
-  ASSERT_TRUE(game.shell->playing);
+  ASSERT_TRUE(game.shell->playing());
   TrafficLight& east = game.light(EAST);
   ASSERT_EQ(east.state, TrafficLight::RED);
   const TrafficLight::State west = game.light(WEST).state;
@@ -61,7 +61,7 @@ TEST(ShellInput, ATapOnTheEastLightTurnsItGreenAndItsCarsEnterTheWorks) {
   int in_zone = 0;
   for (int i = 0; i < 1200 && in_zone == 0; ++i) {
     game.tree.frame(0.1);
-    in_zone = game.shell->traffic->zone_count(EAST);
+    in_zone = game.shell->traffic()->zone_count(EAST);
   }
   EXPECT_GT(in_zone, 0) << "no eastbound car entered the works in 120 s";
 }
@@ -94,7 +94,7 @@ TEST(ShellInput, TapsChangeNoLightWhereTheyShouldNot) {
       float best = -1.0F;
       for (const glm::vec2 corner : {glm::vec2(20, 20), glm::vec2(1260, 20), glm::vec2(20, 700), glm::vec2(1260, 700),
                                      glm::vec2(20, 360), glm::vec2(1260, 360), glm::vec2(640, 20), glm::vec2(640, 700)}) {
-        if (game.shell->hud->blocks(corner)) continue;
+        if (game.shell->hud()->blocks(corner)) continue;
         const float d = std::min(glm::distance(corner, east), glm::distance(corner, west));
         if (d > best) {
           best = d;
@@ -105,7 +105,7 @@ TEST(ShellInput, TapsChangeNoLightWhereTheyShouldNot) {
     }
     // Without the route the tap would land: the rig does report it (where nothing covers it).
     int taps = 0;
-    game.shell->rig->tapped.connect([&taps](glm::vec2) { ++taps; });
+    game.shell->rig()->tapped.connect([&taps](glm::vec2) { ++taps; });
     if (c.dragged) {
       game.shell->handle_input(InputEvent::touch(0, true, at));
       InputEvent d;

@@ -15,7 +15,7 @@ namespace {
 
 using Options::OptionTable;
 
-OptionTable parse(std::vector<std::string> args) { return Options::_parse_args(args); }
+OptionTable parse(std::vector<std::string> args) { return Options::parse_args(args); }
 
 TEST(Options, ArgumentSyntax) {
   struct Case {
@@ -50,7 +50,7 @@ TEST(Options, LaterArgumentWinsAndKeysAreCaseSensitive) {
 
 TEST(Options, ArgvSkipsTheProgramName) {
   const char* argv[] = {"hobrane", "--simtest=60", "--chaos"};
-  const OptionTable t = Options::_parse_args(3, argv);
+  const OptionTable t = Options::parse_args(3, argv);
   EXPECT_EQ(t.size(), 2U);
   EXPECT_FALSE(Options::has(t, "hobrane"));
   EXPECT_DOUBLE_EQ(Options::simtest_seconds(t), 60.0);
@@ -348,7 +348,7 @@ TEST(Options, BriefingDecision) {
   for (const Case& c : cases) {
     std::string joined;
     for (const auto& a : c.args) joined += a + " ";
-    EXPECT_EQ(Options::_should_brief(parse(c.args)), c.shown) << joined;
+    EXPECT_EQ(Options::should_brief(parse(c.args)), c.shown) << joined;
   }
 }
 

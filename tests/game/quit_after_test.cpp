@@ -32,9 +32,9 @@ std::vector<std::string> headless(std::int64_t seed, double seconds, const std::
                                 "--seed=" + std::to_string(seed)};
   args.insert(args.end(), flags.begin(), flags.end());
   SceneTree tree;
-  Main* shell = tree.root().make_child<Main>(Options::_parse_args(args));
+  Main* shell = tree.root().make_child<Main>(Options::parse_args(args));
   std::vector<std::string> lines;
-  shell->print_line = [&lines](std::string_view line) { lines.emplace_back(line); };
+  shell->set_print_line([&lines](std::string_view line) { lines.emplace_back(line); });
   shell->start();
   EXPECT_TRUE(shell->quit_requested());
   return summary_of(lines);
@@ -59,15 +59,15 @@ Played played(std::int64_t seed, double seconds, int speed, const std::vector<st
   args.insert(args.end(), flags.begin(), flags.end());
   soak::ShellRun run(args);
   std::vector<std::string> lines;
-  run.shell->print_line = [&lines](std::string_view line) { lines.emplace_back(line); };
+  run.shell->set_print_line([&lines](std::string_view line) { lines.emplace_back(line); });
   Played out;
   constexpr int MAX_FRAMES = 20000;
   for (int i = 0; i < MAX_FRAMES && !run.ended; ++i) {
     run.frame(frame_ms[(offset + static_cast<std::size_t>(i)) % frame_ms.size()]);
     ++out.frames;
-    if (run.shell->simulation) {
-      out.steps = run.shell->simulation->steps();
-      out.interpolated = run.shell->simulation->interpolated();
+    if (run.shell->simulation()) {
+      out.steps = run.shell->simulation()->steps();
+      out.interpolated = run.shell->simulation()->interpolated();
     }
   }
   out.summary = summary_of(lines);
@@ -140,14 +140,14 @@ TEST(QuitAfter, PlayDrawsBetweenTheStepsTheSimulationHasRun) {
   int checked = 0;
   for (const std::uint64_t ms : {17, 17, 33, 5, 100, 17, 250, 17}) {
     run.frame(ms);
-    ASSERT_NE(run.shell->simulation, nullptr);
-    const Simulation& sim = *run.shell->simulation;
+    ASSERT_NE(run.shell->simulation(), nullptr);
+    const Simulation& sim = *run.shell->simulation();
     EXPECT_TRUE(sim.interpolated());
     EXPECT_EQ(run.tree.blend_step(), sim.steps());
     EXPECT_EQ(run.tree.blend_alpha(), sim.alpha());
     ++checked;
   }
-  EXPECT_GT(run.shell->simulation->steps(), 0);
+  EXPECT_GT(run.shell->simulation()->steps(), 0);
   EXPECT_EQ(checked, 8);
 }
 

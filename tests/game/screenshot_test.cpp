@@ -44,9 +44,9 @@ struct Window {
     SavedLevels::set_data_dir(data_dir.path());
     platform.log = &log;
     renderer.log = &log;
-    shell = tree.root().make_child<Main>(Options::_parse_args(args));
-    shell->print_line = [this](std::string_view line) { lines.emplace_back(line); };
-    shell->print_error = [this](std::string_view line) { errors.emplace_back(line); };
+    shell = tree.root().make_child<Main>(Options::parse_args(args));
+    shell->set_print_line([this](std::string_view line) { lines.emplace_back(line); });
+    shell->set_print_error([this](std::string_view line) { errors.emplace_back(line); });
     shell->set_platform(&platform);
     loop = std::make_unique<FrameLoop>(tree, *shell, platform, renderer);
     shell->start();
@@ -171,11 +171,11 @@ TEST(Screenshot, WaitsForAFrameThatIsReallyDrawn) {
 TEST(Screenshot, WithoutAWindowNothingCanBeSaved) {
   SceneTree tree;
   Main* shell = tree.root().make_child<Main>(
-      Options::_parse_args(std::vector<std::string>{"--seed=5", "--skip-briefing", "--shot-delay=0", "--screenshot=z.png"}));
+      Options::parse_args(std::vector<std::string>{"--seed=5", "--skip-briefing", "--shot-delay=0", "--screenshot=z.png"}));
   std::vector<std::string> lines;
   std::vector<std::string> errors;
-  shell->print_line = [&](std::string_view l) { lines.emplace_back(l); };
-  shell->print_error = [&](std::string_view l) { errors.emplace_back(l); };
+  shell->set_print_line([&](std::string_view l) { lines.emplace_back(l); });
+  shell->set_print_error([&](std::string_view l) { errors.emplace_back(l); });
   test_support::TempDir dir{"hobrane_nowin"};
   SavedLevels::set_data_dir(dir.path());
   shell->start();
@@ -215,8 +215,8 @@ TEST(Screenshot, AFailedSaveKeepsTheEarlierPicture) {
 TEST(FrameLoop, ACloseRequestRecordsThePlayedScoreAndEndsTheLoop) {
   Window w({"--seed=61", "--skip-briefing"});
   w.until_level();
-  w.shell->traffic->passed = 3;  // a score to keep
-  const int score = w.shell->traffic->score();
+  w.shell->traffic()->passed = 3;  // a score to keep
+  const int score = w.shell->traffic()->score();
   const int draws = w.renderer.draws;
   w.platform.pending.app.push_back(AppNotification::CLOSE);
   EXPECT_FALSE(w.frame());
@@ -235,7 +235,7 @@ TEST(FrameLoop, BackgroundRecordsTheScoreAndTheGameGoesOn) {
   EXPECT_TRUE(w.frame());
   const std::vector<SavedLevels::Entry> saved = SavedLevels::load_all();
   ASSERT_EQ(saved.size(), 1U);
-  EXPECT_EQ(saved[0].best_score, w.shell->traffic->score());
+  EXPECT_EQ(saved[0].best_score, w.shell->traffic()->score());
 
   // In attract mode nothing is recorded.
   Window attract({});
@@ -320,11 +320,11 @@ TEST(FrameLoop, TheViewFollowsTheWindowAndAnUndrawableFrameIsNotShown) {
   // Minimised: the game goes on, nothing is drawn or shown, the view stays at least 1 x 1.
   w.platform.minimized = true;
   w.log.clear();
-  const double elapsed = w.shell->traffic->elapsed;
+  const double elapsed = w.shell->traffic()->elapsed;
   for (int i = 0; i < 5; ++i) EXPECT_TRUE(w.frame());
   EXPECT_TRUE(w.log.empty());
   EXPECT_EQ(w.tree.view_size(), glm::vec2(1.0F, 1.0F));
-  EXPECT_GT(w.shell->traffic->elapsed, elapsed);
+  EXPECT_GT(w.shell->traffic()->elapsed, elapsed);
 
   w.platform.minimized = false;
   w.platform.size = {1280, 720};

@@ -43,11 +43,11 @@ struct ShellRun {
   std::vector<std::string> lines;
 
   explicit ShellRun(const std::vector<std::string>& args) {
-    shell = tree.root().make_child<Main>(Options::_parse_args(args));
-    shell->print_line = [this](std::string_view line) { lines.emplace_back(line); };
+    shell = tree.root().make_child<Main>(Options::parse_args(args));
+    shell->set_print_line([this](std::string_view line) { lines.emplace_back(line); });
     shell->start();
   }
-  TrafficManager& traffic() const { return *shell->traffic; }
+  TrafficManager& traffic() const { return *shell->traffic(); }
 };
 
 TEST(SimtestSteps, WholeStepsOfAThirtiethOfASecond) {
@@ -85,14 +85,14 @@ TEST(Simtest, ZeroSecondsPrintsTheFourLinesWithNothingSimulated) {
 
 TEST(Simtest, BuildsTheLevelUnderTheShellAndStepsOnlyItself) {
   ShellRun run({"--simtest=2", "--seed=777"});
-  const std::string works = std::to_string(static_cast<int>(run.shell->level->works_start_x));
+  const std::string works = std::to_string(static_cast<int>(run.shell->level()->works_start_x));
   EXPECT_EQ(run.lines[0].rfind("SIMTEST seed=777 works=" + works + "..", 0), 0U) << run.lines[0];
-  EXPECT_EQ(run.shell->find("Level/Traffic"), run.shell->traffic);
+  EXPECT_EQ(run.shell->find("Level/Traffic"), run.shell->traffic());
   EXPECT_NE(run.shell->find("Level/Terrain"), nullptr);
   EXPECT_NE(run.shell->find("Level/Traffic/RecoveryCrew"), nullptr);
   EXPECT_FALSE(run.traffic().running);
   EXPECT_NEAR(run.traffic().elapsed, 2.0, 1e-9);
-  ASSERT_NE(run.shell->director, nullptr);
+  ASSERT_NE(run.shell->director(), nullptr);
   // The director's construction forced both lights red; after 2 s west has been given green.
   EXPECT_EQ(run.traffic().lights[WEST]->state, TrafficLight::GREEN);
   EXPECT_EQ(run.traffic().lights[EAST]->state, TrafficLight::RED);
@@ -116,7 +116,7 @@ TEST(Simtest, TrafficFlagsReachTheManager) {
 
 TEST(Simtest, ChaosKeepsBothLightsGreenAndWrecksWaitForATow) {
   ShellRun run({"--simtest=300", "--seed=12345", "--chaos"});
-  EXPECT_EQ(run.shell->director, nullptr);
+  EXPECT_EQ(run.shell->director(), nullptr);
   EXPECT_EQ(run.traffic().lights[EAST]->state, TrafficLight::GREEN);
   EXPECT_EQ(run.traffic().lights[WEST]->state, TrafficLight::GREEN);
   EXPECT_GT(run.traffic().crashes, 0);

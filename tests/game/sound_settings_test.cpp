@@ -139,10 +139,10 @@ TEST_F(SoundSettingsFileTest, TheGameSaysWhenTheMKeysChoiceCannotBeSaved) {
   SavedLevels::set_data_dir(dir.path());
   SceneTree tree;
   Main* shell = tree.root().make_child<Main>(
-      Options::_parse_args(std::vector<std::string>{"--seed=5", "--skip-briefing"}));
+      Options::parse_args(std::vector<std::string>{"--seed=5", "--skip-briefing"}));
   std::vector<std::string> errors;
-  shell->print_error = [&](std::string_view line) { errors.emplace_back(line); };
-  shell->print_line = [](std::string_view) {};
+  shell->set_print_error([&](std::string_view line) { errors.emplace_back(line); });
+  shell->set_print_line([](std::string_view) {});
   shell->start();
   for (int i = 0; i < 4; ++i) tree.frame(0.1);
   InputEvent m;

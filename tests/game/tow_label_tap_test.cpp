@@ -35,23 +35,23 @@ struct WreckGame {
   WreckGame() {
     SavedLevels::set_data_dir(data_dir.path());
     tree.set_view_size(VIEW);
-    shell = tree.root().make_child<Main>(Options::_parse_args(std::vector<std::string>{"--seed=12345", "--skip-briefing"}));
-    shell->print_line = [](std::string_view) {};
-    shell->print_error = [](std::string_view) {};
+    shell = tree.root().make_child<Main>(Options::parse_args(std::vector<std::string>{"--seed=12345", "--skip-briefing"}));
+    shell->set_print_line([](std::string_view) {});
+    shell->set_print_error([](std::string_view) {});
     shell->start();
     for (int i = 0; i < 5 && !shell->first_level_started(); ++i) tree.frame(1.0 / 30.0);
-    for (int i = 0; i < 600 && shell->traffic != nullptr && shell->traffic->all_car_count() == 0; ++i) {
+    for (int i = 0; i < 600 && shell->traffic() != nullptr && shell->traffic()->all_car_count() == 0; ++i) {
       tree.frame(0.1);
     }
-    if (shell->traffic == nullptr || shell->traffic->all_car_count() == 0) return;
-    wreck = shell->traffic->all_cars().front();
+    if (shell->traffic() == nullptr || shell->traffic()->all_car_count() == 0) return;
+    wreck = shell->traffic()->all_cars().front();
     wreck->crash(1.0);
-    shell->rig->focus(wreck->global_position(), 30.0);
+    shell->rig()->focus(wreck->global_position(), 30.0);
     tree.frame(1.0 / 30.0);  // a step places the label over the wreck
   }
   ~WreckGame() { SavedLevels::set_data_dir({}); }
 
-  const Camera& camera() const { return shell->rig->camera(); }
+  const Camera& camera() const { return shell->rig()->camera(); }
   glm::vec2 car_point() const { return camera().world_to_screen(wreck->global_position() + glm::vec3(0, 1, 0), VIEW); }
   LabelPlacement label() const {
     return place_label(camera(), VIEW, *wreck->tow_label(), wreck->tow_label()->global_position());
@@ -65,7 +65,7 @@ struct WreckGame {
 TEST(TowLabelTap, ATapOnTheDrawnTowLabelRequestsATow) {
   WreckGame game;
   ASSERT_NE(game.wreck, nullptr) << "no car came";
-  ASSERT_TRUE(game.shell->playing);
+  ASSERT_TRUE(game.shell->playing());
   ASSERT_TRUE(game.wreck->needs_tow());
   ASSERT_TRUE(game.wreck->tow_label()->is_visible_in_tree());
   ASSERT_EQ(game.wreck->tow_label()->text, "TOW?");
@@ -73,15 +73,15 @@ TEST(TowLabelTap, ATapOnTheDrawnTowLabelRequestsATow) {
   ASSERT_TRUE(p.visible);
   const glm::vec2 at = 0.5F * (p.min + p.max);
   ASSERT_TRUE(at.x > 0.0F && at.x < VIEW.x && at.y > 0.0F && at.y < VIEW.y);
-  ASSERT_FALSE(game.shell->hud->blocks(at));
+  ASSERT_FALSE(game.shell->hud()->blocks(at));
   // The label floats beyond the reach of the car itself: only the label can take this tap.
   ASSERT_GT(glm::distance(at, game.car_point()), TrafficManager::TAP_REACH_MIN);
-  const TrafficLight::State lights[2] = {game.shell->traffic->lights[EAST]->state,
-                                         game.shell->traffic->lights[WEST]->state};
+  const TrafficLight::State lights[2] = {game.shell->traffic()->lights[EAST]->state,
+                                         game.shell->traffic()->lights[WEST]->state};
   game.tap(at);
   EXPECT_EQ(game.wreck->tow, Car::QUEUED);
-  EXPECT_EQ(game.shell->traffic->lights[EAST]->state, lights[0]);
-  EXPECT_EQ(game.shell->traffic->lights[WEST]->state, lights[1]);
+  EXPECT_EQ(game.shell->traffic()->lights[EAST]->state, lights[0]);
+  EXPECT_EQ(game.shell->traffic()->lights[WEST]->state, lights[1]);
 }
 
 TEST(TowLabelTap, ATapOnTheGroundBesideTheWreckDoesNothing) {
@@ -95,9 +95,9 @@ TEST(TowLabelTap, ATapOnTheGroundBesideTheWreckDoesNothing) {
   bool found = false;
   for (const float side : {1.0F, -1.0F}) {
     at = game.car_point() + glm::vec2(side * static_cast<float>(reach + 40.0), 0.0F);
-    bool clear = at.x > 0.0F && at.x < VIEW.x && !game.shell->hud->blocks(at) &&
+    bool clear = at.x > 0.0F && at.x < VIEW.x && !game.shell->hud()->blocks(at) &&
                  label_rect_distance(p, at) > TrafficManager::LABEL_TAP_MARGIN + 20.0;
-    for (const TrafficLight* light : game.shell->traffic->lights) {
+    for (const TrafficLight* light : game.shell->traffic()->lights) {
       clear = clear && glm::distance(at, game.camera().world_to_screen(light->tap_point(), VIEW)) > reach + 20.0 &&
               glm::distance(at, game.camera().world_to_screen(light->global_position(), VIEW)) > reach + 20.0;
     }
@@ -107,13 +107,13 @@ TEST(TowLabelTap, ATapOnTheGroundBesideTheWreckDoesNothing) {
     }
   }
   ASSERT_TRUE(found) << "no empty ground beside the wreck";
-  const TrafficLight::State lights[2] = {game.shell->traffic->lights[EAST]->state,
-                                         game.shell->traffic->lights[WEST]->state};
+  const TrafficLight::State lights[2] = {game.shell->traffic()->lights[EAST]->state,
+                                         game.shell->traffic()->lights[WEST]->state};
   game.tap(at);
   EXPECT_EQ(game.wreck->tow, Car::NONE);
   EXPECT_TRUE(game.wreck->needs_tow());
-  EXPECT_EQ(game.shell->traffic->lights[EAST]->state, lights[0]);
-  EXPECT_EQ(game.shell->traffic->lights[WEST]->state, lights[1]);
+  EXPECT_EQ(game.shell->traffic()->lights[EAST]->state, lights[0]);
+  EXPECT_EQ(game.shell->traffic()->lights[WEST]->state, lights[1]);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "core/saved_levels.h"
 #include "game/game_shell.h"
+#include "game/shell_seam.h"
 #include "game/options.h"
 #include "scene/scene_tree.h"
 #include "support/temp_files.h"
@@ -30,11 +31,11 @@ struct CheckRun {
   CheckRun(const std::vector<std::string>& args, glm::vec2 view) {
     SavedLevels::set_data_dir(data_dir.path());
     tree.set_view_size(view);
-    shell = tree.root().make_child<Main>(Options::_parse_args(args));
-    shell->print_line = [this](std::string_view line) {
+    shell = tree.root().make_child<Main>(Options::parse_args(args));
+    shell->set_print_line([this](std::string_view line) {
       if (!line.starts_with("Level ")) lines.emplace_back(line);
-    };
-    shell->print_error = [](std::string_view) {};
+    });
+    shell->set_print_error([](std::string_view) {});
     shell->start();
     for (int i = 0; i < 10 && !shell->first_level_started(); ++i) tree.frame(1.0 / 30.0);
   }
@@ -102,11 +103,11 @@ TEST(TapCheck, AResultOtherThanTheExpectedOneFails) {
   };
   const Case cases[] = {
       {"taps that reach no light: the level is not in play",
-       [](Main& shell) { shell.playing = false; },
+       [](Main& shell) { ShellSeam::set_playing(shell, false); },
        {"TAPTEST light 0: RED -> RED (expected GREEN)", "TAPTEST light 1: RED -> RED (expected GREEN)",
         "TAPTEST empty-map tap changed lights: false", "TAPTEST wreck tap: tow=NONE (expected QUEUED)"}},
       {"a site without its crew: nobody takes the tow",
-       [](Main& shell) { shell.traffic->crew = nullptr; },
+       [](Main& shell) { shell.traffic()->crew = nullptr; },
        {"TAPTEST light 0: RED -> GREEN", "TAPTEST light 1: RED -> GREEN", "TAPTEST empty-map tap changed lights: false",
         "TAPTEST wreck tap: tow=NONE (expected QUEUED)"}},
   };
@@ -131,9 +132,9 @@ TEST(BriefingCheck, PassesWithTheLevelRunningAfterwards) {
 // Paused again once the briefing has closed, the game is not what the check expects after it.
 TEST(BriefingCheck, AStateOtherThanTheExpectedOneFails) {
   CheckRun run({"--brief-test"}, {1280, 720});
-  ASSERT_TRUE(run.shell->briefing->is_open());
+  ASSERT_TRUE(run.shell->briefing()->is_open());
   ASSERT_TRUE(run.finish([&run] {
-    if (!run.shell->briefing->is_open()) run.tree.set_paused(true);
+    if (!run.shell->briefing()->is_open()) run.tree.set_paused(true);
   }));
   ASSERT_FALSE(run.lines.empty());
   EXPECT_EQ(run.lines.back(),

@@ -31,9 +31,9 @@ struct Window {
 
   explicit Window(const std::vector<std::string>& args) {
     SavedLevels::set_data_dir(data_dir.path());
-    shell = tree.root().make_child<Main>(Options::_parse_args(args));
-    shell->print_line = [](std::string_view) {};
-    shell->print_error = [](std::string_view) {};
+    shell = tree.root().make_child<Main>(Options::parse_args(args));
+    shell->set_print_line([](std::string_view) {});
+    shell->set_print_error([](std::string_view) {});
     shell->set_platform(&platform);
     loop = std::make_unique<FrameLoop>(tree, *shell, platform, renderer);
     shell->start();
@@ -56,9 +56,9 @@ TEST(WindowInput, ATapIsTimedOnThePlatformClock) {
   for (const Case& c : cases) {
     Window w({"--seed=12345", "--skip-briefing"});
     ASSERT_TRUE(w.shell->first_level_started());
-    TrafficLight& east = *w.shell->traffic->lights[EAST];
+    TrafficLight& east = *w.shell->traffic()->lights[EAST];
     ASSERT_EQ(east.state, TrafficLight::RED);
-    const glm::vec2 at = w.shell->rig->camera().world_to_screen(east.tap_point());
+    const glm::vec2 at = w.shell->rig()->camera().world_to_screen(east.tap_point());
     w.platform.pending.input.push_back(InputEvent::touch(0, true, at));
     w.frame(16);
     // The release arrives with the frame held_ms after the press was read.
@@ -73,7 +73,7 @@ TEST(WindowInput, HeldKeysPanAtTheSamePaceAtGameSpeedsOneAndThree) {
   for (const char* speed : {"--speed=1", "--speed=3"}) {
     Window w({"--seed=12345", "--skip-briefing", speed});
     ASSERT_TRUE(w.shell->first_level_started());
-    CameraRig& rig = *w.shell->rig;
+    CameraRig& rig = *w.shell->rig();
     const glm::vec3 start = rig.pivot;
     const double distance = rig.distance;
     w.platform.keys_down = {Key::RIGHT};

@@ -89,7 +89,7 @@ TEST(FrameSoak, LevelAfterLevelTheSceneStaysFlat) {
       most_animations = std::max(most_animations, census.animations);
       most_particles = std::max(most_particles, census.particles);
       most_tasks = std::max(most_tasks, tasks);
-      const Start& start = first_start.at(run.shell->seed_value);
+      const Start& start = first_start.at(run.shell->seed());
       EXPECT_LE(census.car_nodes, census.cars * MAX_NODES_PER_CAR) << "frame " << frames;
       EXPECT_LE(census.other_nodes(), start.census.other_nodes() + OTHER_NODES_SLACK) << "frame " << frames;
       EXPECT_LE(census.animations, start.census.animations + ANIMATIONS_SLACK + census.cars * MAX_ANIMATIONS_PER_CAR)
@@ -102,10 +102,10 @@ TEST(FrameSoak, LevelAfterLevelTheSceneStaysFlat) {
     if (level_time >= LEVEL_SECONDS) {
       level_time = 0.0;
       const std::int64_t seed = seeds[levels % 2];
-      run.shell->_request_level(seed);
+      run.shell->request_level(seed);
       ASSERT_TRUE(run.settle(static_cast<std::uint64_t>(rng.randi_range(16, 250)))) << "level " << levels;
       ++levels;
-      ASSERT_EQ(run.shell->seed_value, seed);
+      ASSERT_EQ(run.shell->seed(), seed);
       take_start(seed);
     }
   }

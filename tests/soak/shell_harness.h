@@ -42,9 +42,9 @@ struct ShellRun {
   explicit ShellRun(const std::vector<std::string>& args) {
     ::unsetenv(SavedLevels::DATA_DIR_ENV);
     SavedLevels::set_data_dir(data_dir.path());
-    shell = tree.root().make_child<Main>(Options::_parse_args(args));
-    shell->print_line = [](std::string_view) {};
-    shell->print_error = [this](std::string_view line) { errors.emplace_back(line); };
+    shell = tree.root().make_child<Main>(Options::parse_args(args));
+    shell->set_print_line([](std::string_view) {});
+    shell->set_print_error([this](std::string_view line) { errors.emplace_back(line); });
     shell->set_platform(&platform);
     loop = std::make_unique<FrameLoop>(tree, *shell, platform, renderer);
     shell->start();
@@ -75,7 +75,7 @@ inline bool finite3(const glm::vec3& v) { return std::isfinite(v.x) && std::isfi
 // The game flow's states as the shell must show them after any frame; the first broken rule
 // as a sentence, or empty.
 inline std::string flow_fault(const Main& shell, const SceneTree& tree) {
-  const CameraRig& rig = *shell.rig;
+  const CameraRig& rig = *shell.rig();
   const Camera& camera = rig.camera();
   if (!finite3(camera.global_position()) || !finite3(rig.pivot) || !std::isfinite(rig.distance) ||
       !std::isfinite(rig.view_yaw) || !std::isfinite(camera.h_offset) || !std::isfinite(camera.v_offset)) {
@@ -84,12 +84,12 @@ inline std::string flow_fault(const Main& shell, const SceneTree& tree) {
   if (rig.distance < CameraRig::MIN_DISTANCE || rig.distance > CameraRig::MAX_DISTANCE) {
     return "the camera is " + std::to_string(rig.distance) + " m away";
   }
-  const bool briefing = shell.briefing->is_open();
-  const bool pause_menu = shell.menu->visible && shell.menu->mode == MainMenu::Mode::PAUSE;
-  const bool title_menu = shell.menu->visible && shell.menu->mode == MainMenu::Mode::TITLE;
+  const bool briefing = shell.briefing()->is_open();
+  const bool pause_menu = shell.menu()->visible && shell.menu()->mode == MainMenu::Mode::PAUSE;
+  const bool title_menu = shell.menu()->visible && shell.menu()->mode == MainMenu::Mode::TITLE;
   if (tree.paused() && !briefing && !pause_menu) return "paused with neither the pause menu nor the briefing open";
-  const bool loading = shell.menu->visible && shell.menu->loading_label()->visible;
-  if (loading && shell.hud->visible) return "the HUD shows over the loading view";
+  const bool loading = shell.menu()->visible && shell.menu()->loading_label()->visible;
+  if (loading && shell.hud()->visible) return "the HUD shows over the loading view";
   if (shell.level_starting()) {
     // The loading view holds until the new level is built; then the start may wait a frame
     // for the briefing, the HUD already up.
@@ -98,19 +98,19 @@ inline std::string flow_fault(const Main& shell, const SceneTree& tree) {
   }
   if (loading) return "the loading view stays after the level started";
   if (!shell.first_level_started()) return {};
-  if (shell.hud->visible != shell.playing) return "the HUD's visibility is not 'playing'";
-  if (shell.traffic == nullptr || !shell.level) return "a level runs without traffic";
-  if (!shell.playing) {
+  if (shell.hud()->visible != shell.playing()) return "the HUD's visibility is not 'playing'";
+  if (shell.traffic() == nullptr || !shell.level()) return "a level runs without traffic";
+  if (!shell.playing()) {
     if (!title_menu) return "attract mode without the title menu";
-    if (shell.director == nullptr) return "attract mode without the director";
+    if (shell.director() == nullptr) return "attract mode without the director";
     if (tree.paused()) return "attract mode paused";
     return {};
   }
   if (title_menu) return "the title menu over a level in play";
   if (briefing) {
     if (!tree.paused()) return "the briefing is open while the game runs";
-    if (shell.traffic->running) return "the traffic runs under the briefing";
-    if (shell.hud->pause_button()->visible || shell.hud->speed_button()->visible) {
+    if (shell.traffic()->running) return "the traffic runs under the briefing";
+    if (shell.hud()->pause_button()->visible || shell.hud()->speed_button()->visible) {
       return "the corner buttons show under the briefing";
     }
     return {};
@@ -120,7 +120,7 @@ inline std::string flow_fault(const Main& shell, const SceneTree& tree) {
     return {};
   }
   if (tree.paused()) return "paused in play";
-  if (!shell.traffic->running) return "the traffic stands still in play";
+  if (!shell.traffic()->running) return "the traffic stands still in play";
   return {};
 }
 

@@ -1,0 +1,35 @@
+// The headless run (`--simtest=SECONDS`): generates one level, builds its world, and steps its
+// traffic at a fixed 1/30 s flat out, with no frame in between. Nothing that shows the game is
+// made: no day and night cycle (and so no mist texture), camera, HUD, menu or briefing, and
+// the cars get no models. Animations, the day and the traffic's own per-frame stepping stand
+// still, so two runs with the same options repeat exactly.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "game/options.h"
+
+class LevelSession;
+class Node;
+
+namespace HeadlessRun {
+
+inline constexpr std::string_view DEFAULT_SEED = "12345";
+
+// Runs the level the option table asks for (simtest, seed, chaos and the traffic flags) under
+// parent, which must be in a scene tree; says on report when the length was cut to a day.
+// Answers the four summary lines.
+std::vector<std::string> run(const Options::OptionTable& args, Node& parent, LevelSession& session,
+                             const std::function<void(const std::string&)>& report);
+
+// The four summary lines for the session's level after `seconds` of simulation, with the
+// times its generation, meshing and simulation took (also printed by a game run with
+// quit-after).
+std::vector<std::string> summary_lines(const LevelSession& session, double seconds, std::uint64_t generate_ms,
+                                       std::uint64_t mesh_ms, std::uint64_t sim_ms);
+
+}  // namespace HeadlessRun
