@@ -377,7 +377,9 @@ Task Main::_run_brief_test() {
     co_return;
   }
   for (int i = 0; i < count; ++i) {
-    _print(format("BRIEFING %d/%d: %s", briefing->shown_number(), count, std::string(briefing->current_text()).c_str()));
+    // Each line says whether the briefing is still open, so one that closes early shows.
+    _print(format("BRIEFING %d/%d %s: %s", briefing->shown_number(), count, briefing->is_open() ? "open" : "closed",
+                  std::string(briefing->current_text()).c_str()));
     co_await _fake_tap(tree()->view_size() * 0.5F);
     co_await tree()->next_frame();
   }
