@@ -82,7 +82,9 @@ std::string describe(const DrawList& list) {
     if (c.kind == DrawList::Kind::BOX) {
       const DrawList::Box& b = list.boxes[c.index];
       out << "box " << rect_text(b.rect) << " fill " << colour_text(b.fill);
-      if (b.border_width != glm::vec4(0.0F)) out << " border " << colour_text(b.border) << " " << vec4_text(b.border_width);
+      if (b.border_width != glm::vec4(0.0F)) {
+        out << " border " << colour_text(b.border) << " " << vec4_text(b.border_width);
+      }
       if (b.radius != glm::vec4(0.0F)) out << " radius " << vec4_text(b.radius);
     } else {
       const DrawList::Text& t = list.texts[c.index];
@@ -107,8 +109,8 @@ std::string describe(const DrawList& list) {
 }
 
 // A 400 x 150 scroll area at (100, 100) in layer pixels, over a 400 x 600 column holding a
-// label, inside a panel drawn at 1.5 times its size about its corner; at every UI scale the
-// clip, the boxes and the text are where the controls show on screen.
+// label, and a 100 x 50 one inside a control drawn at 1.5 times its size about its corner: at
+// every UI scale the clips, the boxes and the text are where the controls show on screen.
 TEST(GuiDrawList, ClipsBoxesAndTextAreInViewPixelsAtEveryUiScale) {
   struct Case {
     glm::vec2 view;
@@ -146,7 +148,7 @@ TEST(GuiDrawList, ClipsBoxesAndTextAreInViewPixelsAtEveryUiScale) {
     ASSERT_EQ(list.clips.size(), 2U) << what;
     EXPECT_TRUE(same_rect(list.clips[0], UiRect(100 * s, 100 * s, 400 * s, 150 * s))) << what;
     EXPECT_TRUE(same_rect(list.clips[0], scroll->screen_rect())) << what;
-    EXPECT_TRUE(same_rect(list.clips[1], UiRect(600 * s, 100 * s, 150 * s, 75 * s))) << what << ", drawn 1.5 times larger";
+    EXPECT_TRUE(same_rect(list.clips[1], UiRect(600 * s, 100 * s, 150 * s, 75 * s))) << what << ", drawn larger";
     EXPECT_TRUE(same_rect(list.clips[1], inner->screen_rect())) << what;
 
     ASSERT_EQ(list.commands.size(), 3U) << what << ":\n" << describe(list);
@@ -290,7 +292,8 @@ std::string first_difference(const std::string& want, const std::string& got) {
 }
 
 // Each overlay's draw list at the three views, one section a view, against its golden file.
-void check_golden(const std::string& overlay, const std::string& file, const std::function<Layer&(Overlays&)>& layer_of) {
+void check_golden(const std::string& overlay, const std::string& file,
+                  const std::function<Layer&(Overlays&)>& layer_of) {
   std::string got = "# The " + overlay + "'s draw list at three views (tests/gui/draw_list_test.cpp): its clips, then\n"
                     "# its boxes and text runs in painting order, in view pixels; a text run as the rectangle its\n"
                     "# glyph quads cover.\n";
