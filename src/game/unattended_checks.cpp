@@ -215,8 +215,9 @@ Task brief_check(Main& shell) {
     co_return;
   }
   for (int i = 0; i < count; ++i) {
-    shell.print(
-        text_format("BRIEFING %d/%d: %s", briefing.shown_number(), count, std::string(briefing.current_text()).c_str()));
+    // Each line says whether the briefing is still open, so one that closes early shows.
+    shell.print(text_format("BRIEFING %d/%d %s: %s", briefing.shown_number(), count,
+                            briefing.is_open() ? "open" : "closed", std::string(briefing.current_text()).c_str()));
     co_await fake_tap(shell, shell.tree()->view_size() * 0.5F);
     co_await shell.tree()->next_frame();
   }

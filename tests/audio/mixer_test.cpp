@@ -1,5 +1,5 @@
 // The mixer: the limiter under a pile of crashes, the voice limit, pan, bus levels, pause,
-// the scene level and mute, and the lock-free request queue between two threads.
+// the scene level and mute, bad gains, and the lock-free request queue between two threads.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -243,6 +243,75 @@ TEST(Mixer, UpdatesGlideWithoutJumps) {
   for (std::size_t i = 2; i < glide.size(); i += 2) glide_step = std::max(glide_step, static_cast<double>(std::fabs(glide[i] - glide[i - 2])));
   EXPECT_LE(glide_step, steady_step * 1.2);
   EXPECT_LT(rms(slice(glide, RATE, 0.25, 0.3)), 0.002);
+}
+
+// Bad gains, as a caller's arithmetic might produce them (a negative distance law, a division
+// by zero): a negative gain is silence, never a signal turned upside down; a new voice that is
+// not a number or infinite starts silent, and an update, a bus level, the scene level or the
+// master level that is not a finite number is ignored. Levels above 4 are cut to 4.
+TEST(Mixer, BadGainsAreSilenceOrIgnored) {
+  enum class Where { PLAY, UPDATE, BUS, SCENE, MASTER };
+  struct Case {
+    Where where;
+    float value;
+    float expected;  // the voice's gain (PLAY, UPDATE) or the ambience bus's gain
+    const char* what;
+  };
+  constexpr float GOOD = 0.5F;  // the voice's gain before an update, and the bus levels before a bad one
+  const Case cases[] = {
+      {Where::PLAY, -0.5F, 0.0F, "play, negative"},
+      {Where::PLAY, -INFINITY, 0.0F, "play, minus infinity"},
+      {Where::PLAY, NAN, 0.0F, "play, not a number"},
+      {Where::PLAY, INFINITY, 0.0F, "play, infinity"},
+      {Where::UPDATE, -0.5F, 0.0F, "update, negative"},
+      {Where::UPDATE, -INFINITY, GOOD, "update, minus infinity"},
+      {Where::UPDATE, NAN, GOOD, "update, not a number"},
+      {Where::UPDATE, INFINITY, GOOD, "update, infinity"},
+      {Where::BUS, -0.5F, 0.0F, "bus level, negative"},
+      {Where::BUS, -INFINITY, GOOD, "bus level, minus infinity"},
+      {Where::BUS, NAN, GOOD, "bus level, not a number"},
+      {Where::BUS, INFINITY, GOOD, "bus level, infinity"},
+      {Where::BUS, 9.0F, 4.0F, "bus level, above 4"},
+      {Where::SCENE, -0.5F, 0.0F, "scene level, negative"},
+      {Where::SCENE, NAN, GOOD, "scene level, not a number"},
+      {Where::SCENE, INFINITY, GOOD, "scene level, infinity"},
+      {Where::MASTER, -0.5F, 0.0F, "master, negative"},
+      {Where::MASTER, NAN, GOOD, "master, not a number"},
+      {Where::MASTER, -INFINITY, GOOD, "master, minus infinity"},
+  };
+  for (const Case& c : cases) {
+    Mixer mixer(RATE);
+    // Every level at GOOD, then the bad value where the case puts it; the ambience bus gain
+    // multiplies the bus, scene and master levels.
+    mixer.set_bus_level(Bus::AMBIENCE, c.where == Where::BUS ? GOOD : 1.0F);
+    mixer.set_scene_level(c.where == Where::SCENE ? GOOD : 1.0F);
+    mixer.set_master(c.where == Where::MASTER ? GOOD : 1.0F);
+    const audio::VoiceId wind =
+        mixer.play(Sound{SoundKind::WIND, c.where == Where::PLAY ? c.value : GOOD, 0.0F, 0.0F, 0.0F, 7});
+    render_seconds(mixer, 0.05);
+    switch (c.where) {
+      case Where::PLAY: break;
+      case Where::UPDATE: mixer.update(wind, c.value, 0.0F); break;
+      case Where::BUS: mixer.set_bus_level(Bus::AMBIENCE, c.value); break;
+      case Where::SCENE: mixer.set_scene_level(c.value); break;
+      case Where::MASTER: mixer.set_master(c.value); break;
+    }
+    render_seconds(mixer, 0.3);  // past every glide
+    const std::vector<float> out = render_seconds(mixer, 0.1);
+
+    const std::vector<Mixer::VoiceInfo> voices = mixer.voices();
+    ASSERT_EQ(voices.size(), 1U) << c.what;
+    const bool on_voice = c.where == Where::PLAY || c.where == Where::UPDATE;
+    const float gain = on_voice ? voices[0].gain : mixer.bus_gain(Bus::AMBIENCE);
+    EXPECT_NEAR(gain, c.expected, 1e-4F) << c.what;
+    for (const float x : out) ASSERT_TRUE(std::isfinite(x)) << c.what;
+    if (c.expected == 0.0F) {
+      // Silent once the glide is over (a gain turned upside down would be as loud as ever).
+      EXPECT_LT(peak(out), 1e-4) << c.what << ": silent";
+    } else {
+      EXPECT_GT(rms(out), 0.005) << c.what << ": still sounding";
+    }
+  }
 }
 
 TEST(SpscQueue, HandsEveryItemOverInOrderBetweenTwoThreads) {

@@ -316,8 +316,8 @@ TEST_F(SavedLevelsTest, UnreadableFileIsMovedAsideToo) {
   EXPECT_EQ(rows(SavedLevels::load_all()), (std::vector<Row>{{1, 0, 1, now}}));
 }
 
-// A ".bad" name already taken by something that cannot be replaced (a directory) used to stop
-// every later save; now the next free name takes the damaged bytes.
+// A ".bad" name already taken by something that cannot be replaced (a directory): the next
+// free name takes the damaged bytes, and later saves go on.
 TEST_F(SavedLevelsTest, DamagedFileGoesToTheNextFreeName) {
   const std::string damage = "not a store\n";
   write_bytes(file(), damage);
@@ -441,8 +441,8 @@ TEST_F(SavedLevelsTest, EnvironmentVariableOverridesTheDataDirectory) {
   EXPECT_EQ(SavedLevels::file_path(), fs::path("levels.cfg"));
 }
 
-// A save that cannot be made does not stop the game, and says so once a run (it used to be
-// silent): the player learns their records are not kept, without a line at every level.
+// A save that cannot be made does not stop the game, and says so once a run: the player
+// learns their records are not kept, without a line at every level.
 TEST_F(SavedLevelsTest, UnwritableDataDirectoryIsReportedOnceARun) {
   write_bytes(dir / "blocker", "not a directory");
   const std::vector<fs::path> data_dirs = {dir / "blocker", dir / "blocker" / "data"};
@@ -509,8 +509,8 @@ TEST_F(SavedLevelsTest, EmptyClockRestoresTheRealClock) {
 
 // --- files the player (or something else) left in an unusual state ------------------------
 
-// An unreadable file is set aside once: the file written in its place can be read (it used to
-// inherit the mode 000, so every save set aside one more copy and lost the plays).
+// An unreadable file is set aside once: the file written in its place can be read (it does not
+// take over the mode 000, which would set aside one more copy at every save and lose the plays).
 TEST_F(SavedLevelsTest, UnreadableFileIsSetAsideOnceAndItsReplacementCanBeRead) {
   ASSERT_TRUE(test_support::where_modes_bind(dir, [&] {
     write_bytes(file(), "[seed_1]\nseed=1\nplays=5\n");
@@ -555,8 +555,8 @@ TEST_F(SavedLevelsTest, ReadOnlyFileIsLeftAsItIs) {
   }));
 }
 
-// A folder the game may not write: the system's reason, whatever the file there (it used to
-// say "no free name was left" for a damaged one, though every name was free).
+// A folder the game may not write: the system's reason, whatever the file there (never "no
+// free name was left" for a damaged one, when every name is free).
 TEST_F(SavedLevelsTest, ReadOnlyFolderSaysTheSystemsReason) {
   ASSERT_TRUE(test_support::where_modes_bind(dir, [&] {
     const fs::path folder = dir / "folder";
@@ -595,8 +595,8 @@ TEST_F(SavedLevelsTest, ReadOnlyFolderSaysTheSystemsReason) {
   }));
 }
 
-// A file too large to read whole keeps the levels in its first MAX_FILE_BYTES (it used to lose
-// them all), is set aside once, and the line says what was kept.
+// A file too large to read whole keeps the levels in its first MAX_FILE_BYTES (not none of
+// them), is set aside once, and the line says what was kept.
 TEST_F(SavedLevelsTest, OversizedFileKeepsTheLevelsInItsFirstBytes) {
   // Two hundred levels, then a runaway line in the last one that runs past the cap, and more
   // levels after it, beyond what is read.
@@ -640,8 +640,8 @@ TEST_F(SavedLevelsTest, OversizedFileWithNothingReadableSaysSo) {
 }
 
 // The game never writes a file bigger than it reads back: a record that would take the store
-// past the cap is refused, saying so, and the file stays good (it used to be written, then
-// called damaged by the next recording and set aside).
+// past the cap is refused, saying so, and the file stays good (were it written, the next
+// recording would call it damaged and set it aside).
 TEST_F(SavedLevelsTest, RecordThatWouldOutgrowTheCapIsNotWritten) {
   const std::string head = "[pad]\nv=";
   const std::string tail = "\n\n[seed_5]\nseed=5\n";
@@ -664,7 +664,7 @@ TEST_F(SavedLevelsTest, RecordThatWouldOutgrowTheCapIsNotWritten) {
 }
 
 // A store linked into another folder (a synced one) stays linked: the records land in the file
-// the link points to (the first save used to put a plain file in the link's place).
+// the link points to (no save puts a plain file in the link's place).
 TEST_F(SavedLevelsTest, LinkedStoreKeepsPointingAtItsFile) {
   const fs::path synced = dir / "synced";
   const fs::path real = synced / "my_levels.cfg";
@@ -767,8 +767,8 @@ class LockHolder {
 
 using Clock = std::chrono::steady_clock;
 
-// A recording waits a bounded time for the lock (it used to wait for ever: a stopped instance
-// froze the game), keeps its record, lists it as saved, and saves it once the lock is free,
+// A recording waits a bounded time for the lock (never for ever: a stopped instance must not
+// freeze the game), keeps its record, lists it as saved, and saves it once the lock is free,
 // merged with what the other instance saved meanwhile as the records mean.
 TEST_F(SavedLevelsTest, RecordsWaitABoundedTimeForTheLockAndLandAfterIt) {
   write_bytes(file(), "[seed_5]\nseed=5\nplays=3\nlast_played=100\nbest_score=50\n");

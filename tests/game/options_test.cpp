@@ -150,8 +150,8 @@ TEST(Options, ValuesStayInRange) {
   }
 }
 
-// A coordinate beyond the float range used to reach the rig as infinity, which it refused,
-// keeping the view where it was instead of at the edge of the ground.
+// A coordinate beyond the float range is clamped to a limit a float holds: as infinity the rig
+// would refuse it and keep the view where it was instead of at the edge of the ground.
 TEST(Options, CameraFocusCoordinatesFitAFloat) {
   const auto focus = Options::camera_focus(parse({"--cam=1e300,-1e300,1e300"}));
   ASSERT_TRUE(focus.has_value());
@@ -161,8 +161,8 @@ TEST(Options, CameraFocusCoordinatesFitAFloat) {
   EXPECT_DOUBLE_EQ(focus->distance, 1e300);  // the rig clamps the distance itself
 }
 
-// Options the game will not read are still ignored, but each gets a line for standard error
-// (they used to vanish without a word: "--simtest 3600 --seed 42" ran 0 seconds on seed 12345).
+// Options the game will not read are ignored, but each gets a line for standard error, so
+// "--simtest 3600 --seed 42" (which runs 0 seconds on seed 12345) does not pass without a word.
 TEST(Options, UnknownOptionsAreNamed) {
   struct Case {
     std::vector<std::string> args;

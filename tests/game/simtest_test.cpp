@@ -154,15 +154,15 @@ int count_cars(const Node& node) {
   return n;
 }
 
-// With no frames in the headless run, cars that left used to stay in the tree until the end:
-// only the cars still on the map are there.
+// The headless run has no frames, yet cars that left are freed as it goes: only the cars
+// still on the map are in the tree.
 TEST(SimtestMemory, CarsThatLeftAreFreedAsTheRunGoes) {
   ShellRun run({"--simtest=900", "--seed=12345"});
   ASSERT_GT(run.traffic().passed, 100);
   EXPECT_EQ(count_cars(*run.shell->level_root()), static_cast<int>(run.traffic().all_car_count()));
 }
 
-// Towed cars once stayed in the tree, out of every list, to the end of a run without frames:
+// Towed cars are freed in a run without frames too, not left in the tree out of every list:
 // the crew frees each in the step its lift ends, so at most the one it is lifting remains.
 TEST(SimtestMemory, TowedCarsAreFreedAsTheRunGoes) {
   ShellRun run({"--simtest=900", "--seed=12345", "--impatient"});

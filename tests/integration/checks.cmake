@@ -40,7 +40,7 @@ foreach(run RANGE 1 ${RUNS})
     message(FATAL_ERROR "run ${run}: hobrane ${ARGS} printed what it should not (${REJECT}):\n${out}")
   endif()
   if(DEFINED GOLDEN)
-    # Lines keep their trailing spaces: "BRIEFING 7/6: " ends in one.
+    # Lines keep their trailing spaces: "BRIEFING 7/6 closed: " ends in one.
     string(REGEX REPLACE "\n$" "" text "${out}")
     string(REPLACE ";" "\\;" text "${text}")
     string(REPLACE "\n" ";" lines "${text}")

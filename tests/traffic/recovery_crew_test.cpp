@@ -203,22 +203,38 @@ TEST(CrewRequest, WithNothingToDoTheDiggerStaysHome) {
 // ---- choosing the next job ------------------------------------------------------------------
 
 TEST(CrewJobs, NearestFirstAndOnEqualDistancesTheEarlierRequest) {
+  // A car at a lane's z is a wreck in that lane; anywhere else a car stuck off the road.
+  struct Spot {
+    double x;
+    float z;
+  };
   struct Case {
-    double first_x;   // requested first, in the east lane
-    double second_x;  // requested second
+    Spot first;   // requested first
+    Spot second;  // requested second
     bool first_chosen;
     const char* what;
   };
+  // The digger stands at home, (70, 40).
   const Case cases[] = {
-      {40.0, 80.0, false, "the later request is nearer"},
-      {60.0, 80.0, true, "equal distances, the earlier one west of the digger"},
-      {80.0, 60.0, true, "equal distances, the earlier one east of the digger"},
-      {75.0, 100.0, true, "the earlier request is nearer"},
+      {{40.0, EAST_Z}, {80.0, EAST_Z}, false, "the later request is nearer"},
+      {{60.0, EAST_Z}, {80.0, EAST_Z}, true, "equal distances, the earlier one west of the digger"},
+      {{80.0, EAST_Z}, {60.0, EAST_Z}, true, "equal distances, the earlier one east of the digger"},
+      {{75.0, EAST_Z}, {100.0, EAST_Z}, true, "the earlier request is nearer"},
+      // Nearer along the road is not nearer: 10 m along and 30 m across is farther than 20 m
+      // along and 5.5 m across.
+      {{80.0, 10.0F}, {50.0, EAST_Z}, false, "the later request is nearer, the earlier one nearer along x"},
+      {{50.0, EAST_Z}, {80.0, 10.0F}, true, "the earlier request is nearer, the later one nearer along x"},
+      {{70.0, 64.0F}, {52.0, WEST_Z}, false, "straight north of the digger but 24 m off, or 18 m west"},
   };
   for (const Case& c : cases) {
     CrewScene s;
-    Car* a = s.wreck(EAST, c.first_x);
-    Car* b = s.wreck(EAST, c.second_x);
+    const auto make = [&s](Spot at) {
+      if (at.z == EAST_Z) return s.wreck(EAST, at.x);
+      if (at.z == WEST_Z) return s.wreck(WEST, at.x);
+      return s.stuck(at.x, at.z);
+    };
+    Car* a = make(c.first);
+    Car* b = make(c.second);
     ASSERT_TRUE(s.crew.request(a));
     ASSERT_TRUE(s.crew.request(b));
     s.crew.step(DT);

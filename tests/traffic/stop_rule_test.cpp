@@ -1,6 +1,6 @@
 // The stop rule alone: every row of the light, amber decision and gap table. Its use in the
 // lane update (stopping short of the line, holding a decision through red) is tested through
-// the manager in traffic_manager_test.cpp.
+// the manager in traffic_manager_test.cpp (StopRuleInTraffic).
 #include "traffic/stop_rule.h"
 
 #include <gtest/gtest.h>

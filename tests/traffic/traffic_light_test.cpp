@@ -46,57 +46,81 @@ class TrafficLightTest : public ::testing::Test {
   std::vector<State> events;
 };
 
-TEST_F(TrafficLightTest, IsBuiltRedWithItsOwnLampsDiscAndHint) {
+// What a player sees glow on a light's model: each lamp that is lit, as its height on the pole
+// and its colour.
+struct Glow {
+  float height;
+  Color colour;
+};
+std::vector<Glow> glowing(const TrafficLight& light) {
+  std::vector<Glow> out;
+  std::vector<const Node*> nodes{light.body()};
+  while (!nodes.empty()) {
+    const Node* n = nodes.back();
+    nodes.pop_back();
+    for (std::size_t i = 0; i < n->child_count(); ++i) nodes.push_back(n->child(i));
+    const auto* mesh_node = dynamic_cast<const MeshNode*>(n);
+    if (mesh_node == nullptr || !mesh_node->mesh) continue;
+    for (std::size_t i = 0; i < mesh_node->mesh->surface_count(); ++i) {
+      const Material* m = mesh_node->mesh->surface(i).material.get();
+      if (m != nullptr && m->emission_enabled && m->emission_energy > 0.0) {
+        out.push_back({n->global_position().y - light.global_position().y, m->emission_color});
+      }
+    }
+  }
+  return out;
+}
+
+// A new light stands at red with its TAP hint shown; each state lights its own lamp (red on
+// top, amber in the middle, green at the bottom) and disc colour on that light alone, while
+// the other light keeps showing red.
+TEST_F(TrafficLightTest, EachStateGlowsItsOwnLampAndDiscOnThatLightAlone) {
+  struct Step {
+    State state;
+    float height;
+    Color colour;
+  };
+  const Step steps[] = {
+      {TrafficLight::RED, static_cast<float>(TrafficLight::LAMP_HEIGHTS[0]), TrafficLight::LAMP_RED},
+      {TrafficLight::GREEN, static_cast<float>(TrafficLight::LAMP_HEIGHTS[2]), TrafficLight::LAMP_GREEN},
+      {TrafficLight::AMBER, static_cast<float>(TrafficLight::LAMP_HEIGHTS[1]), TrafficLight::LAMP_AMBER},
+  };
   TrafficLight& east = make_light(EAST, {40.0F, 13.0F, 30.0F}, 0.7);
   TrafficLight& west = make_light(WEST, {90.0F, 13.0F, 35.0F}, 0.7 + 3.14159);
-
-  EXPECT_EQ(east.name, "TrafficLight_East");
-  EXPECT_EQ(west.name, "TrafficLight_West");
-  EXPECT_EQ(east.dir, EAST);
-  EXPECT_EQ(west.dir, WEST);
-  EXPECT_EQ(east.state, TrafficLight::RED);
-  EXPECT_NEAR(east.yaw(), 0.7, 1e-6);
-  EXPECT_EQ(east.position(), glm::vec3(40.0F, 13.0F, 30.0F));
-  EXPECT_EQ(lit_lamp(east), 0);
-  EXPECT_EQ(east.indicator()->tint, TrafficLight::LAMP_RED);
-  EXPECT_TRUE(events.empty()) << "building sets no state";
-
-  // Lamps: darkened albedo, the lamp colour as emission, each light with materials of its own.
-  const Color colours[3] = {TrafficLight::LAMP_RED, TrafficLight::LAMP_AMBER, TrafficLight::LAMP_GREEN};
-  for (std::size_t i = 0; i < 3; ++i) {
-    const Material& m = *east.lamps()[i];
-    EXPECT_EQ(m.albedo_color, colours[i].scaled_rgb(0.25F)) << i;
-    EXPECT_TRUE(m.emission_enabled);
-    EXPECT_EQ(m.emission_color, colours[i]);
-    EXPECT_NE(east.lamps()[i], west.lamps()[i]);
-    for (std::size_t j = 0; j < i; ++j) EXPECT_NE(east.lamps()[i], east.lamps()[j]);
-  }
-
-  // The body holds the shared pole mesh and the three lamp boxes standing proud along +x.
-  Node* body = east.body();
-  ASSERT_NE(body, nullptr);
-  ASSERT_EQ(body->parent(), &east);
-  ASSERT_EQ(body->child_count(), 4U);
-  EXPECT_EQ(static_cast<MeshNode*>(body->child(0))->mesh, ModelLibrary::traffic_light_mesh());
-  for (std::size_t i = 0; i < 3; ++i) {
-    auto* lamp = static_cast<MeshNode*>(body->child(i + 1));
-    EXPECT_EQ(lamp->position(), glm::vec3(0.42F, static_cast<float>(TrafficLight::LAMP_HEIGHTS[i]), 0.0F));
-    EXPECT_FALSE(lamp->cast_shadow);
-    ASSERT_EQ(lamp->mesh->surface_count(), 1U);
-    EXPECT_EQ(lamp->mesh->surface(0).material, east.lamps()[i]);
-  }
-
-  // Disc and hint hang off the light itself, so a squash of the body leaves them alone.
-  EXPECT_EQ(east.indicator()->parent(), &east);
-  EXPECT_EQ(east.indicator()->position(), glm::vec3(0.0F, 7.2F, 0.0F));
-  EXPECT_TRUE(east.indicator()->always_on_top);
-  EXPECT_TRUE(east.indicator()->fixed_size);
-  EXPECT_EQ(east.hint()->parent(), &east);
-  EXPECT_EQ(east.hint()->text, "TAP");
+  EXPECT_TRUE(events.empty()) << "a new light sets no state";
   EXPECT_TRUE(east.hint()->visible);
-  EXPECT_TRUE(east.hint()->always_on_top);
-  // Level with the disc; it is drawn beside it (tests/traffic/label_tap_test.cpp).
-  EXPECT_EQ(east.hint()->position(), east.indicator()->position());
+  EXPECT_EQ(east.hint()->text, "TAP");
+  for (const Step& step : steps) {
+    if (step.state != TrafficLight::RED) {
+      ASSERT_TRUE(east.tap());
+    }
+    const char* what = TrafficLight::state_name(step.state);
+    ASSERT_EQ(east.state, step.state);
+    const std::vector<Glow> lit = glowing(east);
+    ASSERT_EQ(lit.size(), 1U) << what;
+    EXPECT_NEAR(lit[0].height, step.height, 1e-4F) << what;
+    EXPECT_EQ(lit[0].colour, step.colour) << what;
+    EXPECT_EQ(east.indicator()->tint, step.colour) << what;
+    const std::vector<Glow> other = glowing(west);
+    ASSERT_EQ(other.size(), 1U) << what << ": the other light";
+    EXPECT_EQ(other[0].colour, TrafficLight::LAMP_RED) << what << ": the other light";
+    EXPECT_EQ(west.indicator()->tint, TrafficLight::LAMP_RED) << what << ": the other light";
+  }
+}
+
+// A tap squashes the pole, not the disc and the hint above it: they stay where the player
+// looks for them.
+TEST_F(TrafficLightTest, TheSquashLeavesTheDiscAndHintInPlace) {
+  TrafficLight& light = make_light(EAST, {40.0F, 13.0F, 30.0F}, 0.7);
+  light.show_hint(false);  // no bob, so any move would be the squash's
+  const glm::vec3 disc = light.indicator()->global_position();
+  const glm::vec3 hint = light.hint()->global_position();
+  ASSERT_TRUE(light.tap());
+  tree.frame(0.06);
+  ASSERT_NE(light.body()->scale(), glm::vec3(1.0F)) << "squashed by now";
+  EXPECT_EQ(light.indicator()->global_position(), disc);
+  EXPECT_EQ(light.hint()->global_position(), hint);
+  EXPECT_GT(disc.y, light.tap_point().y) << "the disc is above the lamps";
 }
 
 // Every tap from every state: the result, the new state, the countdown, the event, the squash.

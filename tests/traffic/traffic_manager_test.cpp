@@ -321,7 +321,7 @@ Car* car_at_amber(TrafficScene& scene, double line_gap) {
   return scene.car(EAST, stop - 0.3 - line_gap - 2.0, 10.0);
 }
 
-TEST(StopRule, AmberDecisionHoldsThroughRedUntilTheLineIsCrossed) {
+TEST(StopRuleInTraffic, AmberDecisionHoldsThroughRedUntilTheLineIsCrossed) {
   TrafficScene scene;
   Car* going = car_at_amber(scene, 12.4);
   scene.traffic->step(DT);
@@ -340,7 +340,7 @@ TEST(StopRule, AmberDecisionHoldsThroughRedUntilTheLineIsCrossed) {
   EXPECT_EQ(going->amber_choice, Car::UNDECIDED);
 }
 
-TEST(StopRule, CarThatChoseToStopStopsShortOfTheLineAndGoesAtGreen) {
+TEST(StopRuleInTraffic, CarThatChoseToStopStopsShortOfTheLineAndGoesAtGreen) {
   TrafficScene scene;
   Car* stopping = car_at_amber(scene, 12.6);
   scene.traffic->step(DT);
@@ -359,7 +359,7 @@ TEST(StopRule, CarThatChoseToStopStopsShortOfTheLineAndGoesAtGreen) {
   EXPECT_GT(stopping->v, 0.0);
 }
 
-TEST(StopRule, CarJustPastTheLineAtRedStaysPut) {
+TEST(StopRuleInTraffic, CarJustPastTheLineAtRedStaysPut) {
   TrafficScene scene;
   const double stop = scene.traffic->level->stop_s[EAST];
   Car* car = scene.car(EAST, stop + 0.1 - 2.0, 0.0);
@@ -369,7 +369,7 @@ TEST(StopRule, CarJustPastTheLineAtRedStaysPut) {
   EXPECT_NEAR(car->front_s(), stop + 0.1, 1e-12);
 }
 
-TEST(StopRule, FrontExactlyTwentyCentimetresPastTheLineHasCrossedIt) {
+TEST(StopRuleInTraffic, FrontExactlyTwentyCentimetresPastTheLineHasCrossedIt) {
   TrafficScene scene;
   const double stop = scene.traffic->level->stop_s[EAST];
   Car* crossed = scene.car(EAST, stop + 0.2 - 2.0, 5.0);
