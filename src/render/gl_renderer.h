@@ -131,6 +131,26 @@ class GlRenderer final : public Renderer {
     std::vector<std::size_t> first_instance;
   };
 
+  // When the first view's meshes were uploaded, on the frame that first shows a level.
+  struct UploadTimes {
+    bool first_view = false;
+    Clock::time_point start;
+    Clock::time_point end;
+  };
+
+  // The parts of a frame, in order: the quality level and the targets it draws into (false
+  // when they cannot be had), the snapshot's uploads and everything the GPU reads (views,
+  // cascades, lights, instances, uniform blocks), those sent, the draws, the frame's
+  // statistics and upkeep.
+  bool _begin_frame_targets(const Environment& environment, const glm::ivec2& size, glm::ivec2* scene_size);
+  void _draw_without_camera(const Environment& environment, const RenderView& view);
+  UploadTimes _upload_meshes();
+  UploadTimes _prepare_frame(const Environment& environment, const RenderView& view, const Camera& camera,
+                             const glm::ivec2& scene_size);
+  void _send_frame_buffers();
+  void _issue_frame(const Environment& environment, const RenderView& view, const Camera& camera,
+                    const glm::ivec2& scene_size);
+  void _end_frame(Clock::time_point start, const UploadTimes& uploads);
   void _prepare_views(const glm::mat4& view, const glm::mat4& proj);
   void _prepare_shadows(const glm::mat4& view, const glm::mat4& proj, const Camera& camera);
   void _fill_frame_block(const Environment& env, const Camera& camera, const glm::mat4& view_proj, double time);
