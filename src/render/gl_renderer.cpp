@@ -236,20 +236,6 @@ void GlRenderer::_report_gl_errors() {
   }
 }
 
-std::uint32_t GlRenderer::_instance_of(std::size_t mesh_index) {
-  std::int64_t& slot = _instance_index[mesh_index];
-  if (slot >= 0) return static_cast<std::uint32_t>(slot);
-  const MeshInstance& m = _snapshot.meshes[mesh_index];
-  GpuInstance g{};
-  for (int row = 0; row < 3; ++row) {
-    for (int col = 0; col < 4; ++col) g.rows[row * 4 + col] = m.world[col][row];
-  }
-  for (int k = 0; k < 4; ++k) g.tint[k] = m.tint[k];
-  slot = static_cast<std::int64_t>(_cpu_instances.size());
-  _cpu_instances.push_back(g);
-  return static_cast<std::uint32_t>(slot);
-}
-
 GLuint GlRenderer::_texture_of(std::uint64_t id) {
   if (id == 0) return _textures.white();
   const auto found = _frame_textures.find(id);
@@ -261,7 +247,7 @@ void GlRenderer::_place_instances(View& v) {
   for (const Batch& b : v.list.batches) {
     v.first_instance.push_back(_gpu_instances.size());
     for (std::uint32_t k = 0; k < b.instance_count; ++k) {
-      _gpu_instances.push_back(_cpu_instances[v.list.instances[b.first_instance + k]]);
+      _gpu_instances.push_back(_plan.instances[v.list.instances[b.first_instance + k]]);
     }
   }
 }
@@ -385,11 +371,11 @@ GlRenderer::UploadTimes GlRenderer::_upload_meshes() {
   }
   times.start = Clock::now();
   glBindVertexArray(_geometry.vertex_array());
+  _plan.prepare_geometry(_geometry, _slots, _frame);
+  // The albedo textures this frame binds, by id.
   for (std::size_t i = 0; i < _snapshot.meshes.size(); ++i) {
+    if (_plan.geometry_of[i] < 0) continue;
     const std::shared_ptr<Mesh>& mesh = *_snapshot.meshes[i].mesh;
-    _geometry_of[i] = _geometry.prepare(mesh, _slots, _frame, _snapshot.meshes[i].identity);
-    if (_geometry_of[i] < 0) continue;
-    // The albedo textures this frame binds, by id.
     for (std::size_t s = 0; s < mesh->surface_count(); ++s) {
       const std::shared_ptr<Material>& m = mesh->surface(s).material;
       if (!m || !m->albedo_texture || _frame_textures.count(m->albedo_texture->id()) != 0) continue;
@@ -403,39 +389,22 @@ GlRenderer::UploadTimes GlRenderer::_upload_meshes() {
 GlRenderer::UploadTimes GlRenderer::_prepare_frame(const Environment& environment, const RenderView& view,
                                                    const Camera& camera, const glm::ivec2& scene_size) {
   // Everything the GPU needs, before the first draw.
-  const glm::ivec2 size = view.drawable_size;
-  const glm::vec2 viewport(static_cast<float>(size.x), static_cast<float>(size.y));
-  const glm::mat4 view_matrix = camera.view_matrix();
-  const glm::mat4 proj = camera.projection_matrix(viewport);
-  _camera_pos = camera.global_position();
-  _camera_forward = -camera.global_basis()[2];
-
-  _geometry_of.resize(_snapshot.meshes.size());
-  _instance_index.assign(_snapshot.meshes.size(), -1);
-  _cpu_instances.clear();
+  const glm::vec2 viewport(static_cast<float>(view.drawable_size.x), static_cast<float>(view.drawable_size.y));
+  _plan.begin(_snapshot, camera, viewport, scene_size);
   _gpu_instances.clear();
   _frame_textures.clear();
   const UploadTimes uploads = _upload_meshes();
-
-  // Suns: the brightest shadow caster first (it alone gets the cascades), then the others.
-  _suns = _snapshot.suns;
-  std::stable_sort(_suns.begin(), _suns.end(), [](const SunLight& a, const SunLight& b) {
-    if (a.shadow != b.shadow) return a.shadow;
-    return luminance(a.radiance) > luminance(b.radiance);
-  });
-  if (_suns.size() > MAX_SUNS) _suns.resize(MAX_SUNS);
-
-  _pixels_per_metre = proj[1][1] * 0.5F * static_cast<float>(scene_size.y);
-  _prepare_views(view_matrix, proj);
-  _prepare_shadows(view_matrix, proj, camera);
-  const float mid = (_receiver_far > _receiver_near) ? 0.5F * (_receiver_near + _receiver_far) : 30.0F;
-  _omnis = select_omni_lights(_snapshot.omnis, Frustum::from_matrix(proj * view_matrix),
-                              _camera_pos + _camera_forward * mid, MAX_OMNIS);
-
+  _plan.cull(camera, _level, _settings.cascade_split_mix, _targets.shadow_map_size());
+  _stats.proxies += _plan.proxies;
+  // The views keep their lists' storage from frame to frame.
+  std::swap(_main_unordered.list, _plan.main_unordered);
+  std::swap(_main_alpha.list, _plan.main_alpha);
+  std::swap(_main_mist.list, _plan.main_mist);
+  for (std::size_t c = 0; c < _cascade_views.size(); ++c) std::swap(_cascade_views[c].list, _plan.cascade_lists[c]);
   for (View* v : {&_main_unordered, &_main_alpha, &_main_mist, &_cascade_views[0], &_cascade_views[1]}) {
     _place_instances(*v);
   }
-  _fill_frame_block(environment, camera, proj * view_matrix, view.time);
+  _fill_frame_block(environment, camera, _plan.proj * _plan.view, view.time);
   _fill_material_block();
   return uploads;
 }
