@@ -1,12 +1,14 @@
 // The renderer's CPU work for one frame of a busy level, without a GPU: seed 12345 with full
 // queues (80 cars and more), at night with the street lamps lit, the camera zoomed out
-// over the whole map. What is timed is what the renderer does before its first GL command:
-// the scene walk (SceneSnapshot), the surface and shadow runs of every mesh, culling the main
-// view and each shadow cascade against its own light-space box, batching every view, fitting
-// the cascades and choosing the lamps that light the view. The cascades take their casters
-// at the full picture's settings (two cascades, small casters skipped in the far one).
-#include <algorithm>
-#include <cmath>
+// over the whole map. What is timed is what the renderer does before its first GL command,
+// by the renderer's own code (SceneSnapshot, then FramePlan over a GeometryStore without GL):
+// the scene walk, the surface and shadow runs of every mesh, culling the main view (cluster by
+// cluster for the terrain, far models as stand-in boxes) and each shadow cascade against its
+// own light-space box, batching every view, fitting the cascades and choosing the lamps that
+// light the view, at the full picture's quality level (two cascades, small casters skipped in
+// the far one).
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -14,11 +16,12 @@
 
 #include "camera/camera_rig.h"
 #include "level/level_generator.h"
-#include "render/batches.h"
-#include "render/bounds.h"
-#include "render/cascades.h"
+#include "render/frame_plan.h"
+#include "render/geometry_store.h"
+#include "render/material_slots.h"
+#include "render/quality.h"
+#include "render/renderer.h"
 #include "render/scene_snapshot.h"
-#include "render/surface_runs.h"
 #include "scene/camera.h"
 #include "scene/scene_tree.h"
 #include "traffic/traffic_light.h"
@@ -31,7 +34,8 @@
 namespace {
 
 constexpr double DT = 1.0 / 30.0;
-constexpr int SHADOW_MAP = 2048;
+constexpr int SHADOW_MAP = 2048;  // the full picture's cascades (RenderSettings)
+constexpr glm::ivec2 VIEW{1280, 720};
 constexpr std::size_t CARS = 80;
 
 struct BusyLevel {
@@ -81,100 +85,44 @@ BusyLevel& busy() {
   return b;
 }
 
+// The renderer's own preparation of a frame (render/frame_plan.h) at the full picture, into a
+// geometry store without GL: the same code the GL renderer runs before its first GL command.
 struct FrameWork {
   SceneSnapshot snapshot;
+  GeometryStore geometry;
+  MaterialSlots slots;
+  FramePlan plan;
+  std::uint64_t frame = 0;
   std::size_t requests = 0;
   std::size_t batches = 0;
   std::size_t lights = 0;
 };
 
-// One frame's preparation, as the renderer does it.
+void count(const BatchList& list, FrameWork& w) {
+  w.batches += list.batches.size();
+  for (const Batch& b : list.batches) w.requests += static_cast<std::size_t>(b.part_count) * b.instance_count;
+}
+
 void prepare(SceneTree& tree, FrameWork& w) {
   w.snapshot.collect(tree);
   const Camera& camera = *w.snapshot.camera;
-  const glm::vec2 viewport(1280.0F, 720.0F);
-  const glm::mat4 view = camera.view_matrix();
-  const glm::mat4 proj = camera.projection_matrix(viewport);
-  const Frustum frustum = Frustum::from_matrix(proj * view);
-  const glm::vec3 eye = camera.global_position();
-  const glm::vec3 forward = -camera.global_basis()[2];
-
-  std::vector<std::vector<SurfaceRun>> runs(w.snapshot.meshes.size());
-  std::vector<std::vector<SurfaceRun>> casters(w.snapshot.meshes.size());
-  std::vector<DrawRequest> unordered;
-  std::vector<DrawRequest> ordered;
-  float near = 1e30F;
-  float far = 0.0F;
-  float low = 1e30F;
-  float high = -1e30F;
-  for (std::size_t i = 0; i < w.snapshot.meshes.size(); ++i) {
-    const MeshInstance& m = w.snapshot.meshes[i];
-    const Mesh& mesh = **m.mesh;
-    runs[i] = surface_runs(mesh);
-    casters[i] = shadow_runs(mesh);
-    if (!frustum.intersects(m.bounds)) continue;
-    const float depth = glm::dot(forward, m.bounds.center() - eye);
-    const glm::vec3 ext = m.bounds.extent();
-    const float reach = std::fabs(forward.x) * ext.x + std::fabs(forward.y) * ext.y + std::fabs(forward.z) * ext.z;
-    near = std::min(near, depth - reach);
-    far = std::max(far, depth + reach);
-    low = std::min(low, m.bounds.min.y);
-    high = std::max(high, m.bounds.max.y);
-    for (std::uint32_t r = 0; r < runs[i].size(); ++r) {
-      DrawRequest q;
-      q.geometry = static_cast<std::uint32_t>(i);
-      q.run = r;
-      q.key = runs[i][r].key;
-      q.instance = static_cast<std::uint32_t>(i);
-      q.depth = depth;
-      q.identity = m.identity;
-      (q.key.pass == RenderPass::ALPHA || q.key.pass == RenderPass::MIST ? ordered : unordered).push_back(q);
-    }
-  }
-  w.requests = unordered.size() + ordered.size();
-  w.batches = build_batches(std::move(unordered), false).batches.size() + build_batches(std::move(ordered), true).batches.size();
-
-  const SunLight* sun = nullptr;
-  for (const SunLight& s : w.snapshot.suns) {
-    if (s.shadow && (sun == nullptr || s.radiance.x > sun->radiance.x)) sun = &s;
-  }
-  if (sun != nullptr && far > near) {
-    const float z0 = std::max(static_cast<float>(camera.near_clip), near);
-    const float z1 = std::min(sun->shadow_max_distance, far);
-    const std::vector<float> splits = Cascades::splits(z0, z1, 2, 0.5F);
-    for (int c = 0; c < 2; ++c) {
-      const auto corners = Cascades::slice_corners(view, proj, splits[static_cast<std::size_t>(c)],
-                                                   splits[static_cast<std::size_t>(c) + 1]);
-      const Cascades::Fit fit = Cascades::fit(Cascades::clip_to_heights(corners, low, high), sun->direction, SHADOW_MAP);
-      Frustum box = Frustum::from_matrix(fit.view_projection);
-      box.drop(Frustum::SIDE_NEAR);
-      const float speck = c == 0 ? 0.0F : 2.0F * std::max(fit.texel.x, fit.texel.y);
-      std::vector<DrawRequest> requests;
-      for (std::size_t i = 0; i < w.snapshot.meshes.size(); ++i) {
-        const MeshInstance& m = w.snapshot.meshes[i];
-        if (!m.cast_shadow || casters[i].empty() || !box.intersects(m.bounds)) continue;
-        const glm::vec3 ext = m.bounds.extent();
-        if (!m.identity && 2.0F * std::max({ext.x, ext.y, ext.z}) < speck) continue;
-        for (std::uint32_t r = 0; r < casters[i].size(); ++r) {
-          DrawRequest q;
-          q.geometry = static_cast<std::uint32_t>(i);
-          q.run = r;
-          q.key = casters[i][r].key;
-          q.instance = static_cast<std::uint32_t>(i);
-          q.identity = m.identity;
-          requests.push_back(q);
-        }
-      }
-      w.requests += requests.size();
-      w.batches += build_batches(std::move(requests), false).batches.size();
-    }
-  }
-  w.lights = select_omni_lights(w.snapshot.omnis, frustum, eye + forward * (0.5F * (near + far)), 8).size();
+  w.plan.begin(w.snapshot, camera, glm::vec2(VIEW), VIEW);
+  w.plan.prepare_geometry(w.geometry, w.slots, ++w.frame);
+  const Quality::Level& full = Quality::levels()[static_cast<std::size_t>(Quality::HIGH)];
+  w.plan.cull(camera, full, RenderSettings{}.cascade_split_mix, SHADOW_MAP);
+  w.requests = 0;
+  w.batches = 0;
+  for (const BatchList* list : {&w.plan.main_unordered, &w.plan.main_alpha, &w.plan.main_mist}) count(*list, w);
+  for (int c = 0; c < w.plan.cascade_count; ++c) count(w.plan.cascade_lists[static_cast<std::size_t>(c)], w);
+  w.lights = w.plan.omnis.size();
 }
 
 void BM_RenderPrepareBusyNight(benchmark::State& state) {
   BusyLevel& b = busy();
   FrameWork w;
+  // The first frame builds every mesh's geometry, as a level's first frame does; the frames
+  // timed only refresh what each mesh draws, as every later frame does.
+  prepare(b.tree, w);
   for (auto _ : state) {
     prepare(b.tree, w);
     benchmark::DoNotOptimize(w.batches);
@@ -185,6 +133,8 @@ void BM_RenderPrepareBusyNight(benchmark::State& state) {
   state.counters["lights_used"] = static_cast<double>(w.lights);
   state.counters["requests"] = static_cast<double>(w.requests);
   state.counters["batches"] = static_cast<double>(w.batches);
+  state.counters["cascades"] = static_cast<double>(w.plan.cascade_count);
+  state.counters["proxies"] = static_cast<double>(w.plan.proxies);
 }
 BENCHMARK(BM_RenderPrepareBusyNight)->Unit(benchmark::kMicrosecond);
 

@@ -538,6 +538,7 @@ int main(int argc, char** argv) {
     tree.set_view_size(platform->view_size());
     tree.frame(dt);
     hold_hour();
+    Layer::build_draw_lists(tree.root());
 
     RenderView view;
     view.drawable_size = platform->drawable_size();

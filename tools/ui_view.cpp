@@ -24,6 +24,7 @@
 #include "core/saved_levels.h"
 #include "game/game_shell.h"
 #include "game/options.h"
+#include "gui/layer.h"
 #include "platform/sdl_platform.h"
 #include "render/renderer.h"
 #include "scene/scene_tree.h"
@@ -190,6 +191,7 @@ int main(int argc, char** argv) {
     last = now;
     tree.set_view_size(glm::vec2(std::max(1, platform->window_size().x), std::max(1, platform->window_size().y)));
     tree.frame(dt);
+    Layer::build_draw_lists(tree.root());
     RenderView view;
     view.drawable_size = platform->drawable_size();
     view.view_size = tree.view_size();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "gui/layer.h"
 #include "scene/scene_tree.h"
 
 FrameLoop::FrameLoop(SceneTree& tree, FrameClient& shell, Platform& platform, Renderer& renderer)
@@ -32,6 +33,7 @@ bool FrameLoop::run_frame() {
   const glm::vec2 view_size = view_size_of(_platform);
   _tree.set_view_size(view_size);
   _tree.frame(std::min(elapsed, MAX_FRAME_SECONDS));
+  Layer::build_draw_lists(_tree.root());
   ++_frames;
 
   RenderView view;

@@ -4,7 +4,8 @@
 //   1. the renderer starts its CPU clock; the platform's events are polled;
 //   2. application notifications go to the shell (a close request ends the loop here);
 //   3. input events go to the shell's input routing;
-//   4. the tree runs one frame with the real time since the last one;
+//   4. the tree runs one frame with the real time since the last one, then every shown
+//      overlay lays itself out into its draw list (the renderer only reads those lists);
 //   5. the renderer draws the current camera's view with the shell's environment;
 //   6. only a frame that was really drawn counts as drawn: waiting tasks (the screenshot)
 //      resume and may read it back before it is shown;

@@ -60,6 +60,15 @@ const DrawList& Layer::build_draw_list() {
   return _list;
 }
 
+void Layer::build_draw_lists(Node& root) {
+  if (!root.visible) return;
+  if (auto* layer = dynamic_cast<Layer*>(&root)) {
+    layer->build_draw_list();
+    return;
+  }
+  for (std::size_t i = 0; i < root.child_count(); ++i) build_draw_lists(*root.child(i));
+}
+
 void Layer::_paint(const Control& c, DrawContext& ctx) const {
   if (!c.visible || c.is_dying()) return;
   const UiTransform saved_transform = ctx.transform;

@@ -4,6 +4,8 @@
 //
 // The layer lays its tree out only when something changed (a setter asked, a control was
 // shown or hidden, the view was resized), and paints it into a draw list for the renderer.
+// The frame loop builds every shown layer's list once the tree's frame is over
+// (build_draw_lists); the renderer only reads draw_list(), so drawing never lays anything out.
 //
 // UI scale: sizes are logical pixels at scale 1, which every view of at least needed_size
 // gets. A smaller view scales the whole layer by s = min(1, view width / needed width,
@@ -47,6 +49,11 @@ class Layer : public Control {
   // Lays out as needed and paints the visible tree into the draw list.
   const DrawList& build_draw_list();
   const DrawList& draw_list() const { return _list; }
+  // Builds the draw list of every layer the picture shows: each one reached from root through
+  // visible nodes, without looking under a layer (what hangs there is its own to paint), the
+  // same layers the renderer's scene walk collects. Once a frame, after the tree's update and
+  // before drawing.
+  static void build_draw_lists(Node& root);
   std::uint64_t layout_count() const { return _layouts; }
 
   // --- used by controls ---

@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <cstdint>
 #include <utility>
 
 namespace {
@@ -43,6 +44,90 @@ Key key_of(const SDL_Keysym& sym) {
     case SDLK_PLUS: return Key::PLUS;
     default: return Key::UNKNOWN;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The left button of a mouse (not a finger SDL also reports as one) is pointer MOUSE_POINTER's
+// touch. mouse_down is whether its press was seen.
+void mouse_button(const SDL_MouseButtonEvent& button, bool down, PointerSlots& slots, bool& mouse_down,
+                  PlatformEvents& out) {
+  if (button.which == SDL_TOUCH_MOUSEID || button.button != SDL_BUTTON_LEFT) return;
+  if (down == mouse_down) return;  // a lost release (focus change) is made up for in mouse_motion
+  mouse_down = down;
+  InputEvent e;
+  e.type = InputEvent::Type::TOUCH;
+  e.pointer = InputEvent::MOUSE_POINTER;
+  e.index = down ? slots.press(e.pointer) : slots.release(e.pointer);
+  e.pressed = down;
+  e.position = {static_cast<float>(button.x), static_cast<float>(button.y)};
+  if (e.index >= 0) out.input.push_back(std::move(e));
+}
+
+void mouse_motion(const SDL_MouseMotionEvent& motion, PointerSlots& slots, bool& mouse_down, PlatformEvents& out) {
+  if (motion.which == SDL_TOUCH_MOUSEID) return;  // a finger hovers nothing
+  if (!mouse_down) {
+    // With the left button down but its press never seen here (pressed outside the
+    // window, then moved in), the mouse is neither hovering nor a finger.
+    if ((motion.state & SDL_BUTTON_LMASK) != 0) return;
+    InputEvent e;
+    e.type = InputEvent::Type::HOVER;
+    e.pointer = InputEvent::MOUSE_POINTER;
+    e.position = {static_cast<float>(motion.x), static_cast<float>(motion.y)};
+    out.input.push_back(std::move(e));
+    return;
+  }
+  if ((motion.state & SDL_BUTTON_LMASK) == 0) {
+    // The button went up outside the window: end the press where the pointer is.
+    mouse_down = false;
+    InputEvent e;
+    e.type = InputEvent::Type::TOUCH;
+    e.pointer = InputEvent::MOUSE_POINTER;
+    e.index = slots.release(e.pointer);
+    e.position = {static_cast<float>(motion.x), static_cast<float>(motion.y)};
+    if (e.index >= 0) out.input.push_back(std::move(e));
+    return;
+  }
+  InputEvent e;
+  e.type = InputEvent::Type::DRAG;
+  e.pointer = InputEvent::MOUSE_POINTER;
+  e.index = slots.index_of(e.pointer);
+  e.pressed = true;
+  e.position = {static_cast<float>(motion.x), static_cast<float>(motion.y)};
+  e.relative = {static_cast<float>(motion.xrel), static_cast<float>(motion.yrel)};
+  if (e.index >= 0) out.input.push_back(std::move(e));
+}
+
+void mouse_wheel(const SDL_MouseWheelEvent& wheel, PlatformEvents& out) {
+  if (wheel.which == SDL_TOUCH_MOUSEID) return;
+  InputEvent e;
+  e.type = InputEvent::Type::WHEEL;
+  const float flip = wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0F : 1.0F;
+  e.delta = {wheel.preciseX * flip, wheel.preciseY * flip};
+  e.position = {static_cast<float>(wheel.mouseX), static_cast<float>(wheel.mouseY)};
+  out.input.push_back(std::move(e));
+}
+
+// A finger's press, release or move; SDL gives its place as a fraction of the window.
+void finger(const SDL_TouchFingerEvent& touch, std::uint32_t type, const glm::vec2& logical, PointerSlots& slots,
+            PlatformEvents& out) {
+  const std::int64_t id = touch.fingerId;
+  InputEvent e;
+  e.pointer = id;
+  e.position = {touch.x * logical.x, touch.y * logical.y};
+  if (type == SDL_FINGERMOTION) {
+    e.type = InputEvent::Type::DRAG;
+    e.index = slots.index_of(id);
+    e.pressed = true;
+    e.relative = {touch.dx * logical.x, touch.dy * logical.y};
+  } else {
+    e.type = InputEvent::Type::TOUCH;
+    e.pressed = type == SDL_FINGERDOWN;
+    e.index = e.pressed ? slots.press(id) : slots.release(id);
+  }
+  if (e.index >= 0) out.input.push_back(std::move(e));
 }
 
 }  // namespace
@@ -99,85 +184,21 @@ void SdlEvents::translate(const SDL_Event& event, const glm::vec2& logical, Plat
     }
 
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: {
-      if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) break;
-      const bool down = event.type == SDL_MOUSEBUTTONDOWN;
-      if (down == _mouse_down) break;  // a lost release (focus change) is made up for below
-      _mouse_down = down;
-      InputEvent e;
-      e.type = InputEvent::Type::TOUCH;
-      e.pointer = InputEvent::MOUSE_POINTER;
-      e.index = down ? _slots.press(e.pointer) : _slots.release(e.pointer);
-      e.pressed = down;
-      e.position = {static_cast<float>(event.button.x), static_cast<float>(event.button.y)};
-      if (e.index >= 0) out.input.push_back(std::move(e));
+    case SDL_MOUSEBUTTONUP:
+      mouse_button(event.button, event.type == SDL_MOUSEBUTTONDOWN, _slots, _mouse_down, out);
       break;
-    }
-    case SDL_MOUSEMOTION: {
-      if (event.motion.which == SDL_TOUCH_MOUSEID) break;  // a finger hovers nothing
-      if (!_mouse_down) {
-        // With the left button down but its press never seen here (pressed outside the
-        // window, then moved in), the mouse is neither hovering nor a finger.
-        if ((event.motion.state & SDL_BUTTON_LMASK) != 0) break;
-        InputEvent e;
-        e.type = InputEvent::Type::HOVER;
-        e.pointer = InputEvent::MOUSE_POINTER;
-        e.position = {static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)};
-        out.input.push_back(std::move(e));
-        break;
-      }
-      if ((event.motion.state & SDL_BUTTON_LMASK) == 0) {
-        // The button went up outside the window: end the press where the pointer is.
-        _mouse_down = false;
-        InputEvent e;
-        e.type = InputEvent::Type::TOUCH;
-        e.pointer = InputEvent::MOUSE_POINTER;
-        e.index = _slots.release(e.pointer);
-        e.position = {static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)};
-        if (e.index >= 0) out.input.push_back(std::move(e));
-        break;
-      }
-      InputEvent e;
-      e.type = InputEvent::Type::DRAG;
-      e.pointer = InputEvent::MOUSE_POINTER;
-      e.index = _slots.index_of(e.pointer);
-      e.pressed = true;
-      e.position = {static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)};
-      e.relative = {static_cast<float>(event.motion.xrel), static_cast<float>(event.motion.yrel)};
-      if (e.index >= 0) out.input.push_back(std::move(e));
+    case SDL_MOUSEMOTION:
+      mouse_motion(event.motion, _slots, _mouse_down, out);
       break;
-    }
-    case SDL_MOUSEWHEEL: {
-      if (event.wheel.which == SDL_TOUCH_MOUSEID) break;
-      InputEvent e;
-      e.type = InputEvent::Type::WHEEL;
-      const float flip = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0F : 1.0F;
-      e.delta = {event.wheel.preciseX * flip, event.wheel.preciseY * flip};
-      e.position = {static_cast<float>(event.wheel.mouseX), static_cast<float>(event.wheel.mouseY)};
-      out.input.push_back(std::move(e));
+    case SDL_MOUSEWHEEL:
+      mouse_wheel(event.wheel, out);
       break;
-    }
 
     case SDL_FINGERDOWN:
     case SDL_FINGERUP:
-    case SDL_FINGERMOTION: {
-      const std::int64_t id = event.tfinger.fingerId;
-      InputEvent e;
-      e.pointer = id;
-      e.position = {event.tfinger.x * logical.x, event.tfinger.y * logical.y};
-      if (event.type == SDL_FINGERMOTION) {
-        e.type = InputEvent::Type::DRAG;
-        e.index = _slots.index_of(id);
-        e.pressed = true;
-        e.relative = {event.tfinger.dx * logical.x, event.tfinger.dy * logical.y};
-      } else {
-        e.type = InputEvent::Type::TOUCH;
-        e.pressed = event.type == SDL_FINGERDOWN;
-        e.index = e.pressed ? _slots.press(id) : _slots.release(id);
-      }
-      if (e.index >= 0) out.input.push_back(std::move(e));
+    case SDL_FINGERMOTION:
+      finger(event.tfinger, event.type, logical, _slots, out);
       break;
-    }
     default:
       break;
   }

@@ -119,7 +119,7 @@ void GlRenderer::_use_mist(const Material& m) {
   glUniform1f(_mist_uniforms.base_height, number(GroundMistParams::BASE_HEIGHT, 11.8));
   glUniform1f(_mist_uniforms.span, number(GroundMistParams::SPAN, 4.8));
   glUniform2f(_mist_uniforms.wind, wind_v.x, wind_v.y);
-  glUniform1f(_mist_uniforms.sheet_weight, _mist_weight);
+  glUniform1f(_mist_uniforms.sheet_weight, _plan.mist_weight);
 }
 
 void GlRenderer::_draw_pass(const View& v, RenderPass pass) {
@@ -161,17 +161,17 @@ void GlRenderer::_draw_shadows() {
   glViewport(0, 0, atlas.size.x, atlas.size.y);
   glDepthMask(GL_TRUE);
   glClear(GL_DEPTH_BUFFER_BIT);
-  if (_cascade_count == 0) return;
+  if (_plan.cascade_count == 0) return;
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDisable(GL_CULL_FACE);  // both faces: thin plants and open model sides throw shadow too
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(1.5F, 2.0F);
   const int size = _targets.shadow_map_size();
-  for (int c = 0; c < _cascade_count; ++c) {
+  for (int c = 0; c < _plan.cascade_count; ++c) {
     glViewport(c * size, 0, size, size);
     const View& v = _cascade_views[static_cast<std::size_t>(c)];
-    const glm::mat4& vp = _fits[static_cast<std::size_t>(c)].view_projection;
+    const glm::mat4& vp = _plan.fits[static_cast<std::size_t>(c)].view_projection;
     GLuint current = 0;
     for (std::size_t i = 0; i < v.list.batches.size(); ++i) {
       const Batch& b = v.list.batches[i];

@@ -236,20 +236,6 @@ void GlRenderer::_report_gl_errors() {
   }
 }
 
-std::uint32_t GlRenderer::_instance_of(std::size_t mesh_index) {
-  std::int64_t& slot = _instance_index[mesh_index];
-  if (slot >= 0) return static_cast<std::uint32_t>(slot);
-  const MeshInstance& m = _snapshot.meshes[mesh_index];
-  GpuInstance g{};
-  for (int row = 0; row < 3; ++row) {
-    for (int col = 0; col < 4; ++col) g.rows[row * 4 + col] = m.world[col][row];
-  }
-  for (int k = 0; k < 4; ++k) g.tint[k] = m.tint[k];
-  slot = static_cast<std::int64_t>(_cpu_instances.size());
-  _cpu_instances.push_back(g);
-  return static_cast<std::uint32_t>(slot);
-}
-
 GLuint GlRenderer::_texture_of(std::uint64_t id) {
   if (id == 0) return _textures.white();
   const auto found = _frame_textures.find(id);
@@ -261,7 +247,7 @@ void GlRenderer::_place_instances(View& v) {
   for (const Batch& b : v.list.batches) {
     v.first_instance.push_back(_gpu_instances.size());
     for (std::uint32_t k = 0; k < b.instance_count; ++k) {
-      _gpu_instances.push_back(_cpu_instances[v.list.instances[b.first_instance + k]]);
+      _gpu_instances.push_back(_plan.instances[v.list.instances[b.first_instance + k]]);
     }
   }
 }
@@ -322,14 +308,30 @@ bool GlRenderer::draw(SceneTree& tree, const Environment& environment, const Ren
   _stats = FrameStats{};
   const glm::ivec2 size = view.drawable_size;
   if (size.x <= 0 || size.y <= 0) return false;
+  glm::ivec2 scene_size(1);
+  if (!_begin_frame_targets(environment, size, &scene_size)) return false;
+  _snapshot.collect(tree);
+  const Camera* camera = _snapshot.camera;
+  if (camera == nullptr) {
+    _draw_without_camera(environment, view);
+    return false;
+  }
+  const UploadTimes uploads = _prepare_frame(environment, view, *camera, scene_size);
+  _stats.prepare_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  _send_frame_buffers();
+  _issue_frame(environment, view, *camera, scene_size);
+  _end_frame(start, uploads);
+  return true;
+}
 
+bool GlRenderer::_begin_frame_targets(const Environment& environment, const glm::ivec2& size, glm::ivec2* scene_size) {
   const Quality::Level& level = _choose_quality();
   // The 3D view draws at the level's scale; labels and overlays go on top at full size.
-  const glm::ivec2 scene_size =
+  *scene_size =
       glm::max(glm::ivec2(1), glm::ivec2(glm::round(glm::vec2(size) * std::clamp(level.render_scale, 0.25F, 1.0F))));
   std::string error;
   // Without shadows the atlas keeps whatever size it has (nothing draws into it).
-  if (!_targets.resize(scene_size, &error) ||
+  if (!_targets.resize(*scene_size, &error) ||
       (level.cascades > 0 && !_targets.ensure_shadow_atlas(level.shadow_map_size, &error))) {
     _fail_once(error);
     return false;
@@ -345,77 +347,69 @@ bool GlRenderer::draw(SceneTree& tree, const Environment& environment, const Ren
   _glow_on = environment.glow_enabled && level.glow;
   _stats.quality_level = _governor.level();
   _stats.quality_auto = _governor.adaptive();
-  _stats.render_scale = static_cast<float>(scene_size.x) / static_cast<float>(size.x);
+  _stats.render_scale = static_cast<float>(scene_size->x) / static_cast<float>(size.x);
   _stats.gpu_ms = _gpu_ms;
-  _snapshot.collect(tree);
-  const Camera* camera = _snapshot.camera;
-  if (camera == nullptr) {
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, size.x, size.y);
-    const glm::vec3 c = linear(environment.sky_horizon_color);
-    glClearColor(c.r, c.g, c.b, 1.0F);
-    glClear(GL_COLOR_BUFFER_BIT);
-    // The menus still show without a camera to look through.
-    _draw_ui(view);
-    glUseProgram(0);
-    return false;
-  }
+  return true;
+}
 
-  // --- prepare: everything the GPU needs, before the first draw ---
-  const glm::vec2 viewport(static_cast<float>(size.x), static_cast<float>(size.y));
-  const glm::mat4 view_matrix = camera->view_matrix();
-  const glm::mat4 proj = camera->projection_matrix(viewport);
-  _camera_pos = camera->global_position();
-  _camera_forward = -camera->global_basis()[2];
+void GlRenderer::_draw_without_camera(const Environment& environment, const RenderView& view) {
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, view.drawable_size.x, view.drawable_size.y);
+  const glm::vec3 c = linear(environment.sky_horizon_color);
+  glClearColor(c.r, c.g, c.b, 1.0F);
+  glClear(GL_COLOR_BUFFER_BIT);
+  // The menus still show without a camera to look through.
+  _draw_ui(view);
+  glUseProgram(0);
+}
 
-  _geometry_of.resize(_snapshot.meshes.size());
-  _instance_index.assign(_snapshot.meshes.size(), -1);
-  _cpu_instances.clear();
-  _gpu_instances.clear();
-  _frame_textures.clear();
+GlRenderer::UploadTimes GlRenderer::_upload_meshes() {
+  UploadTimes times;
   // The first frame that shows a level: terrain (meshes already in world space) in the view.
-  bool first_view = false;
   if (!_view_drawn) {
-    for (const MeshInstance& m : _snapshot.meshes) first_view = first_view || m.identity;
+    for (const MeshInstance& m : _snapshot.meshes) times.first_view = times.first_view || m.identity;
   }
-  const Clock::time_point upload_start = Clock::now();
+  times.start = Clock::now();
   glBindVertexArray(_geometry.vertex_array());
+  _plan.prepare_geometry(_geometry, _slots, _frame);
+  // The albedo textures this frame binds, by id.
   for (std::size_t i = 0; i < _snapshot.meshes.size(); ++i) {
+    if (_plan.geometry_of[i] < 0) continue;
     const std::shared_ptr<Mesh>& mesh = *_snapshot.meshes[i].mesh;
-    _geometry_of[i] = _geometry.prepare(mesh, _slots, _frame, _snapshot.meshes[i].identity);
-    if (_geometry_of[i] < 0) continue;
-    // The albedo textures this frame binds, by id.
     for (std::size_t s = 0; s < mesh->surface_count(); ++s) {
       const std::shared_ptr<Material>& m = mesh->surface(s).material;
       if (!m || !m->albedo_texture || _frame_textures.count(m->albedo_texture->id()) != 0) continue;
       _frame_textures.emplace(m->albedo_texture->id(), _textures.get(m->albedo_texture, true, _textures.white()));
     }
   }
+  times.end = Clock::now();
+  return times;
+}
 
-  const Clock::time_point upload_end = Clock::now();
-  // Suns: the brightest shadow caster first (it alone gets the cascades), then the others.
-  _suns = _snapshot.suns;
-  std::stable_sort(_suns.begin(), _suns.end(), [](const SunLight& a, const SunLight& b) {
-    if (a.shadow != b.shadow) return a.shadow;
-    return luminance(a.radiance) > luminance(b.radiance);
-  });
-  if (_suns.size() > MAX_SUNS) _suns.resize(MAX_SUNS);
-
-  _pixels_per_metre = proj[1][1] * 0.5F * static_cast<float>(scene_size.y);
-  _prepare_views(view_matrix, proj);
-  _prepare_shadows(view_matrix, proj, *camera);
-  const float mid = (_receiver_far > _receiver_near) ? 0.5F * (_receiver_near + _receiver_far) : 30.0F;
-  _omnis = select_omni_lights(_snapshot.omnis, Frustum::from_matrix(proj * view_matrix),
-                              _camera_pos + _camera_forward * mid, MAX_OMNIS);
-
+GlRenderer::UploadTimes GlRenderer::_prepare_frame(const Environment& environment, const RenderView& view,
+                                                   const Camera& camera, const glm::ivec2& scene_size) {
+  // Everything the GPU needs, before the first draw.
+  const glm::vec2 viewport(static_cast<float>(view.drawable_size.x), static_cast<float>(view.drawable_size.y));
+  _plan.begin(_snapshot, camera, viewport, scene_size);
+  _gpu_instances.clear();
+  _frame_textures.clear();
+  const UploadTimes uploads = _upload_meshes();
+  _plan.cull(camera, _level, _settings.cascade_split_mix, _targets.shadow_map_size());
+  _stats.proxies += _plan.proxies;
+  // The views keep their lists' storage from frame to frame.
+  std::swap(_main_unordered.list, _plan.main_unordered);
+  std::swap(_main_alpha.list, _plan.main_alpha);
+  std::swap(_main_mist.list, _plan.main_mist);
+  for (std::size_t c = 0; c < _cascade_views.size(); ++c) std::swap(_cascade_views[c].list, _plan.cascade_lists[c]);
   for (View* v : {&_main_unordered, &_main_alpha, &_main_mist, &_cascade_views[0], &_cascade_views[1]}) {
     _place_instances(*v);
   }
-  _fill_frame_block(environment, *camera, proj * view_matrix, view.time);
+  _fill_frame_block(environment, camera, _plan.proj * _plan.view, view.time);
   _fill_material_block();
-  _stats.prepare_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  return uploads;
+}
 
-  // --- issue ---
+void GlRenderer::_send_frame_buffers() {
   // Fresh stores every frame (here and for the instances): the driver need not wait for the
   // previous frame's draws before taking the new values.
   glBindBuffer(GL_UNIFORM_BUFFER, _frame_ubo);
@@ -432,7 +426,11 @@ bool GlRenderer::draw(SceneTree& tree, const Environment& environment, const Ren
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(_gpu_instances.size() * sizeof(GpuInstance)),
                     _gpu_instances.data());
   }
+}
 
+void GlRenderer::_issue_frame(const Environment& environment, const RenderView& view, const Camera& camera,
+                              const glm::ivec2& scene_size) {
+  const glm::ivec2 size = view.drawable_size;
   _begin_gpu_timer();
   glFrontFace(GL_CW);  // every mesh of the game is wound clockwise seen from its front
   glBindVertexArray(_geometry.vertex_array());
@@ -441,13 +439,16 @@ bool GlRenderer::draw(SceneTree& tree, const Environment& environment, const Ren
   if (_glow_on) _draw_glow(environment);
   _draw_tonemap(environment, scene_size, size);
   int overlay_triangles = 0;
-  _stats.draw_calls += _overlay.draw(_snapshot, *camera, view.view_size, size, _targets.hdr().depth, _textures,
+  _stats.draw_calls += _overlay.draw(_snapshot, camera, view.view_size, size, _targets.hdr().depth, _textures,
                                      view.time, &overlay_triangles);
   _stats.triangles += overlay_triangles;
   _draw_ui(view);
   _end_gpu_timer();
   glBindVertexArray(0);
   glUseProgram(0);
+}
+
+void GlRenderer::_end_frame(Clock::time_point start, const UploadTimes& uploads) {
   // Asking for errors waits for the driver to catch up (a round trip on WebGL): debug builds
   // ask every frame, others once every few seconds.
 #ifdef NDEBUG
@@ -457,13 +458,14 @@ bool GlRenderer::draw(SceneTree& tree, const Environment& environment, const Ren
 #endif
   _stats.cpu_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   _reporter_last_cpu = _stats.cpu_ms;
-  if (first_view) {
+  if (uploads.first_view) {
     // The first view's frame: its uploads (meshes with their shadow casters, textures), then
     // the rest of it up to the last GL command, until the driver has done it all.
     _view_drawn = true;
-    _startup.push_back({"first view: uploads", std::chrono::duration<double, std::milli>(upload_end - upload_start).count()});
+    _startup.push_back(
+        {"first view: uploads", std::chrono::duration<double, std::milli>(uploads.end - uploads.start).count()});
     glFinish();
-    _startup.push_back({"first view: drawing", std::chrono::duration<double, std::milli>(Clock::now() - upload_end).count()});
+    _startup.push_back({"first view: drawing", std::chrono::duration<double, std::milli>(Clock::now() - uploads.end).count()});
   }
 
   // Dead meshes and textures give their GPU copies back now and then.
@@ -480,7 +482,6 @@ bool GlRenderer::draw(SceneTree& tree, const Environment& environment, const Ren
   } else {
     _reporter.add(_stats, std::chrono::duration<double>(Clock::now() - _created).count());
   }
-  return true;
 }
 
 void GlRenderer::_draw_ui(const RenderView& view) {

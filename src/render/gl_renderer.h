@@ -20,6 +20,7 @@
 
 #include "render/batches.h"
 #include "render/cascades.h"
+#include "render/frame_plan.h"
 #include "render/gl.h"
 #include "render/gl_font_texture.h"
 #include "render/gl_geometry.h"
@@ -38,8 +39,8 @@ namespace GlRender {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int MAX_SUNS = 2;
-constexpr std::size_t MAX_OMNIS = 8;
+constexpr int MAX_SUNS = FramePlan::MAX_SUNS;
+constexpr std::size_t MAX_OMNIS = FramePlan::MAX_OMNIS;
 // Texture units, the same in every program.
 constexpr GLint UNIT_ALBEDO = 0;
 constexpr GLint UNIT_SHADOW = 1;
@@ -86,8 +87,6 @@ inline glm::vec3 linear(const Color& c) {
   return {l.r, l.g, l.b};
 }
 
-inline float luminance(const glm::vec3& c) { return 0.2126F * c.r + 0.7152F * c.g + 0.0722F * c.b; }
-
 struct Program {
   GLuint id = 0;
   GLint light_view_proj = -1;
@@ -131,12 +130,29 @@ class GlRenderer final : public Renderer {
     std::vector<std::size_t> first_instance;
   };
 
-  void _prepare_views(const glm::mat4& view, const glm::mat4& proj);
-  void _prepare_shadows(const glm::mat4& view, const glm::mat4& proj, const Camera& camera);
+  // When the first view's meshes were uploaded, on the frame that first shows a level.
+  struct UploadTimes {
+    bool first_view = false;
+    Clock::time_point start;
+    Clock::time_point end;
+  };
+
+  // The parts of a frame, in order: the quality level and the targets it draws into (false
+  // when they cannot be had), the snapshot's uploads and everything the GPU reads (views,
+  // cascades, lights, instances, uniform blocks), those sent, the draws, the frame's
+  // statistics and upkeep.
+  bool _begin_frame_targets(const Environment& environment, const glm::ivec2& size, glm::ivec2* scene_size);
+  void _draw_without_camera(const Environment& environment, const RenderView& view);
+  UploadTimes _upload_meshes();
+  UploadTimes _prepare_frame(const Environment& environment, const RenderView& view, const Camera& camera,
+                             const glm::ivec2& scene_size);
+  void _send_frame_buffers();
+  void _issue_frame(const Environment& environment, const RenderView& view, const Camera& camera,
+                    const glm::ivec2& scene_size);
+  void _end_frame(Clock::time_point start, const UploadTimes& uploads);
   void _fill_frame_block(const Environment& env, const Camera& camera, const glm::mat4& view_proj, double time);
   void _fill_material_block();
   void _place_instances(View& v);
-  std::uint32_t _instance_of(std::size_t mesh_index);
   GLuint _texture_of(std::uint64_t id);
   void _apply_state(const StateKey& key);
   void _draw_batch(const View& v, std::size_t b, bool shadow_ranges);
@@ -203,28 +219,13 @@ class GlRenderer final : public Renderer {
 
   // Per frame.
   std::uint64_t _frame = 0;
-  std::vector<int> _geometry_of;           // per snapshot mesh
-  std::vector<std::int64_t> _instance_index;  // per snapshot mesh, -1 until needed
-  std::vector<GpuInstance> _cpu_instances;
+  FramePlan _plan;  // what the frame draws, worked out before the first GL command
   std::vector<GpuInstance> _gpu_instances;
   std::unordered_map<std::uint64_t, GLuint> _frame_textures;
   View _main_unordered;
   View _main_alpha;
   View _main_mist;
   std::array<View, 2> _cascade_views;
-  std::array<Cascades::Fit, 2> _fits{};
-  int _cascade_count = 0;
-  float _cascade_split = 0.0F;
-  float _shadow_end = 0.0F;
-  float _receiver_near = 0.0F;
-  float _receiver_far = 0.0F;
-  float _receiver_low = 0.0F;   // heights of the visible receivers
-  float _receiver_high = 0.0F;
-  std::vector<SunLight> _suns;
-  std::vector<std::size_t> _omnis;
-  float _pixels_per_metre = 0.0F;  // of the 3D view, across one metre at one metre's depth
-  glm::vec3 _camera_pos{0.0F};
-  glm::vec3 _camera_forward{0.0F, 0.0F, -1.0F};
   GlRender::FrameBlock _frame_block{};
   std::array<GlRender::MaterialBlock, MaterialSlots::CAPACITY> _material_block{};
 
@@ -232,7 +233,6 @@ class GlRenderer final : public Renderer {
   Quality::Governor _governor;
   Quality::Level _level;
   bool _glow_on = true;
-  float _mist_weight = 1.0F;  // opacity exponent of each mist sheet drawn
   static constexpr int TIMER_QUERIES = 4;
   std::array<GLuint, TIMER_QUERIES> _timers{};
   std::array<bool, TIMER_QUERIES> _timer_pending{};

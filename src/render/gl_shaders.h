@@ -1,5 +1,7 @@
 // The renderer's shader sources: one set for desktop GL 3.3 core and GL ES 3.0 / WebGL 2,
 // each put together from the chunks below after GlProgram's version prefix.
+// Each chunk's text is the file src/render/shaders/<name in lower case>.glsl, built into the
+// program by embed_shaders.cmake (generated/gl_shaders.cpp in the build folder).
 #pragma once
 
 namespace GlShaders {

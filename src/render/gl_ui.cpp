@@ -50,12 +50,12 @@ bool GlUi::init(const std::string& prefix, GlFontTexture& font, std::string* err
   return true;
 }
 
-int GlUi::draw(const std::vector<Layer*>& layers, const glm::vec2& view_size, const glm::ivec2& drawable_size,
+int GlUi::draw(const std::vector<const Layer*>& layers, const glm::vec2& view_size, const glm::ivec2& drawable_size,
                int* triangles) {
   _batch.clear();
   if (layers.empty() || drawable_size.x <= 0 || drawable_size.y <= 0) return 0;
   const glm::vec2 scale = glm::vec2(drawable_size) / glm::max(view_size, glm::vec2(1.0F));
-  for (Layer* layer : layers) append_ui_draw_list(layer->build_draw_list(), scale, drawable_size, _batch);
+  for (const Layer* layer : layers) append_ui_draw_list(layer->draw_list(), scale, drawable_size, _batch);
   if (_batch.draws.empty()) return 0;
 
   glBindVertexArray(_vao);
@@ -68,7 +68,7 @@ int GlUi::draw(const std::vector<Layer*>& layers, const glm::vec2& view_size, co
   glUseProgram(_program);
   glUniform2f(_target_size, static_cast<float>(drawable_size.x), static_cast<float>(drawable_size.y));
   glActiveTexture(GL_TEXTURE0);
-  // After the draw lists were built: laying text out may have baked new glyphs.
+  // Laying text out for the draw lists and the view's labels may have baked new glyphs.
   _font->bind();
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);

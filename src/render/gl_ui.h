@@ -26,9 +26,10 @@ class GlUi {
   // After a lost context: drops every GL name without deleting it, as before init.
   void forget_gl_objects();
 
-  // Draws the layers in the order given into the bound target of drawable pixels, the view
-  // being view_size logical pixels. Answers the draw calls issued; adds the triangles.
-  int draw(const std::vector<Layer*>& layers, const glm::vec2& view_size, const glm::ivec2& drawable_size,
+  // Draws the layers' finished draw lists (built in the frame's update, Layer::build_draw_lists)
+  // in the order given into the bound target of drawable pixels, the view being view_size
+  // logical pixels. Answers the draw calls issued; adds the triangles.
+  int draw(const std::vector<const Layer*>& layers, const glm::vec2& view_size, const glm::ivec2& drawable_size,
            int* triangles);
 
  private:

@@ -4,6 +4,7 @@
 //
 //   renderer->begin_frame();                       // before input and the tree's update
 //   ... platform.poll_events, tree.frame(dt) ...
+//   Layer::build_draw_lists(tree.root());          // the overlays' finished draw lists
 //   renderer->draw(tree, environment, {platform.drawable_size(), platform.view_size(), t});
 //   tree.notify_frame_drawn();                     // a screenshot waiting for this frame
 //   platform.save_frame_png(path);                 //   reads the finished frame back here
@@ -56,7 +57,8 @@ class Renderer {
 
   // Starts the CPU clock of a frame for the statistics; without it a frame counts from draw.
   virtual void begin_frame() = 0;
-  // Draws one frame. Answers false when there was nothing to draw into or from (a 0 × 0
+  // Draws one frame, reading the overlay layers' draw lists as they were built (it never lays
+  // a layer out or paints one). Answers false when there was nothing to draw into or from (a 0 × 0
   // drawable, a minimised window, no camera: the frame is then cleared or left alone); the
   // renderer stays usable either way.
   virtual bool draw(SceneTree& tree, const Environment& environment, const RenderView& view) = 0;

@@ -67,7 +67,8 @@ struct SceneSnapshot {
   std::vector<SpriteItem> sprites;
   // The visible overlay layers back to front: by depth, equal depths in tree order. What is
   // under a layer is its controls, painted by the layer, never meshes or labels of the view.
-  std::vector<Layer*> layers;
+  // Their draw lists were built before drawing (Layer::build_draw_lists); read only.
+  std::vector<const Layer*> layers;
 
   void clear();
   // Walks the tree (the lists are reused from frame to frame).

@@ -132,67 +132,78 @@ Grid grid_of(const MeshArrays& faces) {
 
 }  // namespace
 
-MeshArrays build_terrain_caster(const MeshArrays& faces, float cell, bool drop_down_faces) {
-  const Grid grid_of_faces = grid_of(faces);
-  const float size = (cell > 0.0F ? cell : 1.0F) / grid_of_faces.edge;
-  MeshArrays out;
-  const std::size_t triangles = faces.indices.size() / 3;
-  // Positions in blocks of the grid.
-  const auto vertex = [&](std::size_t t, int k) {
-    const auto i = static_cast<std::size_t>(faces.indices[t * 3 + static_cast<std::size_t>(k)]);
-    return i < faces.positions.size() ? (faces.positions[i] - grid_of_faces.origin) / grid_of_faces.edge
-                                      : glm::vec3(0.0F);
-  };
-  const auto keep_triangle = [&](std::size_t t) {
-    for (int k = 0; k < 3; ++k) {
-      out.indices.push_back(static_cast<std::int32_t>(out.positions.size()));
-      const auto i = static_cast<std::size_t>(faces.indices[t * 3 + static_cast<std::size_t>(k)]);
-      out.positions.push_back(i < faces.positions.size() ? faces.positions[i] : glm::vec3(0.0F));
-    }
-  };
+namespace {
 
-  // Unit faces with both their halves present; anything else stays as it is. Halves not next
-  // to each other are sorted, so the two halves of a face lie side by side.
-  struct Half {
-    Face face;
-    std::size_t triangle;
-  };
-  std::vector<Half> halves;
-  halves.reserve(triangles);
-  std::vector<std::size_t> loose;
-  // Meshers write a face's two halves one after the other: most pair up at once.
+// Blocks of the grid: a face's position, in blocks from the grid's origin.
+struct BlockSpace {
+  const MeshArrays& faces;
+  Grid grid;
+  glm::vec3 vertex(std::size_t t, int k) const {
+    const auto i = static_cast<std::size_t>(faces.indices[t * 3 + static_cast<std::size_t>(k)]);
+    return i < faces.positions.size() ? (faces.positions[i] - grid.origin) / grid.edge : glm::vec3(0.0F);
+  }
+  bool face_of_triangle(std::size_t t, Face* out) const {
+    return face_of({vertex(t, 0), vertex(t, 1), vertex(t, 2)}, out);
+  }
+};
+
+// One half of a unit face, waiting for its other half.
+struct Half {
+  Face face;
+  std::size_t triangle;
+};
+
+// The triangles sorted out: unit faces with both halves next to each other, halves still
+// unpaired (sorted, so the two halves of a face lie side by side), and the rest.
+struct SortedTriangles {
   std::vector<Face> paired;
-  paired.reserve(triangles / 2);
+  std::vector<Half> halves;
+  std::vector<std::size_t> loose;
+};
+
+SortedTriangles sort_triangles(const BlockSpace& space, std::size_t triangles) {
+  SortedTriangles out;
+  out.halves.reserve(triangles);
+  // Meshers write a face's two halves one after the other: most pair up at once.
+  out.paired.reserve(triangles / 2);
   Face next;
-  bool next_ok = triangles > 0 && face_of({vertex(0, 0), vertex(0, 1), vertex(0, 2)}, &next);
+  bool next_ok = triangles > 0 && space.face_of_triangle(0, &next);
   for (std::size_t t = 0; t < triangles; ++t) {
     const Face f = next;
     const bool ok = next_ok;
-    next_ok = t + 1 < triangles && face_of({vertex(t + 1, 0), vertex(t + 1, 1), vertex(t + 1, 2)}, &next);
+    next_ok = t + 1 < triangles && space.face_of_triangle(t + 1, &next);
     if (!ok) {
-      loose.push_back(t);
+      out.loose.push_back(t);
     } else if (next_ok && !(f < next) && !(next < f)) {
-      paired.push_back(f);
+      out.paired.push_back(f);
       ++t;
-      next_ok = t + 1 < triangles && face_of({vertex(t + 1, 0), vertex(t + 1, 1), vertex(t + 1, 2)}, &next);
+      next_ok = t + 1 < triangles && space.face_of_triangle(t + 1, &next);
     } else {
-      halves.push_back({f, t});
+      out.halves.push_back({f, t});
     }
   }
-  std::sort(halves.begin(), halves.end(), [](const Half& a, const Half& b) {
+  std::sort(out.halves.begin(), out.halves.end(), [](const Half& a, const Half& b) {
     return a.face < b.face || (!(b.face < a.face) && a.triangle < b.triangle);
   });
-  // Whole faces by column and plane, then row by row: (v, u) within each.
-  struct Cell {
-    std::int64_t column_z, column_x;
-    int axis, sign, plane, v, u;
-    auto key() const { return std::tie(column_z, column_x, axis, sign, plane, v, u); }
-    bool same_group(const Cell& o) const {
-      return column_z == o.column_z && column_x == o.column_x && axis == o.axis && sign == o.sign && plane == o.plane;
-    }
-  };
+  return out;
+}
+
+// A whole face in its ground column; sorted by column and plane, then row by row: (v, u)
+// within each.
+struct Cell {
+  std::int64_t column_z, column_x;
+  int axis, sign, plane, v, u;
+  auto key() const { return std::tie(column_z, column_x, axis, sign, plane, v, u); }
+  bool same_group(const Cell& o) const {
+    return column_z == o.column_z && column_x == o.column_x && axis == o.axis && sign == o.sign && plane == o.plane;
+  }
+};
+
+// The whole faces as cells of columns size blocks square, sorted; halves that found no other
+// half go to the loose triangles.
+std::vector<Cell> cells_of(SortedTriangles& sorted, float size, bool drop_down_faces) {
   std::vector<Cell> cells;
-  cells.reserve(paired.size() + halves.size() / 2);
+  cells.reserve(sorted.paired.size() + sorted.halves.size() / 2);
   const auto add_cell = [&](const Face& f) {
     // A face looking down is never the surface nearest a light above.
     if (drop_down_faces && f.axis == 1 && f.sign < 0) return;
@@ -200,75 +211,104 @@ MeshArrays build_terrain_caster(const MeshArrays& faces, float cell, bool drop_d
         corner(f.axis, f.plane, f.u, f.v) + 0.5F * (corner(f.axis, 0, f.u + 1, f.v + 1) - corner(f.axis, 0, f.u, f.v));
     cells.push_back({column_of(centre.z, size), column_of(centre.x, size), f.axis, f.sign, f.plane, f.v, f.u});
   };
-  for (const Face& f : paired) add_cell(f);
+  for (const Face& f : sorted.paired) add_cell(f);
+  const std::vector<Half>& halves = sorted.halves;
   for (std::size_t i = 0; i < halves.size();) {
     std::size_t j = i + 1;
     while (j < halves.size() && !(halves[i].face < halves[j].face) && !(halves[j].face < halves[i].face)) ++j;
     const Face& f = halves[i].face;
     if (j - i != 2) {
-      for (std::size_t k = i; k < j; ++k) loose.push_back(halves[k].triangle);
+      for (std::size_t k = i; k < j; ++k) sorted.loose.push_back(halves[k].triangle);
     } else {
       add_cell(f);
     }
     i = j;
   }
   std::sort(cells.begin(), cells.end(), [](const Cell& a, const Cell& b) { return a.key() < b.key(); });
-  std::sort(loose.begin(), loose.end());
-  for (const std::size_t t : loose) keep_triangle(t);
+  return cells;
+}
 
+// One rectangle of whole faces, [u0, u1) × [v0, v1) on the plane, as two triangles.
+void add_rectangle(MeshArrays& out, const Grid& grid, const Cell& group, int u0, int v0, int u1, int v1) {
+  const int axis = group.axis;
+  const int plane = group.plane;
+  const auto base = static_cast<std::int32_t>(out.positions.size());
+  const glm::vec3 corners[4] = {corner(axis, plane, u0, v0), corner(axis, plane, u1, v0), corner(axis, plane, u1, v1),
+                                corner(axis, plane, u0, v1)};
+  for (const glm::vec3& c : corners) out.positions.push_back(c * grid.edge + grid.origin);
+  // Clockwise seen from the side the face looks to, as every triangle of the game.
+  const glm::vec3 n = glm::cross(corners[1] - corners[0], corners[2] - corners[0]);
+  const bool ccw_from_front = (n[axis] > 0.0F) == (group.sign > 0);
+  if (ccw_from_front) {
+    out.indices.insert(out.indices.end(), {base, base + 2, base + 1, base, base + 3, base + 2});
+  } else {
+    out.indices.insert(out.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+  }
+}
+
+// The cells [first, end) of one column's plane merged into as few rectangles as a greedy
+// sweep finds; grid is scratch space.
+void merge_group(MeshArrays& out, const Grid& faces_grid, const std::vector<Cell>& cells, std::size_t first,
+                 std::size_t end, std::vector<std::uint8_t>& grid) {
+  int u_lo = cells[first].u;
+  int u_hi = cells[first].u;
+  for (std::size_t k = first; k < end; ++k) {
+    u_lo = std::min(u_lo, cells[k].u);
+    u_hi = std::max(u_hi, cells[k].u);
+  }
+  const int v_lo = cells[first].v;  // sorted by v first
+  const int v_hi = cells[end - 1].v;
+  const int width = u_hi - u_lo + 1;
+  const int height = v_hi - v_lo + 1;
+  grid.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+  const auto at = [&](int u, int v) -> std::uint8_t& {
+    return grid[static_cast<std::size_t>(v - v_lo) * static_cast<std::size_t>(width) + static_cast<std::size_t>(u - u_lo)];
+  };
+  const auto filled = [&](int u, int v) { return u >= u_lo && u <= u_hi && v >= v_lo && v <= v_hi && at(u, v) != 0; };
+  for (std::size_t k = first; k < end; ++k) at(cells[k].u, cells[k].v) = 1;
+  // Greedy rectangles: from the first free cell, as far along u as the row goes, then as
+  // many rows up as hold that whole run.
+  for (int v0 = v_lo; v0 <= v_hi; ++v0) {
+    for (int u0 = u_lo; u0 <= u_hi; ++u0) {
+      if (!filled(u0, v0)) continue;
+      int u1 = u0 + 1;
+      while (filled(u1, v0)) ++u1;
+      int v1 = v0 + 1;
+      for (;; ++v1) {
+        bool full = true;
+        for (int u = u0; u < u1 && full; ++u) full = filled(u, v1);
+        if (!full) break;
+      }
+      for (int v = v0; v < v1; ++v) {
+        for (int u = u0; u < u1; ++u) at(u, v) = 0;
+      }
+      add_rectangle(out, faces_grid, cells[first], u0, v0, u1, v1);
+    }
+  }
+}
+
+}  // namespace
+
+MeshArrays build_terrain_caster(const MeshArrays& faces, float cell, bool drop_down_faces) {
+  const BlockSpace space{faces, grid_of(faces)};
+  const float size = (cell > 0.0F ? cell : 1.0F) / space.grid.edge;
+  MeshArrays out;
+  // Unit faces with both their halves present; anything else stays as it is.
+  SortedTriangles sorted = sort_triangles(space, faces.indices.size() / 3);
+  const std::vector<Cell> cells = cells_of(sorted, size, drop_down_faces);
+  std::sort(sorted.loose.begin(), sorted.loose.end());
+  for (const std::size_t t : sorted.loose) {
+    for (int k = 0; k < 3; ++k) {
+      out.indices.push_back(static_cast<std::int32_t>(out.positions.size()));
+      const auto i = static_cast<std::size_t>(faces.indices[t * 3 + static_cast<std::size_t>(k)]);
+      out.positions.push_back(i < faces.positions.size() ? faces.positions[i] : glm::vec3(0.0F));
+    }
+  }
   std::vector<std::uint8_t> grid;
   for (std::size_t i = 0; i < cells.size();) {
     std::size_t j = i + 1;
     while (j < cells.size() && cells[j].same_group(cells[i])) ++j;
-    const int axis = cells[i].axis;
-    const int sign = cells[i].sign;
-    const int plane = cells[i].plane;
-    int u_lo = cells[i].u;
-    int u_hi = cells[i].u;
-    for (std::size_t k = i; k < j; ++k) {
-      u_lo = std::min(u_lo, cells[k].u);
-      u_hi = std::max(u_hi, cells[k].u);
-    }
-    const int v_lo = cells[i].v;  // sorted by v first
-    const int v_hi = cells[j - 1].v;
-    const int width = u_hi - u_lo + 1;
-    const int height = v_hi - v_lo + 1;
-    grid.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
-    const auto at = [&](int u, int v) -> std::uint8_t& {
-      return grid[static_cast<std::size_t>(v - v_lo) * static_cast<std::size_t>(width) + static_cast<std::size_t>(u - u_lo)];
-    };
-    const auto filled = [&](int u, int v) { return u >= u_lo && u <= u_hi && v >= v_lo && v <= v_hi && at(u, v) != 0; };
-    for (std::size_t k = i; k < j; ++k) at(cells[k].u, cells[k].v) = 1;
-    // Greedy rectangles: from the first free cell, as far along u as the row goes, then as
-    // many rows up as hold that whole run.
-    for (int v0 = v_lo; v0 <= v_hi; ++v0) {
-      for (int u0 = u_lo; u0 <= u_hi; ++u0) {
-        if (!filled(u0, v0)) continue;
-        int u1 = u0 + 1;
-        while (filled(u1, v0)) ++u1;
-        int v1 = v0 + 1;
-        for (;; ++v1) {
-          bool full = true;
-          for (int u = u0; u < u1 && full; ++u) full = filled(u, v1);
-          if (!full) break;
-        }
-        for (int v = v0; v < v1; ++v) {
-          for (int u = u0; u < u1; ++u) at(u, v) = 0;
-        }
-        const auto base = static_cast<std::int32_t>(out.positions.size());
-        const glm::vec3 corners[4] = {corner(axis, plane, u0, v0), corner(axis, plane, u1, v0),
-                                      corner(axis, plane, u1, v1), corner(axis, plane, u0, v1)};
-        for (const glm::vec3& c : corners) out.positions.push_back(c * grid_of_faces.edge + grid_of_faces.origin);
-        // Clockwise seen from the side the face looks to, as every triangle of the game.
-        const glm::vec3 n = glm::cross(corners[1] - corners[0], corners[2] - corners[0]);
-        const bool ccw_from_front = (n[axis] > 0.0F) == (sign > 0);
-        if (ccw_from_front) {
-          out.indices.insert(out.indices.end(), {base, base + 2, base + 1, base, base + 3, base + 2});
-        } else {
-          out.indices.insert(out.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
-        }
-      }
-    }
+    merge_group(out, space.grid, cells, i, j, grid);
     i = j;
   }
   return out;
