@@ -537,4 +537,3 @@ void GlGeometry::sweep() {
   }
 }
 
-std::size_t GlGeometry::geometry_count() const { return _entries.size() - _free_entries.size(); }

@@ -114,10 +114,6 @@ class GlGeometry {
   // Points the instance attributes of the vertex array at instance first of buffer.
   void bind_instances(GLuint buffer, std::size_t first) const;
 
-  std::size_t mesh_count() const { return _meshes.size(); }
-  std::size_t geometry_count() const;
-  std::size_t vertex_bytes() const { return _vertices.capacity() * sizeof(GpuVertex); }
-
  private:
   struct MeshRecord {
     std::weak_ptr<Mesh> mesh;
