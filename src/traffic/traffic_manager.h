@@ -30,6 +30,7 @@
 #include "scene/node.h"
 #include "scene/node_ref.h"
 #include "scene/signal.h"
+#include "scene/world_frame.h"
 #include "traffic/bypass.h"
 #include "traffic/car.h"
 #include "traffic/collisions.h"
@@ -39,7 +40,6 @@
 #include "traffic/stop_rule.h"
 #include "traffic/traffic_light.h"
 #include "traffic/traffic_world.h"
-#include "traffic/world_frame.h"
 #include "voxel/model_library.h"
 
 class Camera;
