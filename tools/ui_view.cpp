@@ -25,6 +25,7 @@
 #include "game/game_shell.h"
 #include "game/options.h"
 #include "platform/sdl_platform.h"
+#include "render/gl_create.h"
 #include "render/renderer.h"
 #include "scene/scene_tree.h"
 #include "ui/hud.h"
