@@ -9,7 +9,7 @@
 #include "core/unicode.h"
 #include "gui/layer.h"
 #include "gui/line_edit.h"
-#include "platform/input_event.h"
+#include "input/input_event.h"
 
 namespace {
 

@@ -30,6 +30,7 @@
 #include "gui/widgets.h"
 #include "level/level_generator.h"
 #include "platform/sdl_platform.h"
+#include "render/gl_create.h"
 #include "render/renderer.h"
 #include "scene/camera.h"
 #include "scene/lights.h"

@@ -26,6 +26,7 @@
 #include "game/options.h"
 #include "gui/layer.h"
 #include "platform/sdl_platform.h"
+#include "render/gl_create.h"
 #include "render/renderer.h"
 #include "scene/scene_tree.h"
 #include "ui/hud.h"

@@ -83,13 +83,6 @@ void Mixer::set_scene_level(float level) {
   _queue.push(c);
 }
 
-void Mixer::set_master(float level) {
-  Command c;
-  c.op = Op::MASTER;
-  c.value = level;
-  _queue.push(c);
-}
-
 void Mixer::set_muted(bool muted) {
   Command c;
   c.op = Op::MUTE;
@@ -185,9 +178,6 @@ void Mixer::_apply(const Command& c) {
       break;
     case Op::SCENE:
       if (std::isfinite(c.value)) _scene_level = std::clamp(c.value, 0.0F, 4.0F);
-      break;
-    case Op::MASTER:
-      if (std::isfinite(c.value)) _master = std::clamp(c.value, 0.0F, 4.0F);
       break;
     case Op::MUTE:
       _muted = c.value > 0.5F;

@@ -45,7 +45,6 @@ class Mixer {
   void set_paused(bool paused);
   // The scene buses' common level: 1 in play, 0.5 behind the title menu.
   void set_scene_level(float level);
-  void set_master(float level);
   void set_muted(bool muted);
   // Whether the voice is still to start or still sounding (as of the latest render): false
   // once it ended, was stopped or gave way to a louder one.
@@ -76,7 +75,7 @@ class Mixer {
   static void pan_gains(float pan, float& left, float& right);
 
  private:
-  enum class Op : std::uint8_t { PLAY, UPDATE, STOP, BUS, PAUSE, SCENE, MASTER, MUTE };
+  enum class Op : std::uint8_t { PLAY, UPDATE, STOP, BUS, PAUSE, SCENE, MUTE };
   struct Command {
     Op op = Op::PLAY;
     VoiceId id = 0;

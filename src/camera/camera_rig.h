@@ -27,7 +27,7 @@
 #include <glm/vec3.hpp>
 
 #include "core/game_config.h"
-#include "platform/input_event.h"
+#include "input/input_event.h"
 #include "scene/camera.h"
 #include "scene/node.h"
 #include "scene/signal.h"

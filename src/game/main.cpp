@@ -20,6 +20,7 @@
 #include "game/game_shell.h"
 #include "game/options.h"
 #include "game/startup_report.h"
+#include "render/gl_create.h"
 #include "render/renderer.h"
 #include "scene/scene_tree.h"
 #include "text/sdf_font.h"

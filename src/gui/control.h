@@ -30,7 +30,7 @@
 #include "gui/rect.h"
 #include "gui/style_box.h"
 #include "gui/theme.h"
-#include "platform/input_event.h"
+#include "input/input_event.h"
 #include "scene/color.h"
 #include "scene/node.h"
 

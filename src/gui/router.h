@@ -28,7 +28,7 @@
 
 #include "gui/control.h"
 #include "gui/layer.h"
-#include "platform/input_event.h"
+#include "input/input_event.h"
 #include "scene/node.h"
 #include "scene/node_ref.h"
 #include "scene/signal.h"

@@ -8,7 +8,7 @@
 
 #include <glm/vec2.hpp>
 
-#include "platform/input_event.h"
+#include "input/input_event.h"
 
 namespace PageInput {
 

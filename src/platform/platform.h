@@ -15,7 +15,7 @@
 
 #include <glm/vec2.hpp>
 
-#include "platform/input_event.h"
+#include "input/input_event.h"
 
 // The sound output's format: interleaved float frames, `channels` samples each.
 struct AudioFormat {

@@ -155,7 +155,6 @@ void SdlPlatform::poll_events(PlatformEvents& out) {
   }
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) {
-    if (_event_hook) _event_hook(&event);
     const std::size_t before = out.input.size();
     _events.translate(event, glm::vec2(window_size()), out);
     // SDL stamps events with its own millisecond count, the one ticks_ms starts from.

@@ -70,13 +70,6 @@ class SdlPlatform final : public Platform {
   const std::string& gl_version() const { return _gl_version; }
   const std::string& gl_renderer() const { return _gl_renderer; }
 
-  // For code that talks to SDL itself, such as Dear ImGui's SDL2 backend in the game shell:
-  // the window, the GL context, and every SDL event before it is translated (the hook gets
-  // a const SDL_Event*).
-  SDL_Window* native_window() const { return _window; }
-  void* native_gl_context() const { return _context; }
-  void set_native_event_hook(std::function<void(const void* sdl_event)> hook) { _event_hook = std::move(hook); }
-
  private:
   SdlPlatform() = default;
 
@@ -89,7 +82,6 @@ class SdlPlatform final : public Platform {
   bool _haptic_tried = false;
   std::string _gl_version;
   std::string _gl_renderer;
-  std::function<void(const void*)> _event_hook;
   std::unique_ptr<SdlAudio> _audio;
   std::string _audio_error;
 };

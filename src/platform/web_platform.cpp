@@ -14,241 +14,12 @@
 
 #include "platform/frame_png.h"
 #include "platform/page_input.h"
+#include "platform/web_page_glue.h"
 
 namespace {
 
 // The one platform of the page, for the page's event handlers.
 WebPlatform* g_platform = nullptr;
-
-// clang-format off
-EM_JS(void, page_setup, (), {
-  // The hidden text field: while the game wants typed text it has the focus, so a handheld
-  // opens its on-screen keyboard; what is typed into it goes to the game and the field is
-  // emptied again. It sits at the top of the page, where the keyboard never covers it.
-  var field = document.getElementById('hobrane-text');
-  if (!field) {
-    field = document.createElement('input');
-    field.id = 'hobrane-text';
-    field.type = 'text';
-    document.body.appendChild(field);
-  }
-  field.setAttribute('autocomplete', 'off');
-  field.setAttribute('autocorrect', 'off');
-  field.setAttribute('autocapitalize', 'off');
-  field.setAttribute('spellcheck', 'false');
-  field.setAttribute('aria-hidden', 'true');
-  field.style.cssText = 'position:fixed;left:0;top:0;width:1px;height:1px;opacity:0;border:0;' +
-                        'padding:0;font-size:16px;pointer-events:none;';
-  var send = function() {
-    if (field.value.length > 0) {
-      Module.ccall('hobrane_web_text', null, ['string'], [field.value]);
-      field.value = "";
-    }
-  };
-  field.addEventListener('input', function(e) { if (!e.isComposing) send(); });
-  field.addEventListener('compositionend', send);
-  window.addEventListener('paste', function(e) {
-    var text = e.clipboardData ? e.clipboardData.getData('text') : "";
-    Module.ccall('hobrane_web_paste', null, ['string'], [text || ""]);
-  });
-  // pagehide also comes when the page goes into the back-forward cache, from which it may
-  // return: it is a trip to the background, not the end.
-  window.addEventListener('pagehide', function() { Module.ccall('hobrane_web_visibility', null, ['number'], [1]); });
-  window.addEventListener('pageshow', function(e) {
-    if (e.persisted) Module.ccall('hobrane_web_visibility', null, ['number'], [0]);
-  });
-  window.addEventListener('blur', function() { Module.ccall('hobrane_web_blur', null, [], []); });
-
-  // The game's history entry (see web_platform.h): there while the game wants Back and put
-  // back only after a touch, a click or a key since it was last put there. Escape is the
-  // game's own back request, not such a touch.
-  var guard = {wanted: false, owned: false, touched: false};
-  Module.hobraneHistory = guard;
-  guard.push = function() {
-    if (!guard.wanted || guard.owned || !guard.touched) return;
-    try {
-      history.pushState({hobrane: "play"}, "");
-    } catch (e) {
-      return;
-    }
-    guard.owned = true;
-    guard.touched = false;
-  };
-  ['pointerdown', 'pointerup', 'mousedown', 'touchend', 'keydown'].forEach(function(type) {
-    window.addEventListener(type, function(e) {
-      if (type === 'keydown' && e.key === 'Escape') return;
-      guard.touched = true;
-      guard.push();
-    }, true);
-  });
-  window.addEventListener('popstate', function(e) {
-    var ours = !!(e.state && e.state.hobrane);
-    if (guard.owned && !ours) {
-      guard.owned = false;
-      Module.ccall('hobrane_web_back', null, [], []);
-      guard.push();
-    } else if (ours) {
-      guard.owned = true;  // Forward onto it again
-    }
-  });
-});
-
-EM_JS(void, page_back_wanted, (int on), {
-  var guard = Module.hobraneHistory;
-  if (!guard) return;
-  guard.wanted = !!on;
-  guard.push();
-});
-
-// Hands the file to the browser as a download and removes it from the page's memory.
-EM_JS(int, page_offer_download, (const char* path_utf8, const char* name_utf8), {
-  var path = UTF8ToString(path_utf8);
-  try {
-    var bytes = FS.readFile(path);
-    FS.unlink(path);
-    var url = URL.createObjectURL(new Blob([bytes], {type: 'image/png'}));
-    var link = document.createElement('a');
-    link.href = url;
-    link.download = UTF8ToString(name_utf8);
-    link.style.display = 'none';
-    document.body.appendChild(link);
-    link.click();
-    link.remove();
-    setTimeout(function() { URL.revokeObjectURL(url); }, 60000);
-    return 1;
-  } catch (e) {
-    return 0;
-  }
-});
-
-EM_JS(void, page_show_ending, (int problem, const char* title, const char* advice), {
-  if (Module.hobraneEnd) Module.hobraneEnd(problem ? 'problem' : 'info', UTF8ToString(title), UTF8ToString(advice));
-});
-
-EM_JS(void, page_show_notice, (const char* text), {
-  if (Module.hobraneNotice) Module.hobraneNotice(UTF8ToString(text));
-});
-
-EM_JS(void, page_focus_text, (int on), {
-  var field = document.getElementById('hobrane-text');
-  if (!field) return;
-  if (on) {
-    field.focus({preventScroll: true});
-  } else {
-    field.blur();
-  }
-});
-
-EM_JS(void, page_copy, (const char* utf8), {
-  var text = UTF8ToString(utf8);
-  var fallback = function() {
-    // Outside a secure context there is no navigator.clipboard: the old way, a selected
-    // text area and the copy command.
-    var area = document.createElement('textarea');
-    area.value = text;
-    area.style.cssText = 'position:fixed;left:0;top:0;opacity:0;';
-    document.body.appendChild(area);
-    area.select();
-    try { document.execCommand('copy'); } catch (e) {}
-    document.body.removeChild(area);
-    var field = document.getElementById('hobrane-text');
-    if (field && document.activeElement === document.body && field.dataset.wanted === '1') field.focus();
-  };
-  if (navigator.clipboard && window.isSecureContext) {
-    navigator.clipboard.writeText(text).catch(fallback);
-  } else {
-    fallback();
-  }
-});
-
-EM_JS(void, page_sync_data, (), {
-  if (Module.hobraneSyncData) Module.hobraneSyncData();
-});
-
-EM_JS(void, page_fullscreen, (int on), {
-  try {
-    if (on && !document.fullscreenElement && document.documentElement.requestFullscreen) {
-      document.documentElement.requestFullscreen().catch(function() {});
-    } else if (!on && document.fullscreenElement && document.exitFullscreen) {
-      document.exitFullscreen().catch(function() {});
-    }
-  } catch (e) {}
-});
-
-EM_JS(int, page_is_fullscreen, (), { return document.fullscreenElement ? 1 : 0; });
-
-EM_JS(void, page_mark_text_wanted, (int on), {
-  var field = document.getElementById('hobrane-text');
-  if (field) field.dataset.wanted = on ? '1' : '0';
-});
-// After a restore every object in Emscripten's GL tables belongs to the lost context: the page
-// lets go of them (the renderer forgets their names without deleting them, since the restored
-// context would refuse the deletes), so each loss does not leave a renderer's worth behind.
-EM_JS(void, page_forget_gl_objects, (), {
-  ["buffers", "programs", "framebuffers", "renderbuffers", "textures", "shaders", "vaos", "queries", "samplers",
-   "transformFeedbacks", "syncs"].forEach(function(name) {
-    var table = GL[name];
-    if (table) table.fill(null);
-  });
-});
-
-EM_JS(int, page_audio_open, (int rate, int channels, int frames), {
-  var Context = window.AudioContext || window.webkitAudioContext;
-  if (!Context) return 0;
-  var context = null;
-  try {
-    context = new Context({sampleRate: rate});
-  } catch (e) {
-    try { context = new Context(); } catch (e2) { return 0; }
-  }
-  var node = context.createScriptProcessor(frames, 0, channels);
-  node.onaudioprocess = function(e) {
-    var out = e.outputBuffer;
-    var n = out.length;
-    var at = Module.ccall("hobrane_web_audio", "number", ["number"], [n]) >> 2;
-    if (at === 0) return;
-    for (var c = 0; c < channels; ++c) {
-      var data = out.getChannelData(c);
-      for (var i = 0; i < n; ++i) data[i] = HEAPF32[at + i * channels + c];
-    }
-  };
-  node.connect(context.destination);
-  var audio = {context: context, node: node, paused: false};
-  // Browsers start sound only from a user gesture: the first touch, click or key does.
-  audio.resume = function() {
-    if (!audio.paused && context.state !== "running") context.resume().catch(function() {});
-  };
-  ["pointerdown", "touchend", "mousedown", "keydown"].forEach(function(type) {
-    window.addEventListener(type, audio.resume, true);
-  });
-  Module.hobraneAudio = audio;
-  audio.resume();
-  return context.sampleRate | 0;
-});
-
-EM_JS(void, page_audio_pause, (int paused), {
-  var audio = Module.hobraneAudio;
-  if (!audio) return;
-  audio.paused = !!paused;
-  if (paused) {
-    audio.context.suspend().catch(function() {});
-  } else {
-    audio.resume();
-  }
-});
-
-EM_JS(void, page_audio_close, (), {
-  var audio = Module.hobraneAudio;
-  if (!audio) return;
-  ["pointerdown", "touchend", "mousedown", "keydown"].forEach(function(type) {
-    window.removeEventListener(type, audio.resume, true);
-  });
-  audio.node.onaudioprocess = null;
-  audio.node.disconnect();
-  audio.context.close().catch(function() {});
-  Module.hobraneAudio = null;
-});
-// clang-format on
 
 // An event's own time (the DOM's timeStamp, on the clock emscripten_get_now reads) on the
 // platform's clock: a tap is timed by when the finger went down and up, not by when a slow
@@ -353,7 +124,7 @@ std::unique_ptr<WebPlatform> WebPlatform::create(const Options& options, std::st
   p->_start_ms = emscripten_get_now();
   g_platform = p.get();
 
-  page_setup();
+  WebPageGlue::setup();
   void* self = p.get();
   emscripten_set_mousedown_callback(canvas, self, EM_TRUE, on_mouse);
   emscripten_set_mouseup_callback(canvas, self, EM_TRUE, on_mouse);
@@ -467,7 +238,7 @@ void WebPlatform::_sync_data_if_changed() {
   std::string signature = _data_dir_signature();
   if (signature == _data_signature) return;
   _data_signature = std::move(signature);
-  page_sync_data();  // the page writes the folder back to IndexedDB
+  WebPageGlue::sync_data();  // the page writes the folder back to IndexedDB
 }
 
 void WebPlatform::_push(InputEvent e) { _pending.input.push_back(std::move(e)); }
@@ -555,13 +326,13 @@ void WebPlatform::_on_touch(int type, std::int64_t id, float x, float y, double 
     _finger_at[id] = e.position;
     // The touch is a user gesture: where the game asked for typed text in the meantime, the
     // focus given now is the one that opens a handheld's keyboard.
-    if (_text_input) page_focus_text(1);
+    if (_text_input) WebPageGlue::focus_text(1);
   } else {
     e.type = InputEvent::Type::TOUCH;
     e.pressed = false;
     e.index = _slots.release(id);
     _finger_at.erase(id);
-    if (_text_input) page_focus_text(1);
+    if (_text_input) WebPageGlue::focus_text(1);
   }
   if (e.index >= 0) _push(std::move(e));
 }
@@ -596,7 +367,7 @@ bool WebPlatform::_on_key(bool down, bool repeat, const char* key, const char* c
   // F11 toggles fullscreen here, inside the key's own handler (a browser grants fullscreen
   // only there), and the game still hears the key.
   if (k == Key::F11 && down && !repeat) {
-    page_fullscreen(page_is_fullscreen() == 0 ? 1 : 0);
+    WebPageGlue::fullscreen(WebPageGlue::is_fullscreen() == 0 ? 1 : 0);
     return true;
   }
   // The browser keeps its own shortcuts (copy and paste among them: a paste event brings the
@@ -633,7 +404,7 @@ void WebPlatform::_on_context(bool lost) {
   }
   _context_lost = false;
   _context_restored = true;
-  page_forget_gl_objects();
+  WebPageGlue::forget_gl_objects();
   emscripten_webgl_make_context_current(static_cast<EMSCRIPTEN_WEBGL_CONTEXT_HANDLE>(_context));
 }
 
@@ -653,7 +424,7 @@ void WebPlatform::_on_back() { _pending.app.push_back(AppNotification::BACK); }
 void WebPlatform::set_back_wanted(bool wanted) {
   if (static_cast<int>(wanted) == _back_wanted) return;
   _back_wanted = static_cast<int>(wanted);
-  page_back_wanted(_back_wanted);
+  WebPageGlue::back_wanted(_back_wanted);
 }
 
 bool WebPlatform::is_key_down(Key key) const {
@@ -663,13 +434,13 @@ bool WebPlatform::is_key_down(Key key) const {
 
 void WebPlatform::set_text_input(bool on) {
   _text_input = on;
-  page_mark_text_wanted(on ? 1 : 0);
-  page_focus_text(on ? 1 : 0);
+  WebPageGlue::mark_text_wanted(on ? 1 : 0);
+  WebPageGlue::focus_text(on ? 1 : 0);
 }
 
 void WebPlatform::set_clipboard_text(const std::string& text) {
   _clipboard = text;
-  page_copy(text.c_str());
+  WebPageGlue::copy(text.c_str());
 }
 
 std::string WebPlatform::clipboard_text() const { return _clipboard; }
@@ -717,7 +488,7 @@ bool WebPlatform::save_frame_png(const std::string& path, std::string* why) {
   }
   if (!FramePng::write_bottom_up_rgba(SCREENSHOT_SCRATCH, _drawable.x, _drawable.y, rgba, why)) return false;
   const std::string name = download_name(path);
-  if (page_offer_download(SCREENSHOT_SCRATCH, name.c_str()) == 0) {
+  if (WebPageGlue::offer_download(SCREENSHOT_SCRATCH, name.c_str()) == 0) {
     if (why != nullptr) *why = "the browser took no download";
     return false;
   }
@@ -728,52 +499,6 @@ std::string WebPlatform::saved_frame_place(const std::string& path) const {
   return "the browser's downloads as " + download_name(path) + " (a web page writes no files)";
 }
 
-void WebPlatform::set_fullscreen(bool on) { page_fullscreen(on ? 1 : 0); }
+void WebPlatform::set_fullscreen(bool on) { WebPageGlue::fullscreen(on ? 1 : 0); }
 
-bool WebPlatform::is_fullscreen() const { return page_is_fullscreen() != 0; }
-
-bool WebPlatform::open_audio(const AudioFormat& wanted, AudioPull pull, AudioFormat* got) {
-  close_audio();
-  // A script processor takes a power of two from 256 to 16384 frames; a long one rides out
-  // a slow frame of the page (the pulls share its main thread).
-  constexpr int FRAMES = 2048;
-  _audio_channels = wanted.channels > 0 ? wanted.channels : 2;
-  _audio_pull = std::move(pull);
-  _audio_buffer.assign(static_cast<std::size_t>(FRAMES) * static_cast<std::size_t>(_audio_channels) * 8U, 0.0F);
-  const int rate = page_audio_open(wanted.sample_rate, _audio_channels, FRAMES);
-  if (rate <= 0) {
-    _audio_pull = nullptr;
-    std::fprintf(stderr, "hobrane: no sound (this browser has no Web Audio); the game plays silently\n");
-    return false;
-  }
-  if (got != nullptr) *got = AudioFormat{rate, _audio_channels, FRAMES};
-  return true;
-}
-
-float* WebPlatform::_pull_audio(int frames) {
-  if (!_audio_pull || frames <= 0) return nullptr;
-  const std::size_t need = static_cast<std::size_t>(frames) * static_cast<std::size_t>(_audio_channels);
-  if (_audio_buffer.size() < need) _audio_buffer.resize(need);
-  _audio_pull(_audio_buffer.data(), frames);
-  return _audio_buffer.data();
-}
-
-void WebPlatform::pause_audio(bool paused) {
-  if (_audio_pull) page_audio_pause(paused ? 1 : 0);
-}
-
-void WebPlatform::close_audio() {
-  if (!_audio_pull) return;
-  page_audio_close();
-  _audio_pull = nullptr;
-}
-
-namespace WebPage {
-
-void show_ending(Ending kind, const std::string& title, const std::string& advice) {
-  page_show_ending(kind == Ending::PROBLEM ? 1 : 0, title.c_str(), advice.c_str());
-}
-
-void show_notice(const std::string& text) { page_show_notice(text.c_str()); }
-
-}  // namespace WebPage
+bool WebPlatform::is_fullscreen() const { return WebPageGlue::is_fullscreen() != 0; }

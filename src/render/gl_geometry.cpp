@@ -118,4 +118,3 @@ void GlGeometry::_send(const Entry& e) {
                   static_cast<GLsizeiptr>(e.index_count * sizeof(std::uint32_t)), _scratch_indices.data());
 }
 
-std::size_t GlGeometry::geometry_count() const { return _entries.size() - _free_entries.size(); }

@@ -24,10 +24,6 @@ class GlGeometry : public GeometryStore {
   // Points the instance attributes of the vertex array at instance first of buffer.
   void bind_instances(GLuint buffer, std::size_t first) const;
 
-  std::size_t mesh_count() const { return _meshes.size(); }
-  std::size_t geometry_count() const;
-  std::size_t vertex_bytes() const { return _vertices.capacity() * sizeof(GpuVertex); }
-
  private:
   bool _make_room(std::size_t vertices, std::size_t indices) override;
   void _send(const Entry& entry) override;

@@ -19,6 +19,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include "render/gl_create.h"
 #include "render/gl_program.h"
 #include "render/gl_shaders.h"
 #include "scene/camera.h"

@@ -29,16 +29,6 @@ Choice parse_choice(std::string_view text) {
   return Choice::AUTO;
 }
 
-const char* choice_name(Choice c) {
-  switch (c) {
-    case Choice::LOW: return "low";
-    case Choice::MEDIUM: return "medium";
-    case Choice::HIGH: return "high";
-    case Choice::AUTO: break;
-  }
-  return "auto";
-}
-
 int start_level(Choice c) {
   switch (c) {
     case Choice::LOW: return LOW;

@@ -44,7 +44,6 @@ enum class Choice { AUTO, LOW, MEDIUM, HIGH };
 // "auto", "low", "medium", "high" (exactly, as typed on the command line); anything else is
 // AUTO, so a mistyped value still gives a game that keeps its frame rate.
 Choice parse_choice(std::string_view text);
-const char* choice_name(Choice c);
 // The level a choice starts at (AUTO: MEDIUM, a cheap first frame the governor then climbs).
 int start_level(Choice c);
 

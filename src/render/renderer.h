@@ -1,6 +1,6 @@
 // Renderer: draws the scene tree's current camera view into the window, with the look the
-// Environment record describes. The GL implementation is made by create_gl_renderer once
-// the platform has a current GL context:
+// Environment record describes. The GL implementation is made by create_gl_renderer
+// (gl_create.h) once the platform has a current GL context:
 //
 //   renderer->begin_frame();                       // before input and the tree's update
 //   ... platform.poll_events, tree.frame(dt) ...
@@ -85,6 +85,3 @@ class Renderer {
     return true;
   }
 };
-
-// Needs the platform's GL context to be current. On failure answers nullptr and says why.
-std::unique_ptr<Renderer> create_gl_renderer(const RenderSettings& settings, std::string* error);

@@ -33,7 +33,6 @@ class Image {
   // to 3 × 3 at the end of an odd size, so no pixel is left out). Changing level 0 afterwards
   // drops the chain.
   void generate_mipmaps();
-  void clear_mipmaps() { _mips.clear(); }
   bool has_mipmaps() const { return !_mips.empty(); }
   int level_count() const { return 1 + static_cast<int>(_mips.size()); }
   int level_width(int level) const;

@@ -38,11 +38,3 @@ void Mesh::add_surface(MeshArrays arrays, std::shared_ptr<Material> material) {
 void Mesh::set_surface_material(std::size_t index, std::shared_ptr<Material> material) {
   if (index < _surfaces.size()) _surfaces[index].material = std::move(material);
 }
-
-void Mesh::clear_surfaces() {
-  _surfaces.clear();
-  _has_bounds = false;
-  _min = glm::vec3(0.0F);
-  _max = glm::vec3(0.0F);
-  ++_version;
-}

@@ -43,7 +43,6 @@ class Mesh {
   std::size_t surface_count() const { return _surfaces.size(); }
   const Surface& surface(std::size_t index) const { return _surfaces[index]; }
   void set_surface_material(std::size_t index, std::shared_ptr<Material> material);
-  void clear_surfaces();
 
   // Axis-aligned bounds of all positions (both zero for an empty mesh).
   const glm::vec3& aabb_min() const { return _min; }

@@ -251,10 +251,6 @@ Animation& Node::animate() {
   return *_animations.back();
 }
 
-void Node::stop_animations() {
-  for (auto& a : _animations) a->stop();
-}
-
 std::size_t Node::running_animation_count() const {
   std::size_t n = 0;
   for (const auto& a : _animations) n += a->is_running() ? 1 : 0;

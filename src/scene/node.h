@@ -135,7 +135,6 @@ class Node {
   // A new property animation owned by this node: it advances once per frame by the scaled
   // frame time while this node processes and ends with the node.
   Animation& animate();
-  void stop_animations();
   std::size_t running_animation_count() const;
 
   // Lifetime token for NodeRef (expires when the node is destroyed).

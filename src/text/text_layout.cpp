@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "text/utf8.h"
+#include "core/unicode.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ class Pen {
   }
   void past(const SdfFont::Glyph& g) { x += g.advance * _k; }
   void walk(std::string_view utf8) {
-    for (std::size_t pos = 0; pos < utf8.size();) past(to(next_code_point(utf8, pos)));
+    for (std::size_t pos = 0; pos < utf8.size();) past(to(unicode::decode_next(utf8, pos)));
   }
   float scale() const { return _k; }
 
@@ -84,7 +84,7 @@ std::vector<float> caret_stops(SdfFont& font, std::string_view utf8, float size)
   stops.reserve(utf8.size() + 1);
   Pen pen(font, size);
   for (std::size_t pos = 0; pos < utf8.size();) {
-    const SdfFont::Glyph& g = pen.to(next_code_point(utf8, pos));
+    const SdfFont::Glyph& g = pen.to(unicode::decode_next(utf8, pos));
     stops.push_back(pen.x);
     pen.past(g);
   }
@@ -97,7 +97,7 @@ void append_line_quads(SdfFont& font, std::string_view utf8_line, float size, gl
   Pen pen(font, size);
   const float k = pen.scale();
   for (std::size_t pos = 0; pos < utf8_line.size();) {
-    const SdfFont::Glyph& g = pen.to(next_code_point(utf8_line, pos));
+    const SdfFont::Glyph& g = pen.to(unicode::decode_next(utf8_line, pos));
     if (g.width > 0) {
       GlyphQuad q;
       q.min = {pen_baseline.x + pen.x + g.x_offset * k, pen_baseline.y + g.y_offset * k};

@@ -27,8 +27,8 @@
 #include "level/level_data.h"
 #include "scene/node.h"
 #include "scene/node_ref.h"
+#include "scene/world_frame.h"
 #include "traffic/collisions.h"
-#include "traffic/world_frame.h"
 
 class Car;
 class MeshNode;

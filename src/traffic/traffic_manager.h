@@ -30,6 +30,7 @@
 #include "scene/node.h"
 #include "scene/node_ref.h"
 #include "scene/signal.h"
+#include "scene/world_frame.h"
 #include "traffic/bypass.h"
 #include "traffic/car.h"
 #include "traffic/collisions.h"
@@ -39,7 +40,6 @@
 #include "traffic/stop_rule.h"
 #include "traffic/traffic_light.h"
 #include "traffic/traffic_world.h"
-#include "traffic/world_frame.h"
 #include "voxel/model_library.h"
 
 class Camera;
@@ -67,10 +67,6 @@ class TrafficManager : public Node {
   // The stream of what moves a car as it comes to grief: a crash's sides and spins, a topple's
   // pitch.
   static constexpr std::int64_t SALT_MOTION = 12;
-  static constexpr double IDM_ACCEL = Idm::ACCEL;
-  static constexpr double IDM_BRAKE = Idm::BRAKE;
-  static constexpr double IDM_HEADWAY = Idm::HEADWAY;
-  static constexpr double IDM_MIN_GAP = Idm::MIN_GAP;
   static constexpr double MAX_BRAKE = Idm::MAX_BRAKE;
   static constexpr double AMBER_GO_DECEL = StopRule::AMBER_GO_DECEL;
   static constexpr double WORKS_SPEED_FACTOR = 0.65;
@@ -84,13 +80,7 @@ class TrafficManager : public Node {
   static constexpr double HARD_HIT_SPEED = Bypass::HARD_HIT_SPEED;
 
   // Spawning (spawn_rule.h).
-  static constexpr double SPAWN_MEAN_START = SpawnRule::MEAN_START;
-  static constexpr double SPAWN_MEAN_LATE = SpawnRule::MEAN_LATE;
-  static constexpr double SPAWN_RAMP_SECONDS = SpawnRule::RAMP_SECONDS;
-  static constexpr double SPAWN_MIN_INTERVAL = SpawnRule::MIN_INTERVAL;
   static constexpr double SPAWN_RETRY = SpawnRule::RETRY;
-  static constexpr double SPAWN_ROOM = SpawnRule::ROOM;
-  static constexpr double SPAWN_SPEED_MIN = SpawnRule::SPEED_MIN;
   static constexpr double SPAWN_SPEED_MAX = SpawnRule::SPEED_MAX;
   // Stop line (stop_rule.h) and queues.
   static constexpr double STOP_SHORT = StopRule::STOP_SHORT;

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "gui/layer.h"
-#include "platform/input_event.h"
+#include "input/input_event.h"
 #include "scene/signal.h"
 #include "ui/ui_kit.h"
 

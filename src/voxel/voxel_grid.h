@@ -59,7 +59,6 @@ class VoxelGrid {
   void recalc_columns();
 
   const Blocks::Table& opaque_lookup() const { return _opaque; }
-  const Blocks::Table& ground_lookup() const { return _ground; }
 
  private:
   Blocks::Table _opaque;

@@ -247,10 +247,10 @@ TEST(Mixer, UpdatesGlideWithoutJumps) {
 
 // Bad gains, as a caller's arithmetic might produce them (a negative distance law, a division
 // by zero): a negative gain is silence, never a signal turned upside down; a new voice that is
-// not a number or infinite starts silent, and an update, a bus level, the scene level or the
-// master level that is not a finite number is ignored. Levels above 4 are cut to 4.
+// not a number or infinite starts silent, and an update, a bus level or the scene level that is
+// not a finite number is ignored. Levels above 4 are cut to 4.
 TEST(Mixer, BadGainsAreSilenceOrIgnored) {
-  enum class Where { PLAY, UPDATE, BUS, SCENE, MASTER };
+  enum class Where { PLAY, UPDATE, BUS, SCENE };
   struct Case {
     Where where;
     float value;
@@ -275,17 +275,13 @@ TEST(Mixer, BadGainsAreSilenceOrIgnored) {
       {Where::SCENE, -0.5F, 0.0F, "scene level, negative"},
       {Where::SCENE, NAN, GOOD, "scene level, not a number"},
       {Where::SCENE, INFINITY, GOOD, "scene level, infinity"},
-      {Where::MASTER, -0.5F, 0.0F, "master, negative"},
-      {Where::MASTER, NAN, GOOD, "master, not a number"},
-      {Where::MASTER, -INFINITY, GOOD, "master, minus infinity"},
   };
   for (const Case& c : cases) {
     Mixer mixer(RATE);
     // Every level at GOOD, then the bad value where the case puts it; the ambience bus gain
-    // multiplies the bus, scene and master levels.
+    // multiplies the bus and scene levels.
     mixer.set_bus_level(Bus::AMBIENCE, c.where == Where::BUS ? GOOD : 1.0F);
     mixer.set_scene_level(c.where == Where::SCENE ? GOOD : 1.0F);
-    mixer.set_master(c.where == Where::MASTER ? GOOD : 1.0F);
     const audio::VoiceId wind =
         mixer.play(Sound{SoundKind::WIND, c.where == Where::PLAY ? c.value : GOOD, 0.0F, 0.0F, 0.0F, 7});
     render_seconds(mixer, 0.05);
@@ -294,7 +290,6 @@ TEST(Mixer, BadGainsAreSilenceOrIgnored) {
       case Where::UPDATE: mixer.update(wind, c.value, 0.0F); break;
       case Where::BUS: mixer.set_bus_level(Bus::AMBIENCE, c.value); break;
       case Where::SCENE: mixer.set_scene_level(c.value); break;
-      case Where::MASTER: mixer.set_master(c.value); break;
     }
     render_seconds(mixer, 0.3);  // past every glide
     const std::vector<float> out = render_seconds(mixer, 0.1);
@@ -302,7 +297,8 @@ TEST(Mixer, BadGainsAreSilenceOrIgnored) {
     const std::vector<Mixer::VoiceInfo> voices = mixer.voices();
     ASSERT_EQ(voices.size(), 1U) << c.what;
     const bool on_voice = c.where == Where::PLAY || c.where == Where::UPDATE;
-    const float gain = on_voice ? voices[0].gain : mixer.bus_gain(Bus::AMBIENCE);
+    // The bus gain also carries the master level, which stays at its default.
+    const float gain = on_voice ? voices[0].gain : mixer.bus_gain(Bus::AMBIENCE) / Mixer::DEFAULT_MASTER;
     EXPECT_NEAR(gain, c.expected, 1e-4F) << c.what;
     for (const float x : out) ASSERT_TRUE(std::isfinite(x)) << c.what;
     if (c.expected == 0.0F) {

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "camera/camera_rig.h"
-#include "platform/input_event.h"
+#include "input/input_event.h"
 #include "scene/scene_tree.h"
 
 namespace {

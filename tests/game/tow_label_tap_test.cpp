@@ -11,7 +11,7 @@
 #include "core/saved_levels.h"
 #include "game/game_shell.h"
 #include "game/options.h"
-#include "platform/input_event.h"
+#include "input/input_event.h"
 #include "scene/label_placement.h"
 #include "scene/scene_tree.h"
 #include "support/temp_files.h"

@@ -8,7 +8,7 @@
 
 #include "gui/layer.h"
 #include "gui/router.h"
-#include "platform/input_event.h"
+#include "input/input_event.h"
 #include "scene/scene_tree.h"
 
 namespace gui_test {

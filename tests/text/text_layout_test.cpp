@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "text/utf8.h"
+#include "core/unicode.h"
 
 namespace {
 
@@ -96,7 +96,7 @@ TEST(TextMetrics, WidthCaretStopsAndQuadsAgree) {
     std::size_t index = 0;
     const std::string_view view(text);
     for (std::size_t pos = 0; pos < view.size(); ++index) {
-      const SdfFont::Glyph& g = font().glyph(next_code_point(view, pos));
+      const SdfFont::Glyph& g = font().glyph(unicode::decode_next(view, pos));
       if (g.width == 0) continue;
       ASSERT_LT(quad, quads.size()) << text;
       EXPECT_FLOAT_EQ(quads[quad].min.x, pen.x + stops[index] + g.x_offset * k) << text << " code point " << index;

@@ -1,7 +1,7 @@
 // WorldFrame keeps a node's world transform between looks; whatever changed in between (the
 // node or one of its ancestors moved, turned or scaled, or made top-level), what it gives must
 // be what the tree gives, bit for bit.
-#include "traffic/world_frame.h"
+#include "scene/world_frame.h"
 
 #include <cstring>
 #include <functional>

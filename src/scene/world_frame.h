@@ -1,8 +1,9 @@
 // WorldFrame: a node's world transform and world rotation, kept between looks and worked out
 // again only when the node or one of the ancestors they come from has a new position,
 // rotation, scale, parent or top_level (compared bit for bit), so a kept value is always the
-// one Node::global_transform and Node::global_basis would give. For the traffic's step, which
-// needs the same few frames many times a step and thousands of steps in a row.
+// one Node::global_transform and Node::global_basis would give. For code that looks at the
+// same few frames many times a step and thousands of steps in a row (the traffic's step, the
+// digger's winch).
 #pragma once
 
 #include <vector>

@@ -1,7 +1,7 @@
 // Input in the game's own terms: the keys it reads and one event of a finger, the mouse, the
 // wheel, a key or typed text. Every platform turns its system's events into these; everything
-// that only reacts to input (the camera rig, the widgets, the overlays) includes this header
-// and nothing else of the platform.
+// that only reacts to input (the camera rig, the widgets, the overlays) includes this header,
+// which lives in a module of its own so that they need nothing of the platform.
 //
 // Every screen position is in logical pixels: drawable pixels divided by the display scale,
 // so 14 pixels are the same finger distance on a 3x phone as on a desktop.

@@ -1,4 +1,4 @@
-#include "traffic/world_frame.h"
+#include "scene/world_frame.h"
 
 #include <cstring>
 

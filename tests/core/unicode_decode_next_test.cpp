@@ -1,11 +1,9 @@
-#include "text/utf8.h"
+#include "core/unicode.h"
 
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
-
-#include "core/unicode.h"
 
 namespace {
 
@@ -13,14 +11,14 @@ std::u32string walk(std::string_view text) {
   std::u32string out;
   for (std::size_t pos = 0; pos < text.size();) {
     const std::size_t before = pos;
-    out.push_back(next_code_point(text, pos));
+    out.push_back(unicode::decode_next(text, pos));
     EXPECT_GT(pos, before);
     EXPECT_LE(pos, text.size());
   }
   return out;
 }
 
-TEST(Utf8, EachCodePointIsReadOnce) {
+TEST(UnicodeDecodeNext, EachCodePointIsReadOnce) {
   struct Case {
     std::string_view text;
     std::u32string expected;
@@ -37,9 +35,10 @@ TEST(Utf8, EachCodePointIsReadOnce) {
   for (const Case& c : cases) EXPECT_EQ(walk(c.text), c.expected) << c.text;
 }
 
-TEST(Utf8, ReadsMalformedTextAsTheSeedDecoderDoes) {
-  // Text the player typed is folded into a seed by unicode::decode_utf8 and drawn through
-  // next_code_point: both must see the same characters, or the seed shown is not the seed used.
+TEST(UnicodeDecodeNext, ReadsMalformedTextAsTheSeedDecoderDoes) {
+  // Text the player typed is folded into a seed by unicode::decode_utf8 and laid out for
+  // drawing through unicode::decode_next: both must see the same characters, or the seed shown
+  // is not the seed used.
   const std::string_view texts[] = {
       "plain ASCII",
       "\xC5\x81\xC3\xB3""d\xC5\xBA",  // Łódź
