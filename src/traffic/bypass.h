@@ -83,6 +83,9 @@ class Bypass {
   // Chance of bogging per metre driven with the wheels standing on this block.
   static double bog_per_metre(Blocks::Block ground);
 
+ private:
+  friend struct BypassSeam;  // the route's own tests
+
   // How far across from its lane toward the bank a route point lies, 0 on the lane, 1 on
   // the bank: t is the route's x distance from its start, past_cut the x distance past the
   // point where it turns back (negative before it).

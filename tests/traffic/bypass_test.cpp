@@ -2,6 +2,7 @@
 // (climbing, beaching, the rise behind, tilt, water, the bog and slide rolls, the pivot, the
 // end of the route).
 #include "traffic/bypass.h"
+#include "traffic/bypass_seam.h"
 
 #include <cmath>
 #include <memory>
@@ -56,7 +57,7 @@ TEST(BypassPlan, BlendEasesOutQuadraticallyAndBackSmoothly) {
       {21.5, 7.0, 0.0},    {30.0, -1.0, 1.0},   {3.0, -20.0, 1.0 - (1.0 - 3.0 / 14.5) * (1.0 - 3.0 / 14.5)},
       {18.0, 10.0, 0.0},  // past the join it stays on the lane
   };
-  for (const Row& r : rows) EXPECT_NEAR(Bypass::_blend(r.t, r.past_cut), r.blend, 1e-12) << r.t << " " << r.past_cut;
+  for (const Row& r : rows) EXPECT_NEAR(BypassSeam::blend(r.t, r.past_cut), r.blend, 1e-12) << r.t << " " << r.past_cut;
 }
 
 TEST(BypassPlan, TwelveMetresBeforeTheLineGivesTwentyOneAndAHalfMetresOfX) {
@@ -216,19 +217,19 @@ TEST(BypassSurface, RiseOfOneClimbedTwoIsAWallDropsCountAtMostThree) {
     if (r.top < 0) {
       for (int y = 0; y < 24; ++y) g.grid.set_block(5, y, 5, Blocks::AIR);
     }
-    EXPECT_EQ(Bypass::_surface(g.grid, {5.5F, 13.0F, 5.5F}, 13), r.surface) << r.what;
+    EXPECT_EQ(BypassSeam::surface(g.grid, {5.5F, 13.0F, 5.5F}, 13), r.surface) << r.what;
   }
   Ground g;
   // Outside the grid there is no ground.
-  EXPECT_EQ(Bypass::_surface(g.grid, {-3.0F, 13.0F, 5.5F}, 13), 10);
-  EXPECT_EQ(Bypass::_surface(g.grid, {5.5F, 13.0F, 30.0F}, 13), 10);
+  EXPECT_EQ(BypassSeam::surface(g.grid, {-3.0F, 13.0F, 5.5F}, 13), 10);
+  EXPECT_EQ(BypassSeam::surface(g.grid, {5.5F, 13.0F, 30.0F}, 13), 10);
   // Water is no ground: the car sinks to the bed. A roof three blocks up is no wall.
   g.fill(5, 6, 5, 6, 10, Blocks::DIRT);
   g.grid.set_block(5, 11, 5, Blocks::WATER);
   g.grid.set_block(5, 12, 5, Blocks::WATER);
-  EXPECT_EQ(Bypass::_surface(g.grid, {5.5F, 13.0F, 5.5F}, 13), 11);
+  EXPECT_EQ(BypassSeam::surface(g.grid, {5.5F, 13.0F, 5.5F}, 13), 11);
   g.grid.set_block(5, 16, 5, Blocks::STONE);
-  EXPECT_EQ(Bypass::_surface(g.grid, {5.5F, 13.0F, 5.5F}, 13), 11);
+  EXPECT_EQ(BypassSeam::surface(g.grid, {5.5F, 13.0F, 5.5F}, 13), 11);
 }
 
 TEST(BypassStep, OneBlockRiseIsClimbed) {
