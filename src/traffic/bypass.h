@@ -49,7 +49,6 @@ class Bypass {
   static constexpr double HARD_HIT_SPEED = 3.0;  // stopped faster than this, the car smokes, m/s
   static constexpr double SLIDE_PER_METRE = 0.012;  // on high ground, per unit of vehicle weight
   static constexpr int HIGH_GROUND = 15;  // centre surface at least two blocks above the road
-  static constexpr int _WALL = 1 << 20;   // surface value of a rise the car cannot climb
   static constexpr double POINT_SPACING = 0.5;  // of x between route points, m
 
   LanePath path;        // the route
@@ -61,17 +60,6 @@ class Bypass {
   bool pull_out_safe = true;
   bool hit_hard = false;  // beached faster than HARD_HIT_SPEED (it smokes)
   std::string reason;     // "BEACHED!", "SPLASH!" or "BOGGED!" once the ground stops it
-
-  double _pivot_left = PIVOT_SECONDS;
-  double _ride_y = 0.0;  // smoothed height of the car's origin
-  int _level = 0;        // the surface height the car is on
-  int _front_h = 0;
-  int _rear_h = 0;
-  int _left_h = 0;
-  int _right_h = 0;
-  int _centre_surface = 0;
-  Blocks::Block _centre_block = Blocks::AIR;   // what the wheels are in
-  Blocks::Block _centre_ground = Blocks::AIR;  // what the wheels stand on
 
   // A route for a car on its lane, or none when the car is less than MIN_START_BEHIND
   // before its stop line measured in x.
@@ -85,6 +73,20 @@ class Bypass {
 
  private:
   friend struct BypassSeam;  // the route's own tests
+
+  static constexpr int _WALL = 1 << 20;  // surface value of a rise the car cannot climb
+
+  // The ground probe's findings and the car's eased height, kept between steps.
+  double _pivot_left = PIVOT_SECONDS;
+  double _ride_y = 0.0;  // smoothed height of the car's origin
+  int _level = 0;        // the surface height the car is on
+  int _front_h = 0;
+  int _rear_h = 0;
+  int _left_h = 0;
+  int _right_h = 0;
+  int _centre_surface = 0;
+  Blocks::Block _centre_block = Blocks::AIR;   // what the wheels are in
+  Blocks::Block _centre_ground = Blocks::AIR;  // what the wheels stand on
 
   // How far across from its lane toward the bank a route point lies, 0 on the lane, 1 on
   // the bank: t is the route's x distance from its start, past_cut the x distance past the
