@@ -32,16 +32,16 @@ std::uint64_t stamp(double event_ms, double start_ms) {
 EM_BOOL on_mouse(int type, const EmscriptenMouseEvent* e, void* user) {
   auto* p = static_cast<WebPlatform*>(user);
   p->handle_mouse(type, static_cast<float>(e->targetX), static_cast<float>(e->targetY),
-               static_cast<float>(e->movementX), static_cast<float>(e->movementY), e->button, e->buttons,
-               e->timestamp);
+                  static_cast<float>(e->movementX), static_cast<float>(e->movementY), e->button, e->buttons,
+                  e->timestamp);
   return type == EMSCRIPTEN_EVENT_MOUSEDOWN ? EM_TRUE : EM_FALSE;
 }
 
 EM_BOOL on_wheel(int, const EmscriptenWheelEvent* e, void* user) {
   static_cast<WebPlatform*>(user)->handle_wheel(static_cast<float>(e->mouse.targetX), static_cast<float>(e->mouse.targetY),
-                                             static_cast<float>(e->deltaX), static_cast<float>(e->deltaY),
-                                             static_cast<int>(e->deltaMode), e->mouse.ctrlKey != 0,
-                                             e->mouse.timestamp);
+                                                static_cast<float>(e->deltaX), static_cast<float>(e->deltaY),
+                                                static_cast<int>(e->deltaMode), e->mouse.ctrlKey != 0,
+                                                e->mouse.timestamp);
   return EM_TRUE;  // no page scroll, no page zoom
 }
 
@@ -51,14 +51,14 @@ EM_BOOL on_touch(int type, const EmscriptenTouchEvent* e, void* user) {
     const EmscriptenTouchPoint& t = e->touches[i];
     if (!t.isChanged) continue;
     p->handle_touch(type, static_cast<std::int64_t>(t.identifier), static_cast<float>(t.targetX),
-                 static_cast<float>(t.targetY), e->timestamp);
+                    static_cast<float>(t.targetY), e->timestamp);
   }
   return EM_TRUE;  // no emulated mouse events, no scrolling, no double-tap zoom
 }
 
 EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* e, void* user) {
   return static_cast<WebPlatform*>(user)->handle_key(type == EMSCRIPTEN_EVENT_KEYDOWN, e->repeat != 0, e->key, e->code,
-                                                  e->ctrlKey != 0, e->metaKey != 0, e->timestamp)
+                                                     e->ctrlKey != 0, e->metaKey != 0, e->timestamp)
              ? EM_TRUE
              : EM_FALSE;
 }
