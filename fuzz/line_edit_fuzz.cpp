@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/unicode.h"
+#include "gui/control_seam.h"
 #include "gui/layer.h"
 #include "gui/line_edit.h"
 #include "input/input_event.h"
@@ -39,18 +40,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       e.type = InputEvent::Type::KEY;
       e.key = KEYS[op % (sizeof KEYS / sizeof KEYS[0])];
       e.pressed = (op & 0x20) == 0;
-      field->_key(e);
+      ControlSeam::key(*field, e);
     } else {  // typed text or a paste of the next few bytes
       const std::size_t n = std::min<std::size_t>(op & 0x0F, size - i);
       const std::string text(reinterpret_cast<const char*>(data + i), n);
       i += n;
       if (op & 0x10) {
-        field->_paste(text);
+        ControlSeam::paste(*field, text);
       } else {
         InputEvent e;
         e.type = InputEvent::Type::TEXT;
         e.text = text;
-        field->_key(e);
+        ControlSeam::key(*field, e);
       }
     }
     if (field->caret() > field->length() || !clean(field->text())) std::abort();

@@ -112,12 +112,14 @@ class CameraRig : public Node {
   // The pitch in radians.
   static double pitch();
 
+ private:
+  friend struct CameraRigSeam;  // the rig's own tests
+
   // Clamps the pivot and distance, then puts the camera at pivot + (sin y cos p, sin p,
   // cos y cos p) × distance (p the pitch, y the view yaw) looking at the pivot, with the view
   // offsets measured at the pivot's depth.
   void _apply();
 
- private:
   Camera* _camera = nullptr;
   // The latest placement, kept for inputs that are not numbers.
   glm::vec3 _placed_pivot = DEFAULT_PIVOT;

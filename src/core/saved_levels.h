@@ -110,6 +110,9 @@ class SavedLevels {
   // The section name of a level: "seed_<seed>" in decimal, e.g. "seed_12345", "seed_-3".
   static std::string section_name(std::int64_t seed);
 
+ private:
+  friend struct SavedLevelsSeam;  // the store's own tests
+
   // The store as a recording starts from: what the file holds (all that can be salvaged of a
   // damaged one, nothing when it cannot be read), with the level's section present and its
   // "seed" key set.

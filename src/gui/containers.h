@@ -105,11 +105,10 @@ class ScrollContainer : public Control {
   void set_scroll(float pixels);  // clamped to [0, max_scroll()]
   float max_scroll() const;
 
+ protected:
   void _pointer(const PointerEvent& event) override;
   bool _can_scroll(float dy) const override;
   void _scroll_by(float dy) override;
-
- protected:
   glm::vec2 _content_min_size() const override;
   void _arrange() override;
   bool _clips_children() const override { return true; }

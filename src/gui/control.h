@@ -126,7 +126,12 @@ class Control : public Node {
   StyleBoxRef theme_style(std::string_view kind, std::string_view state) const;
   Color theme_color(std::string_view kind, std::string_view name) const;
 
-  // --- input hooks, called by the router ---
+ protected:
+  friend class Layer;
+  friend class GuiRouter;
+  friend struct ControlSeam;
+
+  // --- input hooks: the router hands input in through these, the layout asks _pressable ---
   virtual void _pointer(const PointerEvent& event) { (void)event; }
   // A key or typed text while this control has the keyboard focus; true when it was used.
   virtual bool _key(const InputEvent& event) { (void)event; return false; }
@@ -139,10 +144,6 @@ class Control : public Node {
   // Scrolling (scroll areas): whether it can move by dy pixels at all, and the move.
   virtual bool _can_scroll(float dy) const { (void)dy; return false; }
   virtual void _scroll_by(float dy) { (void)dy; }
-
- protected:
-  friend class Layer;
-  friend class GuiRouter;
 
   // What the content needs, custom minimum aside. Children's minimums are known by then.
   virtual glm::vec2 _content_min_size() const { return glm::vec2(0.0F); }

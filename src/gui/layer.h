@@ -56,13 +56,16 @@ class Layer : public Control {
   static void build_draw_lists(Node& root);
   std::uint64_t layout_count() const { return _layouts; }
 
-  // --- used by controls ---
+ private:
+  // Controls ask for layouts through these and reach the router that feeds their layer; the
+  // router hooks itself in when the layer is added to it.
+  friend class Control;
+  friend class GuiRouter;
   void _mark_dirty() { _dirty = true; }
   void _mark_another_pass() { _another_pass = true; }
   void _set_router(GuiRouter* router) { _router = router; }
   GuiRouter* _router_of() const { return _router; }
 
- private:
   bool _visibility_changed(const Control& c) const;
   void _layout();
   void _paint(const Control& c, DrawContext& ctx) const;

@@ -50,14 +50,13 @@ class LineEdit : public Control {
   // How far the text is scrolled left to keep the caret in view, layer pixels.
   float scroll_x() const { return _scroll_x; }
 
+ protected:
   void _pointer(const PointerEvent& event) override;
   bool _key(const InputEvent& event) override;
   void _paste(std::string_view text) override { insert_text(text); }
   bool _takes_focus() const override { return true; }
   void _focus_changed(bool focused) override;
   bool _pressable() const override { return true; }
-
- protected:
   glm::vec2 _content_min_size() const override;
   void _arrange() override;
   void _draw(DrawContext& ctx) const override;

@@ -77,10 +77,12 @@ class GuiRouter : public Node {
   // Shows the tooltip once the mouse has rested; drops a focus whose field went away.
   void update(double dt) override;
 
+ private:
+  friend class Control;  // tells the router when a control is hidden
+
   // A control was hidden: the focus and the fingers inside it let go.
   void _on_hidden(Control& control);
 
- private:
   struct Finger {
     int index = 0;
     NodeRef<Control> owner;

@@ -105,11 +105,10 @@ class Button : public Control {
 
   Signal<> pressed;
 
+ protected:
   void _pointer(const PointerEvent& event) override;
   void _hover_changed(bool hovered) override;
   bool _pressable() const override { return true; }
-
- protected:
   glm::vec2 _content_min_size() const override;
   void _arrange() override;
   void _draw(DrawContext& ctx) const override;

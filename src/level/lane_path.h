@@ -26,10 +26,12 @@ class LanePath {
   glm::vec3 forward_at(double s, int hint) const;
   double s_at_x(double x) const;          // arc length where the path reaches x, clamped
 
+ private:
+  friend struct LanePathSeam;  // the path's own tests
+
   int _segment(double s) const;  // index of the segment holding s
   int _segment(double s, int hint) const;
 
- private:
   // Where the search for s starts: for each stretch of length / (points − 1) from the start,
   // the first point that reaches the stretch's start. Only a guess: the search checks it
   // against the arc lengths, so the answer is the same whatever the table holds.

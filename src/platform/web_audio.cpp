@@ -1,6 +1,6 @@
 // The web platform's sound: a Web Audio script processor node, made and driven by the page's
 // JavaScript here, which pulls the game's frames through hobrane_web_audio (web_platform.cpp)
-// into WebPlatform::_pull_audio.
+// into WebPlatform::pull_audio.
 #include <emscripten.h>
 
 #include <cstddef>
@@ -91,7 +91,7 @@ bool WebPlatform::open_audio(const AudioFormat& wanted, AudioPull pull, AudioFor
   return true;
 }
 
-float* WebPlatform::_pull_audio(int frames) {
+float* WebPlatform::pull_audio(int frames) {
   if (!_audio_pull || frames <= 0) return nullptr;
   const std::size_t need = static_cast<std::size_t>(frames) * static_cast<std::size_t>(_audio_channels);
   if (_audio_buffer.size() < need) _audio_buffer.resize(need);

@@ -31,17 +31,17 @@ std::uint64_t stamp(double event_ms, double start_ms) {
 
 EM_BOOL on_mouse(int type, const EmscriptenMouseEvent* e, void* user) {
   auto* p = static_cast<WebPlatform*>(user);
-  p->_on_mouse(type, static_cast<float>(e->targetX), static_cast<float>(e->targetY),
-               static_cast<float>(e->movementX), static_cast<float>(e->movementY), e->button, e->buttons,
-               e->timestamp);
+  p->handle_mouse(type, static_cast<float>(e->targetX), static_cast<float>(e->targetY),
+                  static_cast<float>(e->movementX), static_cast<float>(e->movementY), e->button, e->buttons,
+                  e->timestamp);
   return type == EMSCRIPTEN_EVENT_MOUSEDOWN ? EM_TRUE : EM_FALSE;
 }
 
 EM_BOOL on_wheel(int, const EmscriptenWheelEvent* e, void* user) {
-  static_cast<WebPlatform*>(user)->_on_wheel(static_cast<float>(e->mouse.targetX), static_cast<float>(e->mouse.targetY),
-                                             static_cast<float>(e->deltaX), static_cast<float>(e->deltaY),
-                                             static_cast<int>(e->deltaMode), e->mouse.ctrlKey != 0,
-                                             e->mouse.timestamp);
+  static_cast<WebPlatform*>(user)->handle_wheel(static_cast<float>(e->mouse.targetX), static_cast<float>(e->mouse.targetY),
+                                                static_cast<float>(e->deltaX), static_cast<float>(e->deltaY),
+                                                static_cast<int>(e->deltaMode), e->mouse.ctrlKey != 0,
+                                                e->mouse.timestamp);
   return EM_TRUE;  // no page scroll, no page zoom
 }
 
@@ -50,51 +50,51 @@ EM_BOOL on_touch(int type, const EmscriptenTouchEvent* e, void* user) {
   for (int i = 0; i < e->numTouches; ++i) {
     const EmscriptenTouchPoint& t = e->touches[i];
     if (!t.isChanged) continue;
-    p->_on_touch(type, static_cast<std::int64_t>(t.identifier), static_cast<float>(t.targetX),
-                 static_cast<float>(t.targetY), e->timestamp);
+    p->handle_touch(type, static_cast<std::int64_t>(t.identifier), static_cast<float>(t.targetX),
+                    static_cast<float>(t.targetY), e->timestamp);
   }
   return EM_TRUE;  // no emulated mouse events, no scrolling, no double-tap zoom
 }
 
 EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* e, void* user) {
-  return static_cast<WebPlatform*>(user)->_on_key(type == EMSCRIPTEN_EVENT_KEYDOWN, e->repeat != 0, e->key, e->code,
-                                                  e->ctrlKey != 0, e->metaKey != 0, e->timestamp)
+  return static_cast<WebPlatform*>(user)->handle_key(type == EMSCRIPTEN_EVENT_KEYDOWN, e->repeat != 0, e->key, e->code,
+                                                     e->ctrlKey != 0, e->metaKey != 0, e->timestamp)
              ? EM_TRUE
              : EM_FALSE;
 }
 
 EM_BOOL on_visibility(int, const EmscriptenVisibilityChangeEvent* e, void* user) {
-  static_cast<WebPlatform*>(user)->_on_visibility(e->hidden != 0);
+  static_cast<WebPlatform*>(user)->handle_visibility(e->hidden != 0);
   return EM_FALSE;
 }
 
 EM_BOOL on_context(int type, const void*, void* user) {
-  static_cast<WebPlatform*>(user)->_on_context(type == EMSCRIPTEN_EVENT_WEBGLCONTEXTLOST);
+  static_cast<WebPlatform*>(user)->handle_context(type == EMSCRIPTEN_EVENT_WEBGLCONTEXTLOST);
   return EM_TRUE;  // a lost context the page does not give up on is restored
 }
 
-void main_loop(void* user) { static_cast<WebPlatform*>(user)->_frame(); }
+void main_loop(void* user) { static_cast<WebPlatform*>(user)->run_frame(); }
 
 }  // namespace
 
 extern "C" {
 EMSCRIPTEN_KEEPALIVE void hobrane_web_text(const char* text) {
-  if (g_platform != nullptr && text != nullptr) g_platform->_on_text(text);
+  if (g_platform != nullptr && text != nullptr) g_platform->handle_text(text);
 }
 EMSCRIPTEN_KEEPALIVE void hobrane_web_paste(const char* text) {
-  if (g_platform != nullptr && text != nullptr) g_platform->_on_paste(text);
+  if (g_platform != nullptr && text != nullptr) g_platform->handle_paste(text);
 }
 EMSCRIPTEN_KEEPALIVE void hobrane_web_visibility(int hidden) {
-  if (g_platform != nullptr) g_platform->_on_visibility(hidden != 0);
+  if (g_platform != nullptr) g_platform->handle_visibility(hidden != 0);
 }
 EMSCRIPTEN_KEEPALIVE float* hobrane_web_audio(int frames) {
-  return g_platform != nullptr ? g_platform->_pull_audio(frames) : nullptr;
+  return g_platform != nullptr ? g_platform->pull_audio(frames) : nullptr;
 }
 EMSCRIPTEN_KEEPALIVE void hobrane_web_blur() {
-  if (g_platform != nullptr) g_platform->_on_blur();
+  if (g_platform != nullptr) g_platform->handle_blur();
 }
 EMSCRIPTEN_KEEPALIVE void hobrane_web_back() {
-  if (g_platform != nullptr) g_platform->_on_back();
+  if (g_platform != nullptr) g_platform->handle_back();
 }
 }
 
@@ -202,7 +202,7 @@ void WebPlatform::run(std::function<bool()> frame) {
   emscripten_set_main_loop_arg(main_loop, this, 0, EM_FALSE);
 }
 
-void WebPlatform::_frame() {
+void WebPlatform::run_frame() {
   if (!_running || _in_frame) return;
   _in_frame = true;
   const bool go_on = _frame_fn();
@@ -215,7 +215,7 @@ void WebPlatform::_frame() {
 }
 
 void WebPlatform::_run_frame_now() {
-  if (_running && !_in_frame) _frame();
+  if (_running && !_in_frame) run_frame();
 }
 
 std::string WebPlatform::_data_dir_signature() const {
@@ -251,7 +251,7 @@ void WebPlatform::poll_events(PlatformEvents& out) {
   _pending.clear();
 }
 
-void WebPlatform::_on_mouse(int type, float x, float y, float dx, float dy, int button, int buttons, double at_ms) {
+void WebPlatform::handle_mouse(int type, float x, float y, float dx, float dy, int button, int buttons, double at_ms) {
   InputEvent e;
   e.pointer = InputEvent::MOUSE_POINTER;
   e.position = {x, y};
@@ -306,7 +306,7 @@ void WebPlatform::_on_mouse(int type, float x, float y, float dx, float dy, int 
   if (e.type == InputEvent::Type::HOVER || e.index >= 0) _push(std::move(e));
 }
 
-void WebPlatform::_on_touch(int type, std::int64_t id, float x, float y, double at_ms) {
+void WebPlatform::handle_touch(int type, std::int64_t id, float x, float y, double at_ms) {
   InputEvent e;
   e.pointer = id;
   e.position = {x, y};
@@ -337,7 +337,7 @@ void WebPlatform::_on_touch(int type, std::int64_t id, float x, float y, double 
   if (e.index >= 0) _push(std::move(e));
 }
 
-void WebPlatform::_on_wheel(float x, float y, float dx, float dy, int mode, bool ctrl, double at_ms) {
+void WebPlatform::handle_wheel(float x, float y, float dx, float dy, int mode, bool ctrl, double at_ms) {
   InputEvent e;
   e.position = {x, y};
   e.time_ms = stamp(at_ms, _start_ms);
@@ -352,7 +352,7 @@ void WebPlatform::_on_wheel(float x, float y, float dx, float dy, int mode, bool
   _push(std::move(e));
 }
 
-bool WebPlatform::_on_key(bool down, bool repeat, const char* key, const char* code, bool ctrl, bool meta,
+bool WebPlatform::handle_key(bool down, bool repeat, const char* key, const char* code, bool ctrl, bool meta,
                           double at_ms) {
   const std::string_view key_text = key != nullptr ? key : "";
   const Key k = PageInput::key_of(key_text, code != nullptr ? code : "");
@@ -379,7 +379,7 @@ bool WebPlatform::_on_key(bool down, bool repeat, const char* key, const char* c
   return k != Key::UNKNOWN && !function_key;  // no page scrolling, no focus moving
 }
 
-void WebPlatform::_on_text(const std::string& text) {
+void WebPlatform::handle_text(const std::string& text) {
   if (!_text_input) return;
   InputEvent e;
   e.type = InputEvent::Type::TEXT;
@@ -388,7 +388,7 @@ void WebPlatform::_on_text(const std::string& text) {
   _push(std::move(e));
 }
 
-void WebPlatform::_on_visibility(bool hidden) {
+void WebPlatform::handle_visibility(bool hidden) {
   if (hidden == _hidden) return;
   _hidden = hidden;
   _pending.app.push_back(hidden ? AppNotification::BACKGROUND : AppNotification::FOREGROUND);
@@ -397,7 +397,7 @@ void WebPlatform::_on_visibility(bool hidden) {
   if (hidden) _run_frame_now();
 }
 
-void WebPlatform::_on_context(bool lost) {
+void WebPlatform::handle_context(bool lost) {
   if (lost) {
     _context_lost = true;
     return;
@@ -415,11 +415,11 @@ void WebPlatform::drop_gl_errors() {
   }
 }
 
-void WebPlatform::_on_blur() {
+void WebPlatform::handle_blur() {
   _keys.fill(false);
 }
 
-void WebPlatform::_on_back() { _pending.app.push_back(AppNotification::BACK); }
+void WebPlatform::handle_back() { _pending.app.push_back(AppNotification::BACK); }
 
 void WebPlatform::set_back_wanted(bool wanted) {
   if (static_cast<int>(wanted) == _back_wanted) return;

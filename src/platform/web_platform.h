@@ -97,21 +97,21 @@ class WebPlatform final : public Platform {
 
   // --- from the page's event handlers (html5.h callbacks and web/pre.js) ---
   // at_ms: the event's DOM timeStamp.
-  void _on_mouse(int type, float x, float y, float dx, float dy, int button, int buttons, double at_ms);
-  void _on_touch(int type, std::int64_t id, float x, float y, double at_ms);
-  void _on_wheel(float x, float y, float dx, float dy, int mode, bool ctrl, double at_ms);
+  void handle_mouse(int type, float x, float y, float dx, float dy, int button, int buttons, double at_ms);
+  void handle_touch(int type, std::int64_t id, float x, float y, double at_ms);
+  void handle_wheel(float x, float y, float dx, float dy, int mode, bool ctrl, double at_ms);
   // True when the page should not act on the key itself.
-  bool _on_key(bool down, bool repeat, const char* key, const char* code, bool ctrl, bool meta, double at_ms);
-  void _on_text(const std::string& text);
-  void _on_paste(const std::string& text) { _clipboard = text; }
-  void _on_visibility(bool hidden);
-  void _on_context(bool lost);
-  void _on_blur();
+  bool handle_key(bool down, bool repeat, const char* key, const char* code, bool ctrl, bool meta, double at_ms);
+  void handle_text(const std::string& text);
+  void handle_paste(const std::string& text) { _clipboard = text; }
+  void handle_visibility(bool hidden);
+  void handle_context(bool lost);
+  void handle_blur();
   // The page's history entry was popped by the browser's Back.
-  void _on_back();
-  void _frame();
+  void handle_back();
+  void run_frame();
   // Fills the audio buffer with frames from the game's pull; answers the buffer.
-  float* _pull_audio(int frames);
+  float* pull_audio(int frames);
 
  private:
   WebPlatform() = default;

@@ -49,7 +49,6 @@ class Bypass {
   static constexpr double HARD_HIT_SPEED = 3.0;  // stopped faster than this, the car smokes, m/s
   static constexpr double SLIDE_PER_METRE = 0.012;  // on high ground, per unit of vehicle weight
   static constexpr int HIGH_GROUND = 15;  // centre surface at least two blocks above the road
-  static constexpr int _WALL = 1 << 20;   // surface value of a rise the car cannot climb
   static constexpr double POINT_SPACING = 0.5;  // of x between route points, m
 
   LanePath path;        // the route
@@ -62,6 +61,22 @@ class Bypass {
   bool hit_hard = false;  // beached faster than HARD_HIT_SPEED (it smokes)
   std::string reason;     // "BEACHED!", "SPLASH!" or "BOGGED!" once the ground stops it
 
+  // A route for a car on its lane, or none when the car is less than MIN_START_BEHIND
+  // before its stop line measured in x.
+  static std::shared_ptr<Bypass> plan(const LevelData& level, const Car& car);
+  // Moves the car one step along the route. Draws twice from rng in every driving step that
+  // got past the ground probe, and never otherwise.
+  Event step(Car& car, double dt, const VoxelGrid& grid, Rng& rng);
+  static double weight(ModelLibrary::Vehicle kind);
+  // Chance of bogging per metre driven with the wheels standing on this block.
+  static double bog_per_metre(Blocks::Block ground);
+
+ private:
+  friend struct BypassSeam;  // the route's own tests
+
+  static constexpr int _WALL = 1 << 20;  // surface value of a rise the car cannot climb
+
+  // The ground probe's findings and the car's eased height, kept between steps.
   double _pivot_left = PIVOT_SECONDS;
   double _ride_y = 0.0;  // smoothed height of the car's origin
   int _level = 0;        // the surface height the car is on
@@ -72,16 +87,6 @@ class Bypass {
   int _centre_surface = 0;
   Blocks::Block _centre_block = Blocks::AIR;   // what the wheels are in
   Blocks::Block _centre_ground = Blocks::AIR;  // what the wheels stand on
-
-  // A route for a car on its lane, or none when the car is less than MIN_START_BEHIND
-  // before its stop line measured in x.
-  static std::shared_ptr<Bypass> plan(const LevelData& level, const Car& car);
-  // Moves the car one step along the route. Draws twice from rng in every driving step that
-  // got past the ground probe, and never otherwise.
-  Event step(Car& car, double dt, const VoxelGrid& grid, Rng& rng);
-  static double weight(ModelLibrary::Vehicle kind);
-  // Chance of bogging per metre driven with the wheels standing on this block.
-  static double bog_per_metre(Blocks::Block ground);
 
   // How far across from its lane toward the bank a route point lies, 0 on the lane, 1 on
   // the bank: t is the route's x distance from its start, past_cut the x distance past the

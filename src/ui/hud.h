@@ -70,14 +70,12 @@ class Hud : public Layer {
   bool blocks(const glm::vec2& screen_pos) const;
   // The view rectangles blocks tests (the shown areas; none while the HUD is hidden).
   std::vector<UiRect> blocking_rects() const;
-  void _copy_seed();
 
   Signal<> pause_pressed;
   Signal<> speed_pressed;
   // Where _copy_seed puts its text (the platform's clipboard); nothing happens while unset.
   std::function<void(const std::string&)> set_clipboard;
 
-  std::int64_t _seed_value = 0;
 
   // The widgets, for the shell's tests and tools.
   Button* seed_button() const { return _seed_button; }
@@ -96,6 +94,12 @@ class Hud : public Layer {
   void _arrange() override;
 
  private:
+  friend struct HudSeam;  // the HUD's own tests
+
+  // The seed button's action: the last seed shown onto the clipboard, with a toast.
+  void _copy_seed();
+
+  std::int64_t _seed_value = 0;
   Button* _seed_button = nullptr;
   Label* _clock = nullptr;
   Label* _score = nullptr;

@@ -48,11 +48,6 @@ class MainMenu : public Layer {
   void open(Mode m, std::int64_t current_seed);
   void close();
   void show_loading();
-  // PLAY: the seed field's text through the seed parser.
-  void _play();
-  // Roll: a fresh random seed into the field.
-  void _roll();
-  void _rebuild_recent();
 
   Signal<std::int64_t> play_requested;
   Signal<> resume_requested;
@@ -73,6 +68,12 @@ class MainMenu : public Layer {
   Label* loading_label() const { return _loading; }
 
  private:
+  // PLAY: the seed field's text through the seed parser.
+  void _play();
+  // Roll: a fresh random seed into the field.
+  void _roll();
+  void _rebuild_recent();
+
   ColorRect* _dim = nullptr;
   PanelContainer* _panel = nullptr;
   ScrollContainer* _panel_scroll = nullptr;

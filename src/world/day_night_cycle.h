@@ -107,10 +107,10 @@ class DayNightCycle : public Node {
   GroundMist& mist() const { return *_mist; }
   const Environment& environment() const { return _environment; }
 
+ private:
   // Derives everything from the hour (wrapping it into [0, 24) first).
   void _apply();
 
- private:
   static double _wrapped_hour(double h);
 
   Environment _environment;

@@ -62,6 +62,7 @@ class WorldBuilder {
   MeshNode* chunk_node(int index) const;
   const std::shared_ptr<LevelData>& level() const { return _level; }
 
+ private:
   // ---- internals -----------------------------------------------------------------------
   // The task body of the parallel meshing: meshes one chunk into the chunk's own mesh (its
   // bounds are measured there too). The meshes are made beforehand on the calling thread,
@@ -78,7 +79,6 @@ class WorldBuilder {
                            std::shared_ptr<Material> material);
   void _build_props(Node& root);
 
- private:
   void _mesh_all_chunks();
 
   std::shared_ptr<LevelData> _level;

@@ -1,4 +1,5 @@
 #include "camera/camera_rig.h"
+#include "camera/camera_rig_seam.h"
 
 #include <cmath>
 #include <limits>
@@ -104,7 +105,7 @@ TEST(CameraRig, ApplyKeepsAnyPlacementInsideTheLimits) {
   // Direct edits go through _apply too.
   rig.pivot = {-5.0F, 99.0F, 36.0F};
   rig.distance = 0.0;
-  rig._apply();
+  CameraRigSeam::apply(rig);
   expect_placed(rig, {0.0F, 13.0F, 36.0F}, 10.0, "edited");
   // Narrower bounds hold the pivot.
   rig.bounds = {40.0, 120.0, 10.0, 60.0};

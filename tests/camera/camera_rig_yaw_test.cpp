@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "camera/camera_rig.h"
+#include "camera/camera_rig_seam.h"
 #include "input/input_event.h"
 #include "scene/scene_tree.h"
 
@@ -146,11 +147,11 @@ TEST(CameraRigYaw, TurnedRigStillClampsAndKeepsItsTurnForNonNumbers) {
   EXPECT_DOUBLE_EQ(rig.distance, 120.0);
   const glm::vec3 placed = rig.camera().global_position();
   rig.view_yaw = std::numeric_limits<double>::quiet_NaN();
-  rig._apply();
+  CameraRigSeam::apply(rig);
   EXPECT_DOUBLE_EQ(rig.view_yaw, -QUARTER);
   EXPECT_TRUE(same_bits(rig.camera().global_position(), placed));
   rig.view_yaw = std::numeric_limits<double>::infinity();
-  rig._apply();
+  CameraRigSeam::apply(rig);
   EXPECT_DOUBLE_EQ(rig.view_yaw, -QUARTER);
 }
 

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "core/config_file.h"
+#include "core/saved_levels_seam.h"
 
 namespace fs = std::filesystem;
 
@@ -464,18 +465,18 @@ TEST_F(SavedLevelsTest, OpenLoadsTheStoreAndSetsTheSeedWithoutWriting) {
   const std::string text = "[settings]\nvolume=3\n\n[seed_5]\nseed=5\nplays=2\n";
   write_bytes(file(), text);
 
-  const ConfigFile opened = SavedLevels::_open(6);
+  const ConfigFile opened = SavedLevelsSeam::open(6);
   EXPECT_EQ(opened.sections(), (std::vector<std::string>{"settings", "seed_5", "seed_6"}));
   EXPECT_EQ(opened.get_value("seed_6", "seed"), "6");
   EXPECT_EQ(opened.keys("seed_6"), (std::vector<std::string>{"seed"}));
   EXPECT_EQ(opened.get_value("seed_5", "plays"), "2");
 
-  const ConfigFile existing = SavedLevels::_open(5);
+  const ConfigFile existing = SavedLevelsSeam::open(5);
   EXPECT_EQ(existing.keys("seed_5"), (std::vector<std::string>{"seed", "plays"}));
   EXPECT_EQ(read_bytes(file()), text);
 
   write_bytes(file(), "[broken\n");
-  const ConfigFile from_damaged = SavedLevels::_open(5);
+  const ConfigFile from_damaged = SavedLevelsSeam::open(5);
   EXPECT_EQ(from_damaged.sections(), (std::vector<std::string>{"seed_5"}));
   EXPECT_EQ(read_bytes(file()), "[broken\n");
   EXPECT_FALSE(fs::exists(bad_file()));

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "level/lane_path.h"
+#include "level/lane_path_seam.h"
 #include "level/level_data.h"
 #include "level/level_generator.h"
 
@@ -81,7 +82,7 @@ TEST(LanePathLookup, SegmentIsTheSearchedOneOnEvenAndUnevenPaths) {
     int carried = -1;  // the hint a caller walking along the probes would carry
     for (const double s : probes(p)) {
       const int want = searched_segment(p, s);
-      ASSERT_EQ(p._segment(s), want) << c.name << " at s = " << s;
+      ASSERT_EQ(LanePathSeam::segment(p, s), want) << c.name << " at s = " << s;
       // From any hint, near or far, in range or not: the same segment, the same point and
       // direction to the bit.
       const glm::vec3 at = p.position_at(s);

@@ -6,6 +6,7 @@
 #include "core/det_math.h"
 #include "core/game_config.h"
 #include "level/lane_path.h"
+#include "level/lane_path_seam.h"
 #include "level/level_data.h"
 #include "level/level_generator.h"
 #include "level/road_curve.h"
@@ -28,10 +29,10 @@ TEST(LanePath, ClampsAtBothEnds) {
   expect_point(p.position_at(p.length + 5.0), {10, 13, 39});
   expect_point(p.position_at(2.5), {2, 13, 37.5F});
   expect_point(p.position_at(8.0), {7, 13, 39});
-  EXPECT_EQ(p._segment(-1.0), 0);
-  EXPECT_EQ(p._segment(5.0), 0);  // the first index whose arc length reaches s, minus one
-  EXPECT_EQ(p._segment(5.5), 1);
-  EXPECT_EQ(p._segment(100.0), 1);
+  EXPECT_EQ(LanePathSeam::segment(p, -1.0), 0);
+  EXPECT_EQ(LanePathSeam::segment(p, 5.0), 0);  // the first index whose arc length reaches s, minus one
+  EXPECT_EQ(LanePathSeam::segment(p, 5.5), 1);
+  EXPECT_EQ(LanePathSeam::segment(p, 100.0), 1);
 }
 
 TEST(LanePath, StraightPathBothWays) {

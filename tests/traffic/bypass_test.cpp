@@ -2,6 +2,7 @@
 // (climbing, beaching, the rise behind, tilt, water, the bog and slide rolls, the pivot, the
 // end of the route).
 #include "traffic/bypass.h"
+#include "traffic/bypass_seam.h"
 
 #include <cmath>
 #include <memory>
@@ -56,7 +57,7 @@ TEST(BypassPlan, BlendEasesOutQuadraticallyAndBackSmoothly) {
       {21.5, 7.0, 0.0},    {30.0, -1.0, 1.0},   {3.0, -20.0, 1.0 - (1.0 - 3.0 / 14.5) * (1.0 - 3.0 / 14.5)},
       {18.0, 10.0, 0.0},  // past the join it stays on the lane
   };
-  for (const Row& r : rows) EXPECT_NEAR(Bypass::_blend(r.t, r.past_cut), r.blend, 1e-12) << r.t << " " << r.past_cut;
+  for (const Row& r : rows) EXPECT_NEAR(BypassSeam::blend(r.t, r.past_cut), r.blend, 1e-12) << r.t << " " << r.past_cut;
 }
 
 TEST(BypassPlan, TwelveMetresBeforeTheLineGivesTwentyOneAndAHalfMetresOfX) {
@@ -99,12 +100,12 @@ TEST(BypassPlan, TwelveMetresBeforeTheLineGivesTwentyOneAndAHalfMetresOfX) {
     for (std::size_t i = 0; i < pts.size(); ++i) EXPECT_LE(std::fabs(offset(i)), 7.6 + 1e-5) << i;
 
     EXPECT_DOUBLE_EQ(route->lane_s, scene.level->lanes[r.dir].s_at_x(x_join));
-    EXPECT_EQ(route->_level, 13);
-    EXPECT_EQ(route->_ride_y, 13.0);
-    EXPECT_EQ(route->_front_h, 13);
-    EXPECT_EQ(route->_rear_h, 13);
-    EXPECT_EQ(route->_left_h, 13);
-    EXPECT_EQ(route->_right_h, 13);
+    EXPECT_EQ(BypassSeam::level(*route), 13);
+    EXPECT_EQ(BypassSeam::ride_y(*route), 13.0);
+    EXPECT_EQ(BypassSeam::front_h(*route), 13);
+    EXPECT_EQ(BypassSeam::rear_h(*route), 13);
+    EXPECT_EQ(BypassSeam::left_h(*route), 13);
+    EXPECT_EQ(BypassSeam::right_h(*route), 13);
   }
   // The closed west lane has swung into the open lane at the join: the route ends there, not
   // on the west lane's own side.
@@ -127,9 +128,9 @@ TEST(BypassPlan, StartHeightRoundsHalvesAwayFromZero) {
     Car& car = scene.lane_car(EAST, 20.0);
     car.set_position({20.0F, y, 34.5F});
     const auto route = Bypass::plan(*scene.level, car);
-    EXPECT_EQ(route->_level, level) << y;
-    EXPECT_EQ(route->_front_h, level) << y;
-    EXPECT_DOUBLE_EQ(route->_ride_y, y);
+    EXPECT_EQ(BypassSeam::level(*route), level) << y;
+    EXPECT_EQ(BypassSeam::front_h(*route), level) << y;
+    EXPECT_DOUBLE_EQ(BypassSeam::ride_y(*route), y);
   }
 }
 
@@ -183,9 +184,9 @@ struct Drive {
     car->offroad = true;
     route.path = LanePath({{0.0F, 13.0F, ROUTE_Z}, {44.0F, 13.0F, ROUTE_Z}});
     route.phase = Bypass::DRIVE;
-    route._level = level;
-    route._ride_y = level;
-    route._front_h = route._rear_h = route._left_h = route._right_h = level;
+    BypassSeam::level(route) = level;
+    BypassSeam::ride_y(route) = level;
+    BypassSeam::front_h(route) = BypassSeam::rear_h(route) = BypassSeam::left_h(route) = BypassSeam::right_h(route) = level;
     car->path = route.path;
   }
 
@@ -206,8 +207,8 @@ TEST(BypassSurface, RiseOfOneClimbedTwoIsAWallDropsCountAtMostThree) {
     int surface;
   };
   const Row rows[] = {
-      {"level", 12, 13},      {"one block up", 13, 14}, {"two blocks up", 14, Bypass::_WALL},
-      {"a cliff", 20, Bypass::_WALL}, {"two down", 10, 11}, {"three down", 9, 10},
+      {"level", 12, 13},      {"one block up", 13, 14}, {"two blocks up", 14, BypassSeam::WALL},
+      {"a cliff", 20, BypassSeam::WALL}, {"two down", 10, 11}, {"three down", 9, 10},
       {"five down", 7, 10},   {"no ground", -1, 10},
   };
   for (const Row& r : rows) {
@@ -216,19 +217,19 @@ TEST(BypassSurface, RiseOfOneClimbedTwoIsAWallDropsCountAtMostThree) {
     if (r.top < 0) {
       for (int y = 0; y < 24; ++y) g.grid.set_block(5, y, 5, Blocks::AIR);
     }
-    EXPECT_EQ(Bypass::_surface(g.grid, {5.5F, 13.0F, 5.5F}, 13), r.surface) << r.what;
+    EXPECT_EQ(BypassSeam::surface(g.grid, {5.5F, 13.0F, 5.5F}, 13), r.surface) << r.what;
   }
   Ground g;
   // Outside the grid there is no ground.
-  EXPECT_EQ(Bypass::_surface(g.grid, {-3.0F, 13.0F, 5.5F}, 13), 10);
-  EXPECT_EQ(Bypass::_surface(g.grid, {5.5F, 13.0F, 30.0F}, 13), 10);
+  EXPECT_EQ(BypassSeam::surface(g.grid, {-3.0F, 13.0F, 5.5F}, 13), 10);
+  EXPECT_EQ(BypassSeam::surface(g.grid, {5.5F, 13.0F, 30.0F}, 13), 10);
   // Water is no ground: the car sinks to the bed. A roof three blocks up is no wall.
   g.fill(5, 6, 5, 6, 10, Blocks::DIRT);
   g.grid.set_block(5, 11, 5, Blocks::WATER);
   g.grid.set_block(5, 12, 5, Blocks::WATER);
-  EXPECT_EQ(Bypass::_surface(g.grid, {5.5F, 13.0F, 5.5F}, 13), 11);
+  EXPECT_EQ(BypassSeam::surface(g.grid, {5.5F, 13.0F, 5.5F}, 13), 11);
   g.grid.set_block(5, 16, 5, Blocks::STONE);
-  EXPECT_EQ(Bypass::_surface(g.grid, {5.5F, 13.0F, 5.5F}, 13), 11);
+  EXPECT_EQ(BypassSeam::surface(g.grid, {5.5F, 13.0F, 5.5F}, 13), 11);
 }
 
 TEST(BypassStep, OneBlockRiseIsClimbed) {
@@ -238,16 +239,16 @@ TEST(BypassStep, OneBlockRiseIsClimbed) {
   d.car->v = 6.0;
   EXPECT_EQ(d.step(), Bypass::Event::NONE);
   // The front is up, the rear not yet: nose up, a third of the way (k = 10 dt).
-  EXPECT_EQ(d.route._front_h, 14);
-  EXPECT_EQ(d.route._rear_h, 13);
-  EXPECT_EQ(d.route._level, 14);
-  EXPECT_NEAR(d.route._ride_y, 13.0 + 0.5 / 3.0, 1e-12);
+  EXPECT_EQ(BypassSeam::front_h(d.route), 14);
+  EXPECT_EQ(BypassSeam::rear_h(d.route), 13);
+  EXPECT_EQ(BypassSeam::level(d.route), 14);
+  EXPECT_NEAR(BypassSeam::ride_y(d.route), 13.0 + 0.5 / 3.0, 1e-12);
   EXPECT_NEAR(d.car->pitch, std::atan2(1.0, 3.6) / 3.0, 1e-9);
   EXPECT_NEAR(d.car->ground_pos.x, 18.3, 1e-5);
   EXPECT_EQ(d.drive_to(30.0), Bypass::Event::NONE);
   EXPECT_EQ(d.route.phase, Bypass::DRIVE);
-  EXPECT_EQ(d.route._level, 14);
-  EXPECT_NEAR(d.route._ride_y, 14.0, 1e-3);
+  EXPECT_EQ(BypassSeam::level(d.route), 14);
+  EXPECT_NEAR(BypassSeam::ride_y(d.route), 14.0, 1e-3);
   EXPECT_NEAR(d.car->pitch, 0.0, 1e-3);
 }
 
@@ -275,7 +276,7 @@ TEST(BypassStep, TwoBlockRiseBeachesWithoutMovingHardOnlyAboveThreeMetresPerSeco
     EXPECT_EQ(d.route.reason, "BEACHED!");
     EXPECT_EQ(d.route.hit_hard, hard) << v;
     EXPECT_EQ(d.rng.draw_count(), draws) << "a beaching step draws nothing";
-    EXPECT_EQ(d.route._level, 13) << "nothing is stored";
+    EXPECT_EQ(BypassSeam::level(d.route), 13) << "nothing is stored";
     // Stuck for good.
     EXPECT_EQ(d.step(), Bypass::Event::NONE);
     EXPECT_EQ(d.car->s, 18.15);
@@ -288,18 +289,18 @@ TEST(BypassStep, TwoBlockRiseBehindCountsAsOneBlock) {
   d.car->s = 11.0;  // rear corners at x = 9.2, over the high ground
   d.car->v = 6.0;
   EXPECT_EQ(d.step(), Bypass::Event::NONE);
-  EXPECT_EQ(d.route._rear_h, 14);
-  EXPECT_EQ(d.route._front_h, 13);
-  EXPECT_EQ(d.route._left_h, 14);
-  EXPECT_EQ(d.route._right_h, 14);
-  EXPECT_EQ(d.route._level, 14);
+  EXPECT_EQ(BypassSeam::rear_h(d.route), 14);
+  EXPECT_EQ(BypassSeam::front_h(d.route), 13);
+  EXPECT_EQ(BypassSeam::left_h(d.route), 14);
+  EXPECT_EQ(BypassSeam::right_h(d.route), 14);
+  EXPECT_EQ(BypassSeam::level(d.route), 14);
   EXPECT_EQ(d.route.phase, Bypass::DRIVE);
   // The centre over a wall counts one block up as well.
   Drive c;
   c.ground.fill(0, 12, 0, 24, 16, Blocks::STONE);
   c.car->s = 11.0;  // centre at 11.2, front corners at 13
   EXPECT_EQ(c.step(), Bypass::Event::NONE);
-  EXPECT_EQ(c.route._centre_surface, 14);
+  EXPECT_EQ(BypassSeam::centre_surface(c.route), 14);
 }
 
 TEST(BypassStep, SideRaisedOneBlockRollsTheCarTowardTheLowSide) {
@@ -317,9 +318,9 @@ TEST(BypassStep, SideRaisedOneBlockRollsTheCarTowardTheLowSide) {
     EXPECT_EQ(d.step(0.1), Bypass::Event::NONE);
     EXPECT_NEAR(d.car->roll, r.roll, 1e-9) << r.z;
     EXPECT_NEAR(d.car->pitch, 0.0, 1e-12);
-    EXPECT_EQ(d.route._level, 14);
-    EXPECT_EQ(d.route._centre_surface, 13);  // the centre stands in column 12
-    EXPECT_NEAR(d.route._ride_y, 14.0, 1e-12);
+    EXPECT_EQ(BypassSeam::level(d.route), 14);
+    EXPECT_EQ(BypassSeam::centre_surface(d.route), 13);  // the centre stands in column 12
+    EXPECT_NEAR(BypassSeam::ride_y(d.route), 14.0, 1e-12);
     // Positive roll raises the left side: the car's local up leans toward +z.
     const glm::vec3 up = d.car->basis()[1];
     EXPECT_EQ(up.z > 0.0F, r.roll > 0.0) << r.z;
@@ -344,8 +345,8 @@ TEST(BypassStep, WaterUnderTheCentreSplashesWithoutSmokeAtAnySpeed) {
   EXPECT_EQ(d.car->v, 0.0);
   EXPECT_GE(d.car->ground_pos.x, 20.0F) << "the centre has reached the water";
   EXPECT_LT(d.car->ground_pos.x, 20.3F) << "and splashed at once";
-  EXPECT_EQ(d.route._centre_block, Blocks::WATER);
-  EXPECT_EQ(d.route._centre_surface, 11);
+  EXPECT_EQ(BypassSeam::centre_block(d.route), Blocks::WATER);
+  EXPECT_EQ(BypassSeam::centre_surface(d.route), 11);
   EXPECT_EQ(d.rng.draw_count() % 2, 0U) << "two rolls in every driving step, the splash step too";
 }
 
@@ -366,9 +367,9 @@ struct RollBench {
     Bypass fresh;
     fresh.path = d.route.path;
     fresh.phase = Bypass::DRIVE;
-    fresh._level = level;
-    fresh._ride_y = level;
-    fresh._front_h = fresh._rear_h = fresh._left_h = fresh._right_h = level;
+    BypassSeam::level(fresh) = level;
+    BypassSeam::ride_y(fresh) = level;
+    BypassSeam::front_h(fresh) = BypassSeam::rear_h(fresh) = BypassSeam::left_h(fresh) = BypassSeam::right_h(fresh) = level;
     d.route = fresh;
     d.rng.set_seed(seed);
     Rng copy = d.rng;
@@ -476,7 +477,7 @@ TEST(BypassStep, SpeedStepsTowardTheBankSpeed) {
 TEST(BypassStep, PivotTurnsOnTheSpotThenDrives) {
   Drive d;
   d.route.phase = Bypass::PIVOT;
-  d.route._ride_y = 12.0;  // eases up to the surface while turning
+  BypassSeam::ride_y(d.route) = 12.0;  // eases up to the surface while turning
   for (int i = 1; i <= 4; ++i) {
     EXPECT_EQ(d.step(0.25), Bypass::Event::NONE);
     EXPECT_EQ(d.route.phase, i < 4 ? Bypass::PIVOT : Bypass::DRIVE) << i;
@@ -484,7 +485,7 @@ TEST(BypassStep, PivotTurnsOnTheSpotThenDrives) {
     EXPECT_EQ(d.car->v, 0.0);
   }
   EXPECT_EQ(d.rng.draw_count(), 0U);
-  EXPECT_NEAR(d.route._ride_y, 13.0, 1e-12);  // k = 1 at 0.25 s
+  EXPECT_NEAR(BypassSeam::ride_y(d.route), 13.0, 1e-12);  // k = 1 at 0.25 s
   EXPECT_FLOAT_EQ(d.car->ground_pos.x, 0.0F);
   EXPECT_FLOAT_EQ(d.car->ground_pos.z, ROUTE_Z);
   EXPECT_FLOAT_EQ(d.car->heading.x, 1.0F);

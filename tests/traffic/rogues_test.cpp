@@ -13,6 +13,7 @@
 
 #include "core/rng.h"
 #include "level/level_generator.h"
+#include "traffic/bypass_seam.h"
 #include "traffic/bypass.h"
 #include "traffic/car.h"
 #include "traffic/lane_entry.h"
@@ -445,9 +446,9 @@ TEST(RogueDrive, LooseJumpersDrawTwoRollsEachInLooseListOrder) {
       auto route = std::make_shared<Bypass>();
       route->path = LanePath({{x0, 13.0F, z}, {x1, 13.0F, z}});
       route->phase = Bypass::DRIVE;
-      route->_level = 13;
-      route->_ride_y = 13.0;
-      route->_front_h = route->_rear_h = route->_left_h = route->_right_h = 13;
+      BypassSeam::level(*route) = 13;
+      BypassSeam::ride_y(*route) = 13.0;
+      BypassSeam::front_h(*route) = BypassSeam::rear_h(*route) = BypassSeam::left_h(*route) = BypassSeam::right_h(*route) = 13;
       c->bypass = route;
       c->path = route->path;
       c->s = 10.0;
@@ -542,9 +543,9 @@ struct BankScene {
     route->side = -1.0;
     route->phase = Bypass::DRIVE;
     route->pull_out_safe = false;
-    route->_level = 15;
-    route->_ride_y = 15.0;
-    route->_front_h = route->_rear_h = route->_left_h = route->_right_h = 15;
+    BypassSeam::level(*route) = 15;
+    BypassSeam::ride_y(*route) = 15.0;
+    BypassSeam::front_h(*route) = BypassSeam::rear_h(*route) = BypassSeam::left_h(*route) = BypassSeam::right_h(*route) = 15;
     truck->bypass = route;
     truck->path = route->path;
     truck->s = 10.0;

@@ -7,6 +7,7 @@
 #include "gui/widgets.h"
 #include "scene/scene_tree.h"
 #include "ui/hud.h"
+#include "ui/hud_seam.h"
 
 namespace {
 
@@ -157,7 +158,7 @@ TEST(Hud, TheSeedButtonCopiesTheLastSeedShownWithAToast) {
   HudScene s;
   std::vector<std::string> copied;
   s.hud->set_clipboard = [&copied](const std::string& t) { copied.push_back(t); };
-  s.hud->_copy_seed();
+  HudSeam::copy_seed(*s.hud);
   s.hud->refresh(987654321, "06:00", 0, 0, 0);
   s.hud->seed_button()->pressed.emit();
   EXPECT_EQ(copied, (std::vector<std::string>{"0", "987654321"}));

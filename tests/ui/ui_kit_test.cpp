@@ -1,6 +1,7 @@
 // The kit's look: outline sizes, the theme's settings, and fresh styles on every call.
 #include <gtest/gtest.h>
 
+#include "gui/control_seam.h"
 #include "gui/widgets.h"
 #include "ui/ui_kit.h"
 
@@ -27,7 +28,7 @@ TEST(UiKit, LabelsAndButtonsTakeTheirTextSizeAndColour) {
   const std::unique_ptr<Button> b = UiKit::button("PLAY", 34);
   EXPECT_EQ(b->text(), "PLAY");
   EXPECT_EQ(b->font_size(), 34);
-  EXPECT_FALSE(b->_takes_focus());
+  EXPECT_FALSE(ControlSeam::takes_focus(*b));
 }
 
 TEST(UiKit, TheThemeGivesEveryWidgetItsLook) {
