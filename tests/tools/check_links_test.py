@@ -3,17 +3,17 @@
 patterns it must let through (a header reached through a PUBLIC link, a backend's files of
 their own prefix, a test helper header no module owns)."""
 
-import importlib.util
 import os
+import runpy
 import sys
 import tempfile
+import types
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SCRIPT = os.path.join(HERE, "..", "..", "tools", "check-links.py")
-spec = importlib.util.spec_from_file_location("check_links", SCRIPT)
-check_links = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(check_links)
+# The script's file name has a dash, so it is loaded by path; its functions become attributes.
+check_links = types.SimpleNamespace(**runpy.run_path(SCRIPT, run_name="check_links"))
 
 
 class Project:
