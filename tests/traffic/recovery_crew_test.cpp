@@ -30,6 +30,7 @@
 namespace {
 
 using traffic_test::EAST_Z;
+using traffic_test::floored_level;
 using traffic_test::TrafficScene;
 using traffic_test::WEST_Z;
 using traffic_test::Y;
@@ -73,16 +74,6 @@ std::vector<glm::vec2> turning_points(const glm::vec3& start, std::vector<glm::v
     out.emplace_back(route[i].x, route[i].z);
   }
   return out;
-}
-
-// The straight level with solid ground up to the road layer, so everything stands at y = 13.
-std::shared_ptr<LevelData> floored_level() {
-  auto level = traffic_test::straight_level();
-  for (int x = 0; x < GameConfig::MAP_LENGTH; ++x) {
-    for (int z = 0; z < GameConfig::MAP_WIDTH; ++z) level->grid.set_block(x, GameConfig::ROAD_Y, z, Blocks::STONE);
-  }
-  level->grid.recalc_columns();
-  return level;
 }
 
 struct CrewScene {

@@ -25,6 +25,7 @@
 
 namespace {
 
+using traffic_test::floored_level;
 using traffic_test::TrafficScene;
 using traffic_test::Y;
 
@@ -145,16 +146,6 @@ TEST(StepPoses, ALabelIsDrawnBetweenPosesOnlyOnceItHasBeenPlaced) {
   ASSERT_TRUE(tow->blends_in_step(sim.steps()));
   EXPECT_LT(flat_off(kept_position(*tow)), 1.0F);
   EXPECT_GT(kept_position(*tow).y, wreck->global_position().y + 1.0F);
-}
-
-// The straight level with solid ground up to the road layer, so the digger can drive on it.
-std::shared_ptr<LevelData> floored_level() {
-  auto level = traffic_test::straight_level();
-  for (int x = 0; x < GameConfig::MAP_LENGTH; ++x) {
-    for (int z = 0; z < GameConfig::MAP_WIDTH; ++z) level->grid.set_block(x, GameConfig::ROAD_Y, z, Blocks::STONE);
-  }
-  level->grid.recalc_columns();
-  return level;
 }
 
 TEST(StepPoses, TheDiggerKeepsItsPoseAndTheCableWhileItShows) {

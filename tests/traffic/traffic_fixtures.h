@@ -20,6 +20,7 @@
 #include "traffic/recovery_crew.h"
 #include "traffic/traffic_manager.h"
 #include "traffic/traffic_seam.h"
+#include "voxel/blocks.h"
 #include "world/world_builder.h"
 
 namespace traffic_test {
@@ -60,6 +61,17 @@ inline std::shared_ptr<LevelData> straight_level(std::int64_t seed = 99) {
   // Each light stands beside its own lane's stop line, facing the traffic it holds.
   level->light_positions = {glm::vec3(ZONE_START_X, Y, 31.0F), glm::vec3(ZONE_END_X, Y, 41.0F)};
   level->light_yaws = {detmath::PI, 0.0};
+  return level;
+}
+
+// The straight level with solid ground up to the road layer, so everything (the digger too)
+// stands and drives at y = 13.
+inline std::shared_ptr<LevelData> floored_level() {
+  auto level = straight_level();
+  for (int x = 0; x < GameConfig::MAP_LENGTH; ++x) {
+    for (int z = 0; z < GameConfig::MAP_WIDTH; ++z) level->grid.set_block(x, GameConfig::ROAD_Y, z, Blocks::STONE);
+  }
+  level->grid.recalc_columns();
   return level;
 }
 
