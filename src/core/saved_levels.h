@@ -40,6 +40,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +54,11 @@ class SavedLevels {
     std::int64_t best_score = 0;
     std::int64_t plays = 0;
     std::int64_t last_played_unix = 0;
+    // Shifts (keys beside the four above; a file without them reads as no shift yet):
+    std::int64_t shifts_played = 0;               // "shifts_played": shifts played to their end
+    std::int64_t best_stars = 0;                  // "best_stars": 0 .. 3
+    std::optional<std::int64_t> best_shift_score;  // "best_shift_score": none before a finished shift
+    std::string seed_text;  // "seed_text": the text the seed was typed as, empty for a number
   };
 
   static constexpr const char* FILE_NAME = "levels.cfg";
