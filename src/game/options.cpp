@@ -7,6 +7,7 @@
 
 #include "core/compat.h"
 #include "core/game_config.h"
+#include "core/shift_rules.h"
 #include "core/unicode.h"
 
 namespace Options {
@@ -30,7 +31,13 @@ constexpr OptionInfo OPTIONS[] = {
     {"hour", "=HOUR", "set the clock to this hour of the day at every level start (default 6)"},
     {"speed", "=N", "use this time scale for every game speed setting"},
     {"no-rogues", "", "switch queue jumping off"},
-    {"impatient", "", "queued drivers jump the queue sooner and more often"},
+    {"impatient", "", "queued drivers are at their most impatient from the start (in a shift they grow so by its last minute)"},
+    {"shift", "=SECONDS", "play each level as a shift of this many simulated seconds (default 300; 0: endless); headless: the rising impatience of such a shift"},
+    {"daily", "[=YYYY-MM-DD]", "play today's shift (the level of the day, the same for everyone), or that day's"},
+    {"record", "=FILE", "also write the shift's replay to this file"},
+    {"replay", "=FILE", "watch a recorded shift (with simtest: run it headless and print its summary)"},
+    {"replay-url", "=TEXT", "watch a shift shared as a web address's replay text"},
+    {"quit-after-shift", "", "when the shift ends, print its summary and quit"},
     {"window", "=WxH", "open the window at this logical size, e.g. 390x844 for a phone upright"},
     {"mute", "", "start with the sound off (M switches it off and on; the choice is remembered)"},
     {"quality", "=auto|low|medium|high", "how much the 3D view spends a frame (default auto: the renderer follows its frame time)"},
@@ -281,6 +288,13 @@ std::optional<std::string> simtest_cut_line(const OptionTable& table) {
 std::optional<double> quit_after_seconds(const OptionTable& table) {
   if (!has(table, "quit-after")) return std::nullopt;
   return at_least_zero(read_decimal(value_or(table, "quit-after", "")));
+}
+
+double shift_seconds(const OptionTable& table) {
+  if (!has(table, "shift")) return ShiftRules::DEFAULT_SHIFT_SECONDS;
+  const double seconds = std::min(at_least_zero(read_decimal(value_or(table, "shift", ""))), SIMTEST_SECONDS_MAX);
+  // Whole milliseconds, as a replay keeps it: the shift played and the one replayed are the same.
+  return std::round(seconds * 1000.0) / 1000.0;
 }
 
 double shot_delay(const OptionTable& table) { return at_least_zero(read_decimal(value_or(table, "shot-delay", "3"))); }

@@ -85,6 +85,9 @@ double simtest_seconds(const OptionTable& table);  // bare: 0; in [0, SIMTEST_SE
 std::optional<std::string> simtest_cut_line(const OptionTable& table);
 // absent: none (play goes on); bare: 0; at least 0
 std::optional<double> quit_after_seconds(const OptionTable& table);
+// The length of a level's shift in simulated seconds, in whole milliseconds: absent
+// ShiftRules::DEFAULT_SHIFT_SECONDS, bare 0 (0: the endless game); in [0, SIMTEST_SECONDS_MAX].
+double shift_seconds(const OptionTable& table);
 double shot_delay(const OptionTable& table);       // absent: 3, bare: 0; at least 0
 double start_hour(const OptionTable& table);       // absent: START_HOUR, bare: 0; in [0, 24)
 // absent: none, bare: 0; in [0, SPEED_OVERRIDE_MAX]
