@@ -1,12 +1,16 @@
 // GameFeedback: what the player is told of the level's events while playing — a toast on the
 // HUD and a chime for a crash, a queue jumper, a stuck car and a landslide, and for a crash or
-// a landslide a shake of the camera and a vibration of the device. In attract mode (the title
+// a landslide a shake of the camera and a vibration of the device; the score as it is made: a
+// "+10" rising from each car that clears the works, and a red "-N" by the score while honking
+// costs points (N: what this spell of honking has cost so far). In attract mode (the title
 // menu over a level the director plays) the events pass without a word.
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string_view>
 
+#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
 #include "scene/color.h"
@@ -31,6 +35,9 @@ class GameFeedback {
   static constexpr int LANDSLIDE_VIBRATION_MS = 150;
   static constexpr Color STUCK_TOAST_COLOR{1.0F, 0.6F, 0.2F};
   static constexpr Color LANDSLIDE_TOAST_COLOR{0.85F, 0.6F, 0.35F};
+  static constexpr Color POINTS_COLOR{0.45F, 0.95F, 0.45F};
+  // The "+10" rises from this far above the car, m.
+  static constexpr float POINTS_LIFT = 2.0F;
 
   // Where the feedback goes. The functions are asked at each event, since the sound and the
   // platform may come and go; any of them may answer none.
@@ -40,6 +47,8 @@ class GameFeedback {
     std::function<bool()> playing;
     std::function<SoundDirector*()> sound;
     std::function<Platform*()> platform;
+    // Where a world point shows in the view, when it does.
+    std::function<bool(const glm::vec3&, glm::vec2*)> on_view;
   };
 
   explicit GameFeedback(Outputs outputs) : _out(std::move(outputs)) {}
@@ -51,6 +60,9 @@ class GameFeedback {
   void on_rogue(Car* car);
   void on_stuck(Car* car, std::string_view reason);
   void on_landslide(const glm::vec3& place);
+  void on_cleared_works(Car* car);
+  // Once a frame while playing: the honking's cost by the score.
+  void track_honking(const TrafficManager& traffic);
   // Starts a shake of the given amount (replacing one in progress) and a vibration.
   void shake_camera(double amount, int vibration_ms);
   // Lets the shake die out over dt scaled seconds, moving the camera by what is left.
@@ -64,4 +76,6 @@ class GameFeedback {
 
   Outputs _out;
   double _shake = 0.0;
+  // The traffic's anger when the present spell of honking began; none while nobody honks.
+  std::optional<double> _honk_spell_from;
 };

@@ -24,6 +24,7 @@
 #include "traffic/traffic_manager.h"
 #include "ui/hud.h"
 #include "ui/main_menu.h"
+#include "ui/shift_report.h"
 #include "ui/site_briefing.h"
 #include "ui/ui_kit.h"
 #include "voxel/shared_materials.h"
@@ -77,10 +78,9 @@ void Main::start() {
 }
 
 void Main::_run_headless() {
-  for (const std::string& line : HeadlessRun::run(_args, *this, _session, [this](const std::string& l) { report(l); })) {
-    print(line);
-  }
-  quit(0);
+  const HeadlessRun::Outcome outcome = HeadlessRun::run(_args, *this, _session, [this](const std::string& l) { report(l); });
+  for (const std::string& line : outcome.lines) print(line);
+  quit(outcome.exit_code);
 }
 
 void Main::_create_presentation() {
@@ -91,11 +91,14 @@ void Main::_create_presentation() {
   _hud = make_child<Hud>();
   _menu = make_child<MainMenu>();
   _briefing = make_child<SiteBriefing>();
+  _report = make_child<ShiftReport>();
   _gui = make_child<GuiRouter>();
   _connect_camera();
   _connect_overlays();
+  _connect_report();
   _feedback = std::make_unique<GameFeedback>(GameFeedback::Outputs{
-      _hud, _rig, [this] { return _playing; }, [this] { return _sound; }, [this] { return _platform; }});
+      _hud, _rig, [this] { return _playing; }, [this] { return _sound; }, [this] { return _platform; },
+      [this](const glm::vec3& world, glm::vec2* at) { return on_view(world, at); }});
 }
 
 void Main::_connect_camera() {
@@ -113,15 +116,17 @@ void Main::_connect_overlays() {
   _hud->set_clipboard = [this](const std::string& text) {
     if (_platform != nullptr) _platform->set_clipboard_text(text);
   };
-  _menu->play_requested.connect(*this, [this](std::int64_t seed) { request_level(seed); });
+  _menu->play_requested.connect(*this, [this](std::int64_t seed) { request_level(_choice_for_menu_seed(seed)); });
+  _menu->today_requested.connect(*this, [this] { request_level(_today()); });
   _menu->resume_requested.connect(*this, [this] { resume(); });
-  _menu->restart_requested.connect(*this, [this] { request_level(seed()); });
+  _menu->restart_requested.connect(*this, [this] { request_level(_choice); });
   _briefing->finished.connect(*this, [this] { _on_briefing_finished(); });
 
-  // The widgets' input: the menu in front, then the briefing (whose widgets all let the
-  // pointer through), then the HUD; the tooltip in the kit's look.
+  // The widgets' input: the menu in front, then the shift report, the briefing (whose widgets
+  // all let the pointer through), then the HUD; the tooltip in the kit's look.
   _gui->add_layer(*_hud);
   _gui->add_layer(*_briefing);
+  _gui->add_layer(*_report);
   _gui->add_layer(*_menu);
   _gui->set_tooltip_theme(UiKit::make_theme());
   _gui->clock_ms = [this] { return SceneTree::real_time_ms_of(*this); };
@@ -132,21 +137,25 @@ void Main::_connect_overlays() {
 }
 
 Task Main::_start_first_level() {
-  std::int64_t first_seed = 0;
+  LevelChoice first;
   bool play = true;
   // The checks play a level of their own: under the title menu no tap would reach the traffic.
   if (Options::has(_args, "brief-test") || (Options::has(_args, "taptest") && !Options::has(_args, "seed"))) {
-    first_seed = SeedUtil::parse(Options::value_or(_args, "seed", DEFAULT_SIMTEST_SEED));
-  } else if (Options::has(_args, "seed")) {
-    first_seed = SeedUtil::parse(Options::value_or(_args, "seed", ""));
+    first.seed_text = Options::value_or(_args, "seed", DEFAULT_SIMTEST_SEED);
+    first.seed = SeedUtil::parse(first.seed_text);
+  } else if (std::optional<LevelChoice> asked = _first_choice()) {
+    first = std::move(*asked);
   } else {
-    first_seed = SeedUtil::random_seed();
+    first.seed = SeedUtil::random_seed();
     play = false;
   }
-  Task level_start = start_level(first_seed, play);
+  Task level_start = start_level(std::move(first), play);
   co_await level_start;
   _first_level_started = true;
-  if (!play) _menu->open(MainMenu::Mode::TITLE, seed());
+  if (!play) {
+    _refresh_streak();
+    _menu->open(MainMenu::Mode::TITLE, seed());
+  }
 
   if (Options::has(_args, "screenshot")) {
     tree()->start(UnattendedChecks::screenshot_later(*this, Options::value_or(_args, "screenshot", ""),
@@ -184,15 +193,20 @@ void Main::toggle_mute() {
 
 // --- levels ---
 
-void Main::request_level(std::int64_t new_seed) {
+void Main::request_level(std::int64_t new_seed) { request_level(LevelChoice{.seed = new_seed}); }
+
+void Main::request_level(LevelChoice choice) {
   if (_starting || tree() == nullptr) return;
-  tree()->start(start_level(new_seed, true), this);
+  tree()->start(start_level(std::move(choice), true), this);
 }
 
-Task Main::start_level(std::int64_t new_seed, bool play) {
+Task Main::start_level(std::int64_t new_seed, bool play) { return start_level(LevelChoice{.seed = new_seed}, play); }
+
+Task Main::start_level(LevelChoice choice, bool play) {
   _starting = true;
   _save_score();
   _briefing->dismiss();
+  _report->close();
   _hud->set_corner_buttons_visible(true);
   tree()->set_paused(false);
   _menu->show_loading();
@@ -203,22 +217,28 @@ Task Main::start_level(std::int64_t new_seed, bool play) {
   co_await tree()->next_frame();
   co_await tree()->next_frame();
 
+  _shift.reset();
+  _choice = std::move(choice);
+  const std::int64_t new_seed = _choice.seed;
   _session.replace(*this);
   _level_timings = _session.generate_and_build(new_seed);
   print(text_format("Level %" PRId64 ": generate %" PRIu64 " ms, mesh %" PRIu64 " ms", new_seed, _level_timings[0],
                     _level_timings[1]));
   _day_night->set_lamp_lights(_session.world()->lamp_lights);
   _day_night->mist().set_ground(level()->grid);
-  _feedback->listen_to(_session.add_traffic(_args, true), *this);
+  _feedback->listen_to(_session.add_traffic(_traffic_flags(), true), *this);
 
   co_await _present_level(play);
 
   Simulation& simulation = _session.add_simulation();
   simulation.set_interpolated(true);  // drawn: the moving things glide between the steps
   _level_started_ms = SceneTree::real_time_ms_of(*this);
+  _quit_after_steps.reset();
   if (const std::optional<double> quit_after = Options::quit_after_seconds(_args)) {
-    simulation.set_step_limit(Simulation::steps_in(*quit_after));
+    _quit_after_steps = Simulation::steps_in(*quit_after);
+    simulation.set_step_limit(*_quit_after_steps);
   }
+  if (play) _begin_shift(simulation);
   set_speed(0);
   _starting = false;
 }
@@ -242,13 +262,14 @@ Task Main::_present_level(bool play) {
     _frame_start_view();
     co_return;
   }
-  SavedLevels::record_play(seed());
-  if (Options::has(_args, "auto")) _session.add_director();
+  // Watching someone's shift is not a play of the level.
+  if (!watching()) SavedLevels::record_play(seed(), _choice.seed_text);
+  if (Options::has(_args, "auto") && !watching()) _session.add_director();
   _menu->close();
   _hud->set_visible(true);
   _refresh_hud();
   _frame_start_view();
-  if (Options::should_brief(_args)) {
+  if (Options::should_brief(_args) && !watching()) {
     co_await _open_briefing();
   } else {
     _hud->show_start_hint();
@@ -295,13 +316,14 @@ void Main::_on_briefing_finished() {
 // --- play ---
 
 void Main::pause() {
-  if (!_playing || _starting || _briefing == nullptr || _briefing->is_open()) return;
+  if (!_playing || _starting || _briefing == nullptr || _briefing->is_open() || _report->is_open()) return;
   tree()->set_paused(true);
   _menu->open(MainMenu::Mode::PAUSE, seed());
 }
 
 void Main::resume() {
-  if (_starting || _briefing == nullptr || _briefing->is_open()) return;
+  // The shift report holds the game paused until one of its buttons is pressed.
+  if (_starting || _briefing == nullptr || _briefing->is_open() || _report->is_open()) return;
   tree()->set_paused(false);
   _menu->close();
 }
@@ -322,7 +344,7 @@ void Main::update(double dt) {
   Simulation* simulation = _session.simulation();
   if (simulation != nullptr && traffic()->running && !tree()->paused()) {
     simulation->advance(dt);
-    if (simulation->at_step_limit() && !_quit_requested) {
+    if (_quit_after_steps && simulation->steps() >= *_quit_after_steps && !_quit_requested) {
       const std::uint64_t sim_ms = SceneTree::real_time_ms_of(*this) - _level_started_ms;
       for (const std::string& line :
            HeadlessRun::summary_lines(_session, simulation->seconds(), _level_timings[0], _level_timings[1], sim_ms)) {
@@ -334,9 +356,11 @@ void Main::update(double dt) {
   // The picture is drawn between the last two steps. Paused, the time left over stays as it
   // was, and so does the picture.
   if (simulation != nullptr) tree()->set_step_blend(simulation->steps(), simulation->alpha());
+  _shift_frame();
   if (_playing) _refresh_hud();
   _day_night->set_shadow_distance(DayNightCycle::shadow_distance_for(_rig->distance));
   _feedback->update(dt);
+  _feedback->track_honking(*traffic());
 }
 
 void Main::handle_app_notification(AppNotification note) {
@@ -401,17 +425,23 @@ void Main::cycle_speed() { set_speed(_speed_index + 1); }
 double Main::shake() const { return _feedback ? _feedback->shake() : 0.0; }
 
 void Main::_save_score() {
-  if (_playing && traffic() != nullptr) SavedLevels::record_score(seed(), traffic()->score());
+  if (_playing && !watching() && traffic() != nullptr) SavedLevels::record_score(seed(), traffic()->score());
 }
 
 bool Main::_ui_covers(const glm::vec2& screen) const {
   return (_menu != nullptr && _menu->visible) || (_briefing != nullptr && _briefing->is_open()) ||
+         (_report != nullptr && _report->is_open()) ||
          (_hud != nullptr && _hud->blocks(screen));
 }
 
 void Main::_on_tapped(const glm::vec2& screen) {
-  if (!_playing || traffic() == nullptr || tree() == nullptr || tree()->paused()) return;
-  traffic()->handle_tap(screen, _rig->camera());
+  // A replay's lights are the recorded player's: the watcher only watches.
+  if (!_playing || watching() || traffic() == nullptr || tree() == nullptr || tree()->paused()) return;
+  const TapTarget target = traffic()->pick_tap(screen, _rig->camera());
+  // What the tap did lands before the next step: that is the step a replay applies it at.
+  if (traffic()->apply_tap(target) && _shift != nullptr && simulation() != nullptr) {
+    _shift->record_tap(simulation()->steps(), target);
+  }
 }
 
 bool Main::on_view(const glm::vec3& world, glm::vec2* screen) const {

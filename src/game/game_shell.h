@@ -4,7 +4,10 @@
 //   - level_session: one level as it runs (the level, its world, traffic, director, root);
 //   - game_feedback: the level's events told to the player (toast, chime, shake, vibration);
 //   - sound_output: the sound device (open, pause, mute, ring out);
-//   - unattended_checks: the tap check, the briefing check, injected taps, the screenshot.
+//   - unattended_checks: the tap check, the briefing check, injected taps, the screenshot;
+//   - shift_session, shift_run: the level's shift, its par, its taps; shift_flow.cpp holds the
+//     shell's side of it (the end of a shift, the report and its buttons, sharing, replays,
+//     today's shift).
 //
 // Its start-up reads the options and builds the texture atlas and the shared materials (once
 // per program). The headless run then completes at once and asks to quit. Otherwise the shell
@@ -16,7 +19,8 @@
 // Shell states: Starting (a level being built under the loading view; pause and back
 // requests wait), Attract (title menu over a level the director plays), Briefing open (play
 // held paused until the foreman's six lines are tapped through), Playing, Paused (the pause
-// menu open).
+// menu open), Shift over (held paused behind the shift report until one of its buttons: the
+// next shift, the same again, or KEEP GOING into the endless game on the same level).
 //
 // The shell keeps updating while the game is paused (the shadow range follows the camera
 // during a briefing); the day and night cycle and the level root are pausable, and the
@@ -32,6 +36,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -41,7 +46,9 @@
 #include "game/frame_client.h"
 #include "game/headless_run.h"
 #include "game/level_session.h"
+#include "core/daily_shift.h"
 #include "game/options.h"
+#include "game/shift_session.h"
 #include "game/sound_output.h"
 #include "platform/platform.h"
 #include "scene/environment.h"
@@ -55,7 +62,9 @@ class GuiRouter;
 class Hud;
 class MainMenu;
 class SiteBriefing;
+class ShiftReport;
 class SoundDirector;
+struct Replay;
 namespace audio {
 class Mixer;
 }
@@ -95,11 +104,22 @@ class Main : public Node, public FrameClient {
   // on over the next frames.
   void start();
 
+  // Which level to start, and as what: a seed (with the text it was typed as), today's shift
+  // (its date), or a recorded shift to watch.
+  struct LevelChoice {
+    std::int64_t seed = 0;
+    std::string seed_text;
+    std::optional<DailyShift::Date> daily;
+    std::shared_ptr<const Replay> replay;
+  };
+
   // Starts a level on the seed, in play mode or (play false) in attract mode. Spans several
   // frames: the previous level runs on for two frames, then the new one replaces it in one go.
   Task start_level(std::int64_t new_seed, bool play);
+  Task start_level(LevelChoice choice, bool play);
   // Starts a level from a menu's request, unless one is being built already.
   void request_level(std::int64_t new_seed);
+  void request_level(LevelChoice choice);
   // Whether the first level start has completed (never in the headless run).
   bool first_level_started() const { return _first_level_started; }
   // Whether a level start is under way (from its first step until the level runs).
@@ -156,6 +176,11 @@ class Main : public Node, public FrameClient {
   std::int64_t seed() const { return _session.seed(); }
   // Whether the level is played (not in attract mode under the title menu).
   bool playing() const { return _playing; }
+  // The level's shift (none in attract mode and in the endless game); a replay being watched.
+  ShiftSession* shift() const { return _shift.get(); }
+  bool watching() const { return _choice.replay != nullptr; }
+  const LevelChoice& choice() const { return _choice; }
+  ShiftReport* report() const { return _report; }
 
   // The level's events told to the player; none in the headless run.
   GameFeedback* feedback() const { return _feedback.get(); }
@@ -200,6 +225,27 @@ class Main : public Node, public FrameClient {
   bool _ui_covers(const glm::vec2& screen) const;
   void _on_tapped(const glm::vec2& screen);
 
+  // --- the shift (shift_flow.cpp) ---
+  // The traffic flags of the level: a replay's own, else the options'.
+  Options::TrafficFlags _traffic_flags() const;
+  // What the command line asks to play first, if anything: a replay, today's shift, a seed.
+  std::optional<LevelChoice> _first_choice();
+  // The choice for a seed the menu asks for, with the text it was typed as when it was typed.
+  LevelChoice _choice_for_menu_seed(std::int64_t seed) const;
+  LevelChoice _today() const;
+  // A level in play gets its shift (not the endless game), once its traffic runs.
+  void _begin_shift(Simulation& simulation);
+  // Each frame: par's slice, the time left, the end of the shift when it is due.
+  void _shift_frame();
+  void _end_shift();
+  void _keep_going();
+  void _share();
+  void _save_replay(const ShiftSession::Result& result);
+  // The title menu's streak line, as it stands today.
+  void _refresh_streak();
+  // Whether the recorded shift plays the same here; the reason when it does not.
+  std::optional<std::string> _replay_problem(const Replay& replay) const;
+  void _connect_report();
   Options::OptionTable _args;
   std::function<void(std::string_view)> _print_line;
   std::function<void(std::string_view)> _print_error;
@@ -211,6 +257,7 @@ class Main : public Node, public FrameClient {
   MainMenu* _menu = nullptr;
   SiteBriefing* _briefing = nullptr;
   GuiRouter* _gui = nullptr;  // hands pointer and key input to the overlays' widgets
+  ShiftReport* _report = nullptr;
 
   LevelSession _session;
   std::unique_ptr<GameFeedback> _feedback;
@@ -218,6 +265,10 @@ class Main : public Node, public FrameClient {
   SoundDirector* _sound = nullptr;
 
   bool _playing = false;
+  LevelChoice _choice;  // the level running now
+  std::unique_ptr<ShiftSession> _shift;
+  // The step the quit-after option ends the level at, if given.
+  std::optional<std::int64_t> _quit_after_steps;
   int _speed_index = 0;
   // When the current level started to run, and how long its generation and meshing took.
   std::uint64_t _level_started_ms = 0;

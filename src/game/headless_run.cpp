@@ -5,6 +5,10 @@
 
 #include "core/seed_util.h"
 #include "game/level_session.h"
+#include "game/replay.h"
+#include "game/replay_run.h"
+#include "game/replay_store.h"
+#include "game/shift_run.h"
 #include "game/text_format.h"
 #include "level/level_data.h"
 #include "scene/node.h"
@@ -15,36 +19,72 @@
 
 namespace HeadlessRun {
 
-std::vector<std::string> run(const Options::OptionTable& args, Node& parent, LevelSession& session,
-                             const std::function<void(const std::string&)>& report) {
+namespace {
+
+// Par for a shift of the run's level, flags and length: the director's run of it (the run
+// itself when the director played it).
+ShiftRules::Par par_for(const ShiftRun& run) {
+  if (run.setup().lights == ShiftRun::Lights::DIRECTOR) return par_of(run.tally());
+  ShiftRun::Setup director = run.setup();
+  director.lights = ShiftRun::Lights::DIRECTOR;
+  director.taps.clear();
+  director.run_seconds = director.shift_seconds;
+  ShiftRun par(std::move(director));
+  par.run_all();
+  return par_of(par.tally());
+}
+
+Outcome run_replay(const Options::OptionTable& args, Node& parent, LevelSession& session,
+                   const std::function<void(const std::string&)>& report) {
+  std::string why;
+  const std::optional<Replay> replay = Options::has(args, "replay")
+                                           ? ReplayStore::load(Options::value_or(args, "replay", ""), &why)
+                                           : Replay::from_url(Options::value_or(args, "replay-url", ""), &why);
+  if (!replay) {
+    report("hobrane: cannot run that replay: " + why);
+    return {.lines = {}, .exit_code = 1};
+  }
+  ShiftRun run(ReplayRun::setup_of(*replay), parent, session);
+  run.run_all();
+  Outcome outcome{.lines = run.summary_lines(), .exit_code = 0};
+  const ShiftRules::Par par = par_for(run);
+  const int stars = ShiftRules::stars(run.tally(), par, true);
+  outcome.lines.push_back(shift_line(replay->shift_seconds, stars, par));
+  if (!ReplayRun::reproduces(*replay, run)) {
+    report(ReplayRun::mismatch_line(*replay));
+    outcome.exit_code = 1;
+  }
+  return outcome;
+}
+
+}  // namespace
+
+Outcome run(const Options::OptionTable& args, Node& parent, LevelSession& session,
+            const std::function<void(const std::string&)>& report) {
+  if (Options::has(args, "replay") || Options::has(args, "replay-url")) return run_replay(args, parent, session, report);
   if (const std::optional<std::string> cut = Options::simtest_cut_line(args)) report(*cut);
-  const double seconds = Options::simtest_seconds(args);
-  const std::int64_t seed = SeedUtil::parse(Options::value_or(args, "seed", DEFAULT_SEED));
-
-  session.replace(parent);
-  const std::array<std::uint64_t, 2> built = session.generate_and_build(seed, 1);
-  const std::uint64_t sim_start = SceneTree::real_time_ms_of(parent);
-
-  TrafficManager& traffic = session.add_traffic(args, false);  // nothing is drawn: no car looks
-  traffic.running = false;  // only this loop steps it
-  if (Options::has(args, "chaos")) {
-    traffic.lights[EAST]->force_state(TrafficLight::GREEN);
-    traffic.lights[WEST]->force_state(TrafficLight::GREEN);
-  } else {
-    session.add_director();
+  ShiftRun::Setup setup;
+  setup.seed = SeedUtil::parse(Options::value_or(args, "seed", DEFAULT_SEED));
+  setup.flags = Options::traffic_flags(args);
+  // The headless run is endless unless a shift is asked for: then its drivers grow impatient
+  // over the shift as they do in play.
+  setup.shift_seconds = Options::has(args, "shift") ? Options::shift_seconds(args) : 0.0;
+  setup.run_seconds = Options::simtest_seconds(args);
+  setup.lights = Options::has(args, "chaos") ? ShiftRun::Lights::NOBODY : ShiftRun::Lights::DIRECTOR;
+  ShiftRun run(std::move(setup), parent, session);
+  run.run_all();
+  Outcome outcome{.lines = run.summary_lines(), .exit_code = 0};
+  if (run.setup().shift_seconds > 0.0) {
+    const ShiftRules::Par par = par_for(run);
+    const bool finished = run.setup().run_seconds >= run.setup().shift_seconds;
+    outcome.lines.push_back(shift_line(run.setup().shift_seconds, ShiftRules::stars(run.tally(), par, finished), par));
   }
-  Simulation& simulation = session.add_simulation();
+  return outcome;
+}
 
-  SceneTree& tree = *parent.tree();
-  const std::int64_t steps = Simulation::steps_in(seconds);
-  for (std::int64_t i = 0; i < steps; ++i) {
-    simulation.step();
-    // No frame ends here: the cars that got through, and those the crew lifted away, are
-    // freed after each step, or a long run would grow by every car.
-    tree.free_queued();
-  }
-  const std::uint64_t sim_ms = SceneTree::real_time_ms_of(parent) - sim_start;
-  return summary_lines(session, seconds, built[0], built[1], sim_ms);
+std::string shift_line(double seconds, int stars, const ShiftRules::Par& par) {
+  return text_format("SHIFT seconds=%.0f stars=%d par: passed=%d crashes=%d score=%d", seconds, stars, par.passed,
+                     par.crashes, par.score);
 }
 
 std::vector<std::string> summary_lines(const LevelSession& session, double seconds, std::uint64_t generate_ms,

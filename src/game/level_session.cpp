@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/shift_rules.h"
 #include "level/level_data.h"
 #include "level/level_generator.h"
 #include "scene/node.h"
@@ -41,8 +42,12 @@ TrafficWorld LevelSession::traffic_world() const {
 }
 
 TrafficManager& LevelSession::add_traffic(const Options::OptionTable& args, bool car_looks) {
+  return add_traffic(Options::traffic_flags(args), car_looks);
+}
+
+TrafficManager& LevelSession::add_traffic(const Options::TrafficFlags& flags, bool car_looks) {
   _traffic = _root->make_child<TrafficManager>("Traffic");
-  apply_traffic_flags(args, *_traffic);
+  apply_traffic_flags(flags, *_traffic);
   TrafficWorld world = traffic_world();
   world.car_looks = car_looks;
   _traffic->setup(_level, std::move(world));
@@ -59,7 +64,15 @@ Simulation& LevelSession::add_simulation() {
 void LevelSession::release_previous() { _previous_world.reset(); }
 
 void apply_traffic_flags(const Options::OptionTable& args, TrafficManager& traffic) {
-  const Options::TrafficFlags flags = Options::traffic_flags(args);
+  apply_traffic_flags(Options::traffic_flags(args), traffic);
+}
+
+void apply_shift(double shift_seconds, const Options::TrafficFlags& flags, TrafficManager& traffic) {
+  if (shift_seconds <= 0.0 || flags.impatient) return;
+  traffic.set_impatience_ramp(shift_seconds - ShiftRules::FULLY_IMPATIENT_BEFORE_END);
+}
+
+void apply_traffic_flags(const Options::TrafficFlags& flags, TrafficManager& traffic) {
   traffic.rogues_enabled = flags.rogues_enabled;
   if (flags.impatient) {
     traffic.rogue_patience = 6.0;

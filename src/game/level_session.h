@@ -40,6 +40,7 @@ class LevelSession {
   // (no-rogues, impatient), and sets it up on the level. car_looks false leaves out the parts
   // a car is only seen by (the headless run draws nothing).
   TrafficManager& add_traffic(const Options::OptionTable& args, bool car_looks);
+  TrafficManager& add_traffic(const Options::TrafficFlags& flags, bool car_looks);
   // Lets the automatic director run the lights of the traffic.
   void add_director();
   // The simulation stepping the traffic and the director, if any.
@@ -70,3 +71,8 @@ class LevelSession {
 
 // Applies no-rogues and impatient from the option table to a traffic manager (before its setup).
 void apply_traffic_flags(const Options::OptionTable& args, TrafficManager& traffic);
+void apply_traffic_flags(const Options::TrafficFlags& flags, TrafficManager& traffic);
+// The drivers of a shift grow impatient over it, reaching the impatient drivers' patience a
+// minute before its end (ShiftRules::FULLY_IMPATIENT_BEFORE_END); they are so from the start
+// with the impatient flag. A shift of 0 (the endless game) leaves them as they are.
+void apply_shift(double shift_seconds, const Options::TrafficFlags& flags, TrafficManager& traffic);

@@ -53,9 +53,11 @@ struct Played {
 // given lengths (in milliseconds of the platform's clock) in turn, from the offset'th on.
 Played played(std::int64_t seed, double seconds, int speed, const std::vector<std::string>& flags,
               const std::vector<std::uint64_t>& frame_ms, std::size_t offset) {
+  // The headless run is endless unless a shift is asked for, and so is this game (flags given
+  // after it win).
   std::vector<std::string> args{"--seed=" + std::to_string(seed), "--auto", "--skip-briefing",
                                 "--quit-after=" + std::to_string(static_cast<int>(seconds)),
-                                "--speed=" + std::to_string(speed), "--mute"};
+                                "--speed=" + std::to_string(speed), "--mute", "--shift=0"};
   args.insert(args.end(), flags.begin(), flags.end());
   soak::ShellRun run(args);
   std::vector<std::string> lines;
@@ -133,6 +135,13 @@ TEST(QuitAfter, PlayedWithImpatientDriversItPrintsTheHeadlessRunsSummary) {
   EXPECT_GT(c.jumped, 0);
 }
 
+// A shift's drivers grow impatient over it, in play as in the headless run of the same shift:
+// the played shift ends on the step quit-after asks for, with the headless run's summary.
+TEST(QuitAfter, PlayedAsAShiftItPrintsTheHeadlessShiftsSummary) {
+  const Compared c = play_like_headless({"--shift=600"}, 3);
+  EXPECT_EQ(c.cases, 20);
+  EXPECT_GT(c.jumped, 0);
+}
 
 TEST(QuitAfter, PlayDrawsBetweenTheStepsTheSimulationHasRun) {
   soak::ShellRun run({"--seed=7", "--auto", "--skip-briefing", "--mute"});

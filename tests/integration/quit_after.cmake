@@ -24,7 +24,7 @@ summary_of("${out}" "the headless run" want)
 # The largest game speed: every frame runs the most steps a frame may, so a level's minutes
 # pass in a few seconds of frames.
 set(play --seed=${SEED} --auto --skip-briefing --quit-after=${SECONDS} --speed=1000 --window=200x200
-         --quality=low --mute ${FLAGS})
+         --quality=low --mute --shift=0 ${FLAGS})
 execute_process(COMMAND ${launcher} ${EXE} ${play}
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 600)
 if(NOT rc EQUAL 0)
