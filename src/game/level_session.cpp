@@ -62,7 +62,7 @@ void apply_traffic_flags(const Options::OptionTable& args, TrafficManager& traff
   const Options::TrafficFlags flags = Options::traffic_flags(args);
   traffic.rogues_enabled = flags.rogues_enabled;
   if (flags.impatient) {
-    traffic.rogue_patience = 6.0;
-    traffic.rogue_chance = TrafficManager::ROGUE_CHANCE_PER_SECOND * 10.0;
+    traffic.rogue_patience = TrafficManager::IMPATIENT_ROGUE_PATIENCE;
+    traffic.rogue_chance = TrafficManager::IMPATIENT_ROGUE_CHANCE;
   }
 }
