@@ -75,7 +75,7 @@ void apply_shift(double shift_seconds, const Options::TrafficFlags& flags, Traff
 void apply_traffic_flags(const Options::TrafficFlags& flags, TrafficManager& traffic) {
   traffic.rogues_enabled = flags.rogues_enabled;
   if (flags.impatient) {
-    traffic.rogue_patience = 6.0;
-    traffic.rogue_chance = TrafficManager::ROGUE_CHANCE_PER_SECOND * 10.0;
+    traffic.rogue_patience = TrafficManager::IMPATIENT_ROGUE_PATIENCE;
+    traffic.rogue_chance = TrafficManager::IMPATIENT_ROGUE_CHANCE;
   }
 }

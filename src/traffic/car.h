@@ -63,6 +63,7 @@ class Car : public Node {
   ~Car() override;
 
   // --- the car record ---
+  int serial = -1;  // the car's number in its traffic's spawn order, from 0; never changes
   Dir dir = EAST;
   LanePath path;  // the car's lane, or its bypass route while jumping the queue
   ModelLibrary::Vehicle vehicle = ModelLibrary::SEDAN;
@@ -75,6 +76,7 @@ class Car : public Node {
   bool stuck = false;    // never cleared
   Tow tow = NONE;
   bool winched = false;  // taken by the crew; never cleared
+  bool cleared_works = false;  // its rear has left the works zone on its way out; never cleared
   double wait_time = 0.0;
   Amber amber_choice = UNDECIDED;
   bool offroad = false;

@@ -9,6 +9,7 @@
 Simulation::Simulation(TrafficManager& traffic, AutoDirector* director) : _traffic(&traffic), _director(director) {}
 
 void Simulation::step() {
+  if (before_step) before_step(_steps);
   // The poses kept are those the step starts from, stamped with the number it will have.
   if (_interpolated) _traffic->keep_step_poses(_steps + 1);
   if (_director != nullptr) _director->update(STEP);

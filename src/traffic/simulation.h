@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <cstddef>
+#include <functional>
 
 class AutoDirector;
 class TrafficManager;
@@ -30,8 +31,12 @@ class Simulation {
   // Both must outlive the simulation; director may be none (the lights are the player's).
   explicit Simulation(TrafficManager& traffic, AutoDirector* director = nullptr);
 
-  // One fixed step: the traffic keeps its poses (when interpolated), the director decides,
-  // then the traffic steps.
+  // Called first thing in every step with the number of steps run before it (0 for the
+  // first): what lands here (a recorded tap played back, say) acts on that step.
+  std::function<void(std::int64_t step)> before_step;
+
+  // One fixed step: before_step, the traffic keeps its poses (when interpolated), the director
+  // decides, then the traffic steps.
   void step();
   // Whether each step begins by keeping the poses to draw between (off unless set).
   void set_interpolated(bool on) { _interpolated = on; }

@@ -93,6 +93,7 @@ void TrafficManager::step(double dt) {
   _refresh_frame();
   if (crew != nullptr) crew->hold_frame();
   elapsed += dt;
+  if (_ramp_on) _follow_ramp();
   lights[EAST]->advance(dt);
   lights[WEST]->advance(dt);
   _refresh_obstacles();
@@ -109,6 +110,39 @@ void TrafficManager::step(double dt) {
   }
   _watch_progress();
   _labels.parent = nullptr;  // a phase run by itself places labels from the tree
+}
+
+void TrafficManager::set_impatience_ramp(double full_at_seconds) {
+  _ramp_on = true;
+  _ramp_full_at = full_at_seconds;
+  _follow_ramp();
+}
+
+void TrafficManager::_follow_ramp() {
+  // How far the drivers have come from their normal patience to the impatient one, 0 to 1.
+  const double k = _ramp_full_at > 0.0 ? std::clamp(elapsed / _ramp_full_at, 0.0, 1.0) : 1.0;
+  if (k >= 1.0) {
+    // Exactly the impatient values, as the --impatient game has them.
+    rogue_patience = IMPATIENT_ROGUE_PATIENCE;
+    rogue_chance = IMPATIENT_ROGUE_CHANCE;
+    return;
+  }
+  rogue_patience = ROGUE_PATIENCE_SECONDS + (IMPATIENT_ROGUE_PATIENCE - ROGUE_PATIENCE_SECONDS) * k;
+  rogue_chance = ROGUE_CHANCE_PER_SECOND + (IMPATIENT_ROGUE_CHANCE - ROGUE_CHANCE_PER_SECOND) * k;
+}
+
+void TrafficManager::_count_wait(const Car& car, bool was_honking) {
+  if (car.is_honking() && !was_honking) honks += 1;
+  if (!car.crashed && !car.stuck && car.wait_time > longest_wait) longest_wait = car.wait_time;
+}
+
+void TrafficManager::_check_cleared(Car& car) {
+  if (car.cleared_works || car.crashed || car.front_s() < level->stop_s[car.dir]) return;
+  const double x = _world_position(car).x;
+  const bool out = car.dir == EAST ? x - car.half_length >= level->zone_end_x : x + car.half_length <= level->zone_start_x;
+  if (!out) return;
+  car.cleared_works = true;
+  cleared_works.emit(&car);
 }
 
 void TrafficManager::_watch_progress() {
@@ -162,6 +196,7 @@ void TrafficManager::_refresh_frame() {
 Car* TrafficManager::_make_car(Dir dir, ModelLibrary::Vehicle kind, double speed, int colour_index) {
   auto* car = make_child<Car>();
   car->setup(level->lanes[dir], dir, kind, colour_index, speed, _car_looks);
+  car->serial = _next_serial++;
   _lane(dir).push_back(car);
   spawned += 1;
   return car;
@@ -261,8 +296,11 @@ void TrafficManager::_update_lane(Dir dir, double dt) {
     // nothing (anything else that turns or moves a lane car places it itself).
     if (car.s != old_s) car.sync_transform();
 
+    const bool was_honking = car.is_honking();
     car.update_patience(dt, _labels);
+    _count_wait(car, was_honking);
     if (car.is_honking()) anger += ANGER_POINTS_PER_SECOND * dt;
+    if (car.s != old_s) _check_cleared(car);
 
     if (car.rear_s() > car.path.length) {
       passed += 1;
@@ -461,7 +499,9 @@ void TrafficManager::_update_loose(double dt) {
   for (Car* car : _loose_copy) {
     if (car->winched) continue;  // the crew moves it
     car->step_motion(dt);  // a turn-out, a crash spin or a topple: placed before anything reads it
+    const bool was_honking = car->is_honking();
     car->update_patience(dt, _labels);
+    _count_wait(*car, was_honking);
     if (car->is_honking()) anger += ANGER_POINTS_PER_SECOND * dt;
     if (car->crashed || car->stuck || !car->bypass) continue;
     Bypass& route = *car->bypass;
@@ -595,8 +635,8 @@ int TrafficManager::queue_count(Dir dir) const {
 
 // ---- taps ---------------------------------------------------------------------------------
 
-bool TrafficManager::handle_tap(const glm::vec2& screen_pos, const Camera& camera) {
-  if (!level) return false;
+TapTarget TrafficManager::pick_tap(const glm::vec2& screen_pos, const Camera& camera) const {
+  if (!level) return {};
   const glm::vec2 view = camera.view_size();
   const double reach = std::max(TAP_REACH_MIN, TAP_REACH_VIEW_FRACTION * view.y);
 
@@ -618,8 +658,8 @@ bool TrafficManager::handle_tap(const glm::vec2& screen_pos, const Camera& camer
     }
   };
 
-  TrafficLight* best_light = nullptr;
-  for (TrafficLight* light : lights) {
+  const TrafficLight* best_light = nullptr;
+  for (const TrafficLight* light : lights) {
     double d = INF;
     double depth = INF;
     const glm::vec3 top = light->tap_point();
@@ -639,8 +679,8 @@ bool TrafficManager::handle_tap(const glm::vec2& screen_pos, const Camera& camer
     }
   }
 
-  Car* best_car = nullptr;
-  for (Car* car : cars_needing_tow()) {
+  const Car* best_car = nullptr;
+  for (const Car* car : cars_needing_tow()) {
     double d = INF;
     double depth = INF;
     const glm::vec3 point = car->global_position() + glm::vec3(0.0F, 1.0F, 0.0F);
@@ -654,12 +694,38 @@ bool TrafficManager::handle_tap(const glm::vec2& screen_pos, const Camera& camer
     }
   }
 
-  if (best_car != nullptr) return crew != nullptr && crew->request(best_car);
-  if (best_light == nullptr) return false;
-  best_light->tap();
-  if (!_any_tapped) {
-    _any_tapped = true;
-    for (TrafficLight* light : lights) light->show_hint(false);
+  if (best_car != nullptr) return {TapTarget::CAR, EAST, best_car->serial};
+  if (best_light == nullptr) return {};
+  return {TapTarget::LIGHT, best_light == lights[EAST] ? EAST : WEST, -1};
+}
+
+bool TrafficManager::apply_tap(const TapTarget& target) {
+  if (!level) return false;
+  switch (target.kind) {
+    case TapTarget::NONE:
+      return false;
+    case TapTarget::LIGHT: {
+      TrafficLight* light = lights[target.light == EAST ? EAST : WEST];
+      if (light == nullptr) return false;
+      // At amber the light ignores it, but the tap was on the light all the same.
+      light->tap();
+      if (!_any_tapped) {
+        _any_tapped = true;
+        for (TrafficLight* l : lights) l->show_hint(false);
+      }
+      return true;
+    }
+    case TapTarget::CAR:
+      for (const std::vector<Car*>* list : {&_east, &_west, &_loose}) {
+        for (Car* car : *list) {
+          if (car->serial == target.car && car->needs_tow()) return crew != nullptr && crew->request(car);
+        }
+      }
+      return false;
   }
-  return true;
+  return false;
+}
+
+bool TrafficManager::handle_tap(const glm::vec2& screen_pos, const Camera& camera) {
+  return apply_tap(pick_tap(screen_pos, camera));
 }

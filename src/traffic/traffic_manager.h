@@ -15,6 +15,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -46,6 +47,15 @@ class Camera;
 class MeshNode;
 class RecoveryCrew;
 
+// What a tap on the 3D view would hit: a light (by its direction) or a car that needs a tow
+// (by its serial), or nothing. Picked from the screen through a camera (pick_tap) and acted on
+// without one (apply_tap), so a recorded tap can be played again at its step.
+struct TapTarget {
+  enum Kind : std::uint8_t { NONE, LIGHT, CAR } kind = NONE;
+  Dir light = EAST;
+  int car = -1;
+};
+
 class TrafficManager : public Node {
  public:
   using Footprint = Collisions::Footprint;
@@ -75,6 +85,9 @@ class TrafficManager : public Node {
   static constexpr double ANGER_POINTS_PER_SECOND = 0.5;  // per honking car
   static constexpr double ROGUE_PATIENCE_SECONDS = Car::PATIENCE_SECONDS + 10.0;
   static constexpr double ROGUE_CHANCE_PER_SECOND = 0.04;
+  // The queue jumpers of impatient drivers (the --impatient game, and the end of a shift).
+  static constexpr double IMPATIENT_ROGUE_PATIENCE = 6.0;
+  static constexpr double IMPATIENT_ROGUE_CHANCE = 0.4;
   static constexpr double LANE_CORRIDOR = Collisions::LANE_CORRIDOR;
   // A car stopped from more than this speed was hit hard and smokes, m/s.
   static constexpr double HARD_HIT_SPEED = Bypass::HARD_HIT_SPEED;
@@ -117,6 +130,9 @@ class TrafficManager : public Node {
   Signal<Car*> rogue_started;                  // a car starts jumping the queue
   Signal<Car*, std::string_view> car_stuck;    // "BEACHED!", "SPLASH!", "BOGGED!" or "BANG!"
   Signal<glm::vec3> landslide;                 // a queue jumper brought the bank down here
+  // Once per car, when its rear leaves the works zone on its way out (a lane car, a queue
+  // jumper that rejoined inside the works included).
+  Signal<Car*> cleared_works;
 
   // --- state ---
   std::shared_ptr<LevelData> level;
@@ -141,11 +157,21 @@ class TrafficManager : public Node {
   bool rogues_enabled = true;
   double rogue_patience = ROGUE_PATIENCE_SECONDS;
   double rogue_chance = ROGUE_CHANCE_PER_SECOND;
+  // Times a driver started honking, and the longest any driver has waited so far (crashed and
+  // stuck cars not counted), s.
+  int honks = 0;
+  double longest_wait = 0.0;
 
   // Builds the traffic of a level: spawn timers, both lights with their stop lines and
   // roadside entries, the props' roadside entries (with world's prop objects), the crew (with
   // world's digger); then running. world's remesh is kept for landslides. Called once.
   void setup(std::shared_ptr<LevelData> data, TrafficWorld world);
+  // From now on the queue jumpers' patience and chance follow elapsed: the normal values
+  // (ROGUE_PATIENCE_SECONDS, ROGUE_CHANCE_PER_SECOND) at 0, the impatient ones from
+  // full_at_seconds on, linear between; full_at_seconds <= 0 makes them impatient at once.
+  // Without it rogue_patience and rogue_chance stay as they were set.
+  void set_impatience_ramp(double full_at_seconds);
+
   // One simulation step of dt seconds (Simulation::STEP in the game: crash tests only look at
   // where cars end a step, so much longer steps would let a head-on pair pass through each
   // other). Does nothing before setup.
@@ -163,12 +189,19 @@ class TrafficManager : public Node {
   // The same into a caller's buffer (cleared first), so a per-frame caller allocates nothing.
   void cars_needing_tow(std::vector<Car*>& out) const;
 
-  // A tap on the 3D view at screen_pos (logical pixels) seen through camera: goes to the light
+  // What a tap on the 3D view at screen_pos (logical pixels) seen through camera would hit: the light
   // nearest within reach, or to a car that needs a tow when it is strictly nearer. A light is
   // as near as its amber lamp, its foot or its shown "TAP" hint; a car as near as the point
   // 1 m above it or its "TOW?" label; a label counts only within LABEL_TAP_MARGIN of its
   // drawn rectangle (0 inside), and of two labels under the tap the nearer to the camera
-  // wins. False when nothing was in reach, or when the crew refused the car.
+  // wins. NONE when nothing is in reach. Changes nothing.
+  TapTarget pick_tap(const glm::vec2& screen_pos, const Camera& camera) const;
+  // Acts on a tap target: a light takes the tap (by its own rules: one at amber ignores it,
+  // but the tap counts) and the first light tap hides both "TAP" hints; a car, found by its
+  // serial among the cars needing a tow, goes to the crew. False when nothing happened: no
+  // target, no such car, or the crew refused it.
+  bool apply_tap(const TapTarget& target);
+  // apply_tap(pick_tap(screen_pos, camera)).
   bool handle_tap(const glm::vec2& screen_pos, const Camera& camera);
 
   // Lane cars of the direction in the works zone (crashed ones included; not a car its light
@@ -317,6 +350,15 @@ class TrafficManager : public Node {
   std::function<void(const BlockRect&)> _remesh;  // redraws terrain a landslide changed
   bool _car_looks = true;  // cars get their model and headlight pool (TrafficWorld::car_looks)
   bool _any_tapped = false;
+  int _next_serial = 0;  // the serial of the next car made
+  // The impatience ramp: off until set_impatience_ramp.
+  bool _ramp_on = false;
+  double _ramp_full_at = 0.0;
+  void _follow_ramp();
+  // A car's patience has just been updated: the honk count and the longest wait see it.
+  void _count_wait(const Car& car, bool was_honking);
+  // A lane car whose rear has just left the works zone announces it (once).
+  void _check_cleared(Car& car);
   std::array<MeshNode*, 2> _stop_lines{};
 
   // The manager's world transform, taken once per step: cars are its children, so a car's

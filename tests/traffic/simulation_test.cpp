@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "traffic/auto_director.h"
 #include "traffic/simulation.h"
@@ -85,6 +86,49 @@ TEST(Simulation, TheDirectorDecidesInEveryStepWhateverTheFrames) {
   EXPECT_EQ(lights_after(1.0 / 30.0, 30).second, TrafficLight::RED);
   // One long frame of 31 steps does the same as 31 short ones.
   EXPECT_EQ(lights_after(31.0 / 30.0, 1), (std::pair{std::int64_t{31}, TrafficLight::GREEN}));
+}
+
+
+// before_step comes first in every step, told how many ran before it: the traffic has not
+// moved yet, and what it does (a recorded tap played back) acts on that very step.
+TEST(Simulation, BeforeStepOpensEveryStepWithTheStepsRunBeforeIt) {
+  TrafficScene scene;
+  Simulation sim(*scene.traffic);
+  std::vector<std::int64_t> told;
+  bool traffic_not_yet_stepped = true;
+  sim.before_step = [&](std::int64_t step) {
+    told.push_back(step);
+    if (sim.steps() != step) traffic_not_yet_stepped = false;
+    if (std::fabs(scene.traffic->elapsed - static_cast<double>(step) * Simulation::STEP) > 1e-9) {
+      traffic_not_yet_stepped = false;
+    }
+  };
+  // Frames of uneven length, and steps run directly.
+  for (const double frame : {0.5 / 30.0, 2.5 / 30.0, 0.0, 4.0 / 30.0}) sim.advance(frame);
+  sim.step();
+  sim.step();
+  std::vector<std::int64_t> want(static_cast<std::size_t>(sim.steps()));
+  for (std::size_t i = 0; i < want.size(); ++i) want[i] = static_cast<std::int64_t>(i);
+  EXPECT_EQ(sim.steps(), 9);
+  EXPECT_EQ(told, want);
+  EXPECT_TRUE(traffic_not_yet_stepped);
+}
+
+TEST(Simulation, ATapGivenBeforeAStepActsInThatStep) {
+  TrafficScene scene;
+  // A car standing at the east line, held by the red light.
+  Car* car = scene.car(EAST, traffic_test::ZONE_START_X - 3.0, 0.0);
+  Simulation sim(*scene.traffic);
+  constexpr std::int64_t TAP_AT = 10;
+  sim.before_step = [&](std::int64_t step) {
+    if (step == TAP_AT) scene.traffic->apply_tap({TapTarget::LIGHT, EAST, -1});
+  };
+  for (std::int64_t i = 0; i < TAP_AT; ++i) sim.step();
+  EXPECT_EQ(car->v, 0.0);
+  EXPECT_EQ(scene.light(EAST).state, TrafficLight::RED);
+  sim.step();
+  EXPECT_EQ(scene.light(EAST).state, TrafficLight::GREEN);
+  EXPECT_GT(car->v, 0.0) << "the car saw the green in the step the tap came before";
 }
 
 }  // namespace

@@ -707,4 +707,101 @@ TEST(TapPicking, LightsBehindTheCameraAreSkipped) {
   EXPECT_EQ(scene.light(WEST).state, TrafficLight::RED);
 }
 
+
+// ---- tap targets: picked through the camera, acted on without it ------------------------------
+
+TEST(TapTargets, PickingNamesWhatATapWouldHitAndChangesNothing) {
+  struct Case {
+    const char* what;
+    TapTarget::Kind kind;
+    Dir light;
+  };
+  for (const Case& c : {Case{"east lamp", TapTarget::LIGHT, EAST}, Case{"west lamp", TapTarget::LIGHT, WEST},
+                        Case{"wreck", TapTarget::CAR, EAST}, Case{"nothing", TapTarget::NONE, EAST}}) {
+    TapScene taps;
+    // Two wrecks so that the one picked is told apart by its serial; the second well away
+    // from every other point, the first out of reach.
+    Car* far = taps.wreck_under({150.0F, 650.0F});
+    Car* wreck = taps.wreck_under({500.0F, 650.0F});
+    ASSERT_NE(far->serial, wreck->serial);
+    glm::vec2 at(300.0F, 650.0F);  // nothing within reach
+    for (const Dir d : {EAST, WEST}) {
+      ASSERT_GT(glm::distance(at, taps.light_top(d)), 150.0F);
+      ASSERT_GT(glm::distance(at, taps.project(taps.scene.light(d).global_position())), 150.0F);
+    }
+    if (c.kind == TapTarget::LIGHT) at = taps.light_top(c.light);
+    if (c.kind == TapTarget::CAR) at = {500.0F, 650.0F};
+    const TapTarget target = taps.traffic().pick_tap(at, *taps.camera);
+    EXPECT_EQ(target.kind, c.kind) << c.what;
+    if (c.kind == TapTarget::LIGHT) {
+      EXPECT_EQ(target.light, c.light) << c.what;
+    }
+    if (c.kind == TapTarget::CAR) {
+      EXPECT_EQ(target.car, wreck->serial) << c.what;
+    }
+    // Only looked: the lights, their hints and the wrecks are as they were.
+    EXPECT_EQ(taps.scene.light(EAST).state, TrafficLight::RED) << c.what;
+    EXPECT_EQ(taps.scene.light(WEST).state, TrafficLight::RED) << c.what;
+    EXPECT_TRUE(taps.scene.light(EAST).hint()->visible) << c.what;
+    EXPECT_EQ(wreck->tow, Car::NONE) << c.what;
+    EXPECT_EQ(taps.traffic().crew->job_count(), 0U) << c.what;
+
+    // Acting on it does what the tap itself does.
+    EXPECT_EQ(taps.traffic().apply_tap(target), c.kind != TapTarget::NONE) << c.what;
+    const bool light_tapped = c.kind == TapTarget::LIGHT;
+    EXPECT_EQ(taps.scene.light(c.light).state, light_tapped ? TrafficLight::GREEN : TrafficLight::RED) << c.what;
+    EXPECT_EQ(taps.scene.light(EAST).hint()->visible, !light_tapped) << c.what;
+    EXPECT_EQ(taps.scene.light(WEST).hint()->visible, !light_tapped) << c.what;
+    EXPECT_EQ(wreck->tow, c.kind == TapTarget::CAR ? Car::QUEUED : Car::NONE) << c.what;
+    EXPECT_EQ(far->tow, Car::NONE) << c.what;
+  }
+}
+
+TEST(TapTargets, ACarIsFoundBySerialAmongTheCarsNeedingATow) {
+  TapScene taps;
+  TrafficManager& m = taps.traffic();
+  Car* first = taps.wreck_at({60.0F, traffic_test::Y, 30.0F});
+  Car* second = taps.wreck_at({70.0F, traffic_test::Y, 30.0F});
+  Car* sound = taps.scene.car(EAST, 20.0, 0.0);
+  const auto car = [](const Car* c) { return TapTarget{TapTarget::CAR, EAST, c->serial}; };
+  // The sound car needs no tow: nothing happens to it.
+  EXPECT_FALSE(m.apply_tap(car(sound)));
+  EXPECT_EQ(sound->tow, Car::NONE);
+  // No car has that serial.
+  EXPECT_FALSE(m.apply_tap({TapTarget::CAR, EAST, 1000}));
+  EXPECT_FALSE(m.apply_tap({TapTarget::CAR, EAST, -1}));
+  EXPECT_FALSE(m.apply_tap({}));
+  EXPECT_EQ(m.crew->job_count(), 0U);
+  // The second wreck, and only it, goes to the crew; once queued it no longer needs a tow.
+  EXPECT_TRUE(m.apply_tap(car(second)));
+  EXPECT_EQ(second->tow, Car::QUEUED);
+  EXPECT_EQ(first->tow, Car::NONE);
+  EXPECT_FALSE(m.apply_tap(car(second)));
+  EXPECT_EQ(m.crew->job_count(), 1U);
+  EXPECT_TRUE(m.apply_tap(car(first)));
+  EXPECT_EQ(m.crew->job_count(), 2U);
+}
+
+TEST(TapTargets, ALightTapAtAmberIsTakenAndHandleTapIsPickThenApply) {
+  // The same taps by handle_tap and by pick_tap then apply_tap, side by side: the same answers
+  // and the same lights after each.
+  TapScene by_handle;
+  TapScene by_parts;
+  const std::vector<glm::vec2> taps = {by_handle.light_top(WEST), by_handle.light_top(WEST),
+                                       by_handle.light_top(WEST), {300.0F, 650.0F}, by_handle.light_top(EAST)};
+  for (std::size_t i = 0; i < taps.size(); ++i) {
+    const bool handled = by_handle.tap(taps[i]);
+    const bool applied = by_parts.traffic().apply_tap(by_parts.traffic().pick_tap(taps[i], *by_parts.camera));
+    EXPECT_EQ(handled, applied) << "tap " << i;
+    for (const Dir d : {EAST, WEST}) EXPECT_EQ(by_handle.scene.light(d).state, by_parts.scene.light(d).state) << i;
+  }
+  EXPECT_EQ(by_parts.scene.light(WEST).state, TrafficLight::AMBER);
+  EXPECT_EQ(by_parts.scene.light(EAST).state, TrafficLight::GREEN);
+  // The third tap found the west light at amber: it ignored it, but the tap counted.
+  TapScene amber;
+  amber.scene.light(WEST).force_state(TrafficLight::AMBER);
+  EXPECT_TRUE(amber.traffic().apply_tap({TapTarget::LIGHT, WEST, -1}));
+  EXPECT_EQ(amber.scene.light(WEST).state, TrafficLight::AMBER);
+}
+
 }  // namespace

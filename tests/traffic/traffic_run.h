@@ -189,8 +189,8 @@ struct TrafficRun {
     world.build(level, tree.root());
     traffic = tree.root().make_child<TrafficManager>("Traffic");
     if (impatient) {  // as the game's --impatient flag sets them
-      traffic->rogue_patience = 6.0;
-      traffic->rogue_chance = TrafficManager::ROGUE_CHANCE_PER_SECOND * 10.0;
+      traffic->rogue_patience = TrafficManager::IMPATIENT_ROGUE_PATIENCE;
+      traffic->rogue_chance = TrafficManager::IMPATIENT_ROGUE_CHANCE;
     }
     TrafficWorld parts{world.digger, world.prop_nodes, [this](const BlockRect& area) { world.remesh(area); }};
     parts.car_looks = car_looks;
