@@ -3,14 +3,17 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <utility>
 
 #include "core/safe_file.h"
+#include "core/unicode.h"
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <fcntl.h>
@@ -31,17 +34,43 @@ constexpr const char* KEY_SEED = "seed";
 constexpr const char* KEY_PLAYS = "plays";
 constexpr const char* KEY_LAST_PLAYED = "last_played";
 constexpr const char* KEY_BEST_SCORE = "best_score";
+constexpr const char* KEY_SHIFTS_PLAYED = "shifts_played";
+constexpr const char* KEY_BEST_STARS = "best_stars";
+constexpr const char* KEY_BEST_SHIFT_SCORE = "best_shift_score";
+constexpr const char* KEY_SEED_TEXT = "seed_text";
+constexpr const char* DAILY_SECTION = "daily";
+constexpr const char* KEY_STREAK_DAYS = "streak_days";
+constexpr const char* KEY_STREAK_BEST = "streak_best";
+constexpr const char* KEY_STREAK_LAST_DAY = "streak_last_day";
 constexpr std::string_view SECTION_PREFIX = "seed_";
 // A recording waiting for the lock looks again this often.
 constexpr std::chrono::milliseconds LOCK_POLL{10};
 
-// What one level's recordings add to the store, merged as they mean: plays add up, the latest
-// stamp and the best score win.
+// What one level's recordings add to the store, merged as they mean: plays and shifts add up,
+// the latest stamp, the best score, best stars and best shift score win, and so does the
+// latest seed text given.
 struct Change {
   std::int64_t seed = 0;
   std::int64_t plays = 0;
   std::optional<std::int64_t> last_played;
   std::optional<std::int64_t> best_score;
+  std::int64_t shifts = 0;
+  std::optional<std::int64_t> best_stars;
+  std::optional<std::int64_t> best_shift_score;
+  std::string seed_text;  // empty: the text kept before stays
+};
+
+// One shift of today's level, as the streak takes it.
+struct DailyResult {
+  DailyShift::Date date;
+  int stars = 0;
+};
+
+// The records of one store not yet saved: each level once, in the order first recorded (new
+// sections keep that order), and today's shifts in the order played (the streak depends on it).
+struct Kept {
+  std::vector<Change> levels;
+  std::vector<DailyResult> daily;
 };
 
 std::int64_t add_plays(std::int64_t plays, std::int64_t more) {
@@ -60,6 +89,10 @@ void merge(Change& into, const Change& change) {
   into.plays = add_plays(into.plays, change.plays);
   into.last_played = greater(into.last_played, change.last_played);
   into.best_score = greater(into.best_score, change.best_score);
+  into.shifts = add_plays(into.shifts, change.shifts);
+  into.best_stars = greater(into.best_stars, change.best_stars);
+  into.best_shift_score = greater(into.best_shift_score, change.best_shift_score);
+  if (!change.seed_text.empty()) into.seed_text = change.seed_text;
 }
 
 struct State {
@@ -68,9 +101,8 @@ struct State {
   std::function<void(std::string_view)> report;  // empty: standard error
   bool save_failure_reported = false;
   bool lock_busy_reported = false;
-  // Records not yet saved because another instance held the lock, by the store they belong
-  // to; each level once, in the order first recorded (new sections keep that order).
-  std::map<fs::path, std::vector<Change>> pending;
+  // Records not yet saved because another instance held the lock, by the store they belong to.
+  std::map<fs::path, Kept> pending;
   std::chrono::steady_clock::time_point last_try{};
 };
 
@@ -170,6 +202,44 @@ LoadedStore load_store(const fs::path& file) {
   return loaded;
 }
 
+// A key's integer, or none when it is absent or not an integer (get_int answers its fallback
+// for those, so two different fallbacks tell them from a stored value).
+std::optional<std::int64_t> stored_int(const ConfigFile& store, std::string_view section, std::string_view key) {
+  if (!store.has_key(section, key)) return std::nullopt;
+  const std::int64_t value = store.get_int(section, key, 0);
+  if (value == 0 && store.get_int(section, key, 1) != 0) return std::nullopt;
+  return value;
+}
+
+// Sets `key` to `value` when the store holds no integer there yet or a smaller one.
+void keep_greater(ConfigFile& store, const std::string& section, const char* key, std::optional<std::int64_t> value) {
+  if (!value) return;
+  const std::optional<std::int64_t> stored = stored_int(store, section, key);
+  if (!stored || *value > *stored) store.set_int(section, key, *value);
+}
+
+DailyShift::Streak read_streak(const ConfigFile& store) {
+  // A hand-edited count beyond an int's range stays at its top rather than wrapping.
+  const auto count = [&](const char* key) {
+    return static_cast<int>(std::clamp<std::int64_t>(store.get_int(DAILY_SECTION, key, 0), 0,
+                                                     std::numeric_limits<int>::max()));
+  };
+  DailyShift::Streak streak;
+  streak.days = count(KEY_STREAK_DAYS);
+  streak.best = count(KEY_STREAK_BEST);
+  streak.last_day = store.get_int(DAILY_SECTION, KEY_STREAK_LAST_DAY, streak.last_day);
+  return streak;
+}
+
+void apply_daily(ConfigFile& store, const DailyResult& result) {
+  const DailyShift::Streak before = read_streak(store);
+  const DailyShift::Streak after = DailyShift::after_shift(before, result.date, result.stars);
+  if (after == before) return;  // a shift without a star adds no section to the file
+  store.set_int(DAILY_SECTION, KEY_STREAK_DAYS, after.days);
+  store.set_int(DAILY_SECTION, KEY_STREAK_BEST, after.best);
+  store.set_int(DAILY_SECTION, KEY_STREAK_LAST_DAY, after.last_day);
+}
+
 void apply(ConfigFile& store, const Change& change) {
   const std::string section = SavedLevels::section_name(change.seed);
   store.set_int(section, KEY_SEED, change.seed);
@@ -184,16 +254,24 @@ void apply(ConfigFile& store, const Change& change) {
       (!store.has_key(section, KEY_BEST_SCORE) || *change.best_score > store.get_int(section, KEY_BEST_SCORE, 0))) {
     store.set_int(section, KEY_BEST_SCORE, *change.best_score);
   }
+  if (change.shifts > 0) {
+    store.set_int(section, KEY_SHIFTS_PLAYED, add_plays(store.get_int(section, KEY_SHIFTS_PLAYED, 0), change.shifts));
+  }
+  keep_greater(store, section, KEY_BEST_STARS, change.best_stars);
+  // Like the best score: the first shift's score, afterwards only a strictly greater one.
+  keep_greater(store, section, KEY_BEST_SHIFT_SCORE, change.best_shift_score);
+  if (!change.seed_text.empty()) store.set_value(section, KEY_SEED_TEXT, change.seed_text);
 }
 
 void apply_pending(const fs::path& file, ConfigFile& store) {
   const auto found = state().pending.find(file);
   if (found == state().pending.end()) return;
-  for (const Change& change : found->second) apply(store, change);
+  for (const Change& change : found->second.levels) apply(store, change);
+  for (const DailyResult& result : found->second.daily) apply_daily(store, result);
 }
 
 void keep(const fs::path& file, const Change& change) {
-  std::vector<Change>& kept = state().pending[file];
+  std::vector<Change>& kept = state().pending[file].levels;
   const auto same_level = std::find_if(kept.begin(), kept.end(), [&](const Change& c) { return c.seed == change.seed; });
   if (same_level != kept.end()) {
     merge(*same_level, change);
@@ -319,8 +397,9 @@ void save(const fs::path& file, const ConfigFile& store, const LoadedStore& load
 }
 
 // Saves what is kept for `file` under its lock, waiting up to `wait`; false when the lock
-// stayed busy (everything is then still kept).
-bool flush(const fs::path& file, std::chrono::milliseconds wait) {
+// stayed busy (everything is then still kept). `written`, when given, receives the store as
+// it was to be saved (also when the save failed).
+bool flush(const fs::path& file, std::chrono::milliseconds wait, ConfigFile* written = nullptr) {
   State& s = state();
   s.last_try = std::chrono::steady_clock::now();
   const DirectoryLock lock(file, wait);
@@ -338,6 +417,7 @@ bool flush(const fs::path& file, std::chrono::milliseconds wait) {
   // Tried once under the lock: saved, or failed and reported. Kept no longer either way.
   s.pending.erase(file);
   save(file, store, loaded);
+  if (written != nullptr) *written = std::move(store);
   return true;
 }
 
@@ -345,6 +425,25 @@ void record(const Change& change) {
   const fs::path file = SavedLevels::file_path();
   keep(file, change);
   flush(file, SavedLevels::LOCK_WAIT);
+}
+
+// What SeedUtil::parse trims from both ends of typed text.
+bool trimmed_by_parse(char32_t cp) { return cp <= U' '; }
+
+// Characters a seed text never keeps: the C0 and C1 controls (line feed, tab, NEL...), DEL,
+// and the Unicode line and paragraph separators.
+bool control_or_break(char32_t cp) {
+  return cp < U' ' || (cp >= U'\x7f' && cp <= U'\x9f') || cp == U'\u2028' || cp == U'\u2029';
+}
+
+// Blank, or what SeedUtil::parse reads as a number: an optional sign and ASCII digits, after
+// the trim. Such a text says no more than the seed itself.
+bool blank_or_number(std::u32string_view cps) {
+  while (!cps.empty() && trimmed_by_parse(cps.front())) cps.remove_prefix(1);
+  while (!cps.empty() && trimmed_by_parse(cps.back())) cps.remove_suffix(1);
+  if (cps.empty()) return true;
+  if (cps.front() == U'+' || cps.front() == U'-') cps.remove_prefix(1);
+  return !cps.empty() && std::all_of(cps.begin(), cps.end(), [](char32_t cp) { return cp >= U'0' && cp <= U'9'; });
 }
 
 }  // namespace
@@ -387,6 +486,11 @@ std::vector<SavedLevels::Entry> SavedLevels::load_all() {
     entry.best_score = store.get_int(section, KEY_BEST_SCORE, 0);
     entry.plays = store.get_int(section, KEY_PLAYS, 0);
     entry.last_played_unix = store.get_int(section, KEY_LAST_PLAYED, 0);
+    entry.shifts_played = store.get_int(section, KEY_SHIFTS_PLAYED, 0);
+    entry.best_stars = store.get_int(section, KEY_BEST_STARS, 0);
+    entry.best_shift_score = stored_int(store, section, KEY_BEST_SHIFT_SCORE);
+    // A hand-edited text is held to what a play would keep, so a menu row never shows more.
+    entry.seed_text = _seed_text_to_keep(store.get_value(section, KEY_SEED_TEXT).value_or(""));
     entries.push_back(entry);
   }
   std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
@@ -401,12 +505,63 @@ ConfigFile SavedLevels::_open(std::int64_t seed) {
   return store;
 }
 
-void SavedLevels::record_play(std::int64_t seed) {
+void SavedLevels::record_play(std::int64_t seed, std::string_view seed_text) {
   Change change;
   change.seed = seed;
   change.plays = 1;
   change.last_played = now();
+  change.seed_text = _seed_text_to_keep(seed_text);
   record(change);
+}
+
+void SavedLevels::record_shift(std::int64_t seed, int stars, std::int64_t shift_score) {
+  Change change;
+  change.seed = seed;
+  change.shifts = 1;
+  change.best_stars = stars;
+  change.best_shift_score = shift_score;
+  record(change);
+}
+
+DailyShift::Streak SavedLevels::load_streak() {
+  const fs::path file = file_path();
+  ConfigFile store;
+  store.load_salvaging(file);
+  apply_pending(file, store);
+  return read_streak(store);
+}
+
+DailyShift::Streak SavedLevels::record_daily(const DailyShift::Date& date, int stars) {
+  const fs::path file = file_path();
+  state().pending[file].daily.push_back({date, stars});
+  // Saved under the lock: the streak as written, on the file's own streak (another instance
+  // may have played a day since). Kept back: the stored streak with everything kept applied.
+  ConfigFile written;
+  if (flush(file, LOCK_WAIT, &written)) return read_streak(written);
+  return load_streak();
+}
+
+std::string SavedLevels::_seed_text_to_keep(std::string_view typed) {
+  const std::u32string decoded = unicode::decode_utf8(typed);
+  if (blank_or_number(decoded)) return {};
+  std::u32string cps;
+  std::copy_if(decoded.begin(), decoded.end(), std::back_inserter(cps), [](char32_t cp) { return !control_or_break(cp); });
+  // Without its controls a text may read as a number ("12<tab>34"), which it is not: the
+  // level is that of the hashed text, so showing "1234" would mislead.
+  if (blank_or_number(cps)) return {};
+  std::u32string_view shown(cps);
+  while (!shown.empty() && trimmed_by_parse(shown.front())) shown.remove_prefix(1);
+  // Whole characters only, up to the cap; invalid bytes come back as U+FFFD, which is also
+  // what the seed was hashed from.
+  std::string text;
+  for (const char32_t cp : shown) {
+    std::string bytes;
+    unicode::append_utf8(bytes, cp);
+    if (text.size() + bytes.size() > SEED_TEXT_BYTES) break;
+    text += bytes;
+  }
+  while (!text.empty() && text.back() == ' ') text.pop_back();  // the trailing blank of a cut text
+  return text;
 }
 
 void SavedLevels::record_score(std::int64_t seed, std::int64_t score) {

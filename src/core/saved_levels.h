@@ -6,8 +6,21 @@
 //   plays=3
 //   last_played=1718000000
 //   best_score=-40
+//   shifts_played=2
+//   best_stars=2
+//   best_shift_score=380
+//   seed_text=Main Street
 //
-// All values are integers; a section's seed comes from its "seed" key, not from its name.
+//   [daily]
+//   streak_days=4
+//   streak_best=9
+//   streak_last_day=20822
+//
+// All values but "seed_text" (the level's seed as the player typed it, when that was not a
+// number) are integers; a section's seed comes from its "seed" key, not from its name. A level
+// only ever played before shifts existed has the first four keys alone, and reads as no shift
+// yet. The "daily" section keeps today's shift's streak (DailyShift::Streak: its days, best
+// and the day number of its last day).
 // Sections and keys the game does not know (a "[settings]" section, a key a later version
 // adds) are kept on every rewrite. Every read and write goes through SafeFile (a regular file
 // only, at most ConfigFile::MAX_FILE_BYTES, replaced atomically); main thread only. A failed
@@ -18,8 +31,10 @@
 // data directory from its read to its write, so none loses another's record. It waits for the
 // lock LOCK_WAIT at most, never longer (another copy stopped in a debugger must not freeze this
 // one's frame): a record that cannot get it is kept in memory, merged with the others kept for
-// the same level as they mean (plays add up, the best score is the greatest, last_played the
-// latest), listed by load_all as if saved, and saved by the next recording or by
+// the same level as they mean (plays and shifts add up, the best score, best stars and best
+// shift score are the greatest, last_played the latest, the seed text the latest given; the
+// results of today's shifts are kept in order and applied to the stored streak when saved),
+// listed by load_all and load_streak as if saved, and saved by the next recording or by
 // retry_pending(), which the game calls from its frame, and save_pending() at its exit. The
 // first record kept back in a run says so in one line.
 //
@@ -37,6 +52,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -46,6 +62,7 @@
 #include <vector>
 
 #include "core/config_file.h"
+#include "core/daily_shift.h"
 
 class SavedLevels {
  public:
@@ -67,6 +84,8 @@ class SavedLevels {
   // When set and non-empty, this environment variable names the data directory instead of
   // set_data_dir(), so tests and portable installs never touch the player's real file.
   static constexpr const char* DATA_DIR_ENV = "HOBRANE_DATA_DIR";
+  // The longest seed text kept, in bytes (a menu row shows it).
+  static constexpr std::size_t SEED_TEXT_BYTES = 64;
   // How long a recording waits for another instance's save to finish (polling the lock).
   static constexpr std::chrono::milliseconds LOCK_WAIT{200};
   // How long the game waits at its exit to save what it kept back.
@@ -95,16 +114,31 @@ class SavedLevels {
   static void set_reporter(std::function<void(std::string_view)> report);
 
   // Every "seed_..." section of the store in file order, then sorted by last_played_unix,
-  // newest first (ties keep file order). Keys that are absent or not integers read as 0.
+  // newest first (ties keep file order). Keys that are absent or not integers read as 0 (the
+  // best shift score as none, the seed text as empty).
   // A missing or unreadable file gives an empty list, a damaged one what it still holds.
   // Records kept back (see above) count as saved.
   static std::vector<Entry> load_all();
 
-  // Counts one more play of the level and stamps it with the clock's time.
-  static void record_play(std::int64_t seed);
+  // Counts one more play of the level and stamps it with the clock's time. `seed_text`, what
+  // the player typed for the seed, is kept as the level's "seed_text" unless it is blank or a
+  // plain number (SeedUtil::parse reads it as digits): trimmed as parse trims, without control
+  // characters and line breaks, at most SEED_TEXT_BYTES (cut between UTF-8 characters). A play
+  // without such a text keeps the text kept before.
+  static void record_play(std::int64_t seed, std::string_view seed_text = {});
   // Keeps the level's best score: the first score recorded (even a negative one), afterwards
   // only a strictly greater one.
   static void record_score(std::int64_t seed, std::int64_t score);
+  // A shift of the level played to its end: one more "shifts_played", the greatest stars in
+  // "best_stars", and its score in "best_shift_score" when it is the first or strictly greater.
+  // (A level left before its shift ends is recorded by record_play and record_score alone.)
+  static void record_shift(std::int64_t seed, int stars, std::int64_t shift_score);
+
+  // Today's shift's streak as kept (none yet: DailyShift::Streak's defaults).
+  static DailyShift::Streak load_streak();
+  // A shift of the level of `date` rated `stars`: the kept streak after it
+  // (DailyShift::after_shift), saved; answers that streak.
+  static DailyShift::Streak record_daily(const DailyShift::Date& date, int stars);
 
   // For the game's frame: saves the records kept back, if any, when the lock is free. Never
   // waits, and tries at most once every RETRY_INTERVAL; with nothing kept back it does nothing.
@@ -123,4 +157,6 @@ class SavedLevels {
   // damaged one, nothing when it cannot be read), with the level's section present and its
   // "seed" key set.
   static ConfigFile _open(std::int64_t seed);
+  // The seed text kept for what the player typed (see record_play); empty when none is.
+  static std::string _seed_text_to_keep(std::string_view typed);
 };

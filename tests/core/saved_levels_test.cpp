@@ -31,7 +31,9 @@
 #include <vector>
 
 #include "core/config_file.h"
+#include "core/daily_shift.h"
 #include "core/saved_levels_seam.h"
+#include "core/seed_util.h"
 
 namespace fs = std::filesystem;
 
@@ -232,6 +234,179 @@ TEST_F(SavedLevelsTest, NewestFirstWithTiesInFileOrder) {
   std::vector<std::int64_t> seeds;
   for (const auto& entry : SavedLevels::load_all()) seeds.push_back(entry.seed_value);
   EXPECT_EQ(seeds, (std::vector<std::int64_t>{6, 2, 3, 1, 4, 5}));
+}
+
+// --- shifts, seed texts and today's streak ------------------------------------------------
+
+// seed, shifts played, best stars, best shift score, seed text
+using ShiftRow = std::tuple<std::int64_t, std::int64_t, std::int64_t, std::optional<std::int64_t>, std::string>;
+std::vector<ShiftRow> shift_rows(const std::vector<SavedLevels::Entry>& entries) {
+  std::vector<ShiftRow> result;
+  for (const auto& e : entries) {
+    result.emplace_back(e.seed_value, e.shifts_played, e.best_stars, e.best_shift_score, e.seed_text);
+  }
+  return result;
+}
+
+DailyShift::Date date(const char* text) {
+  const std::optional<DailyShift::Date> parsed = DailyShift::parse_date(text);
+  EXPECT_TRUE(parsed.has_value()) << text;
+  return parsed.value_or(DailyShift::Date{});
+}
+std::int64_t day(const char* text) { return DailyShift::day_number(date(text)); }
+
+// A store written before shifts existed reads as it always did, as no shift yet, and plays and
+// scores recorded into it add none of the new keys.
+TEST_F(SavedLevelsTest, AStoreOfTheFourKeysLoadsAsBeforeWithNoShiftYet) {
+  const std::string text =
+      "[seed_5]\nseed=5\nplays=3\nlast_played=200\nbest_score=-40\n\n"
+      "[seed_6]\nseed=6\nplays=1\nlast_played=100\n";
+  write_bytes(file(), text);
+  EXPECT_EQ(rows(SavedLevels::load_all()), (std::vector<Row>{{5, -40, 3, 200}, {6, 0, 1, 100}}));
+  EXPECT_EQ(shift_rows(SavedLevels::load_all()),
+            (std::vector<ShiftRow>{{5, 0, 0, std::nullopt, ""}, {6, 0, 0, std::nullopt, ""}}));
+  EXPECT_EQ(SavedLevels::load_streak(), DailyShift::Streak{});
+  EXPECT_EQ(read_bytes(file()), text);
+
+  now = 300;
+  SavedLevels::record_play(5);
+  SavedLevels::record_play(6, "17");
+  SavedLevels::record_score(6, 30);
+  EXPECT_EQ(read_bytes(file()),
+            "[seed_5]\nseed=5\nplays=4\nlast_played=300\nbest_score=-40\n\n"
+            "[seed_6]\nseed=6\nplays=2\nlast_played=300\nbest_score=30\n");
+}
+
+// Each finished shift counts; the best stars are the greatest; the best shift score is the
+// first one, afterwards only a strictly greater one. Neither counts a play nor stamps the time.
+TEST_F(SavedLevelsTest, ShiftsCountAndKeepTheirBests) {
+  struct Step {
+    int stars;
+    std::int64_t score;
+    std::int64_t shifts_after, best_stars_after, best_score_after;
+  };
+  const std::vector<Step> steps = {{1, -50, 1, 1, -50}, {0, -80, 2, 1, -50}, {3, -50, 3, 3, -50},
+                                   {2, 120, 4, 3, 120}, {1, 119, 5, 3, 120}, {3, 121, 6, 3, 121}};
+  for (const Step& step : steps) {
+    SavedLevels::record_shift(9, step.stars, step.score);
+    const ConfigFile store = load_store(file());
+    EXPECT_EQ(store.get_int("seed_9", "shifts_played", -1), step.shifts_after) << step.score;
+    EXPECT_EQ(store.get_int("seed_9", "best_stars", -1), step.best_stars_after) << step.score;
+    EXPECT_EQ(store.get_int("seed_9", "best_shift_score", -1), step.best_score_after) << step.score;
+  }
+  EXPECT_EQ(rows(SavedLevels::load_all()), (std::vector<Row>{{9, 0, 0, 0}}));
+  EXPECT_EQ(shift_rows(SavedLevels::load_all()), (std::vector<ShiftRow>{{9, 6, 3, 121, ""}}));
+  EXPECT_EQ(load_store(file()).keys("seed_9"),
+            (std::vector<std::string>{"seed", "shifts_played", "best_stars", "best_shift_score"}));
+
+  // A stored best of 0 is a real best; keys that are not numbers read as none yet.
+  write_bytes(file(),
+              "[seed_1]\nseed=1\nbest_shift_score=0\nshifts_played=2\n"
+              "[seed_2]\nseed=2\nbest_shift_score=lots\nbest_stars=x\n");
+  EXPECT_EQ(shift_rows(SavedLevels::load_all()),
+            (std::vector<ShiftRow>{{1, 2, 0, 0, ""}, {2, 0, 0, std::nullopt, ""}}));
+  SavedLevels::record_shift(1, 2, -5);
+  SavedLevels::record_shift(2, 1, -5);
+  EXPECT_EQ(shift_rows(SavedLevels::load_all()),
+            (std::vector<ShiftRow>{{1, 3, 2, 0, ""}, {2, 1, 1, -5, ""}}));
+}
+
+// What the player typed is kept for the menu's row when it says more than the seed: trimmed as
+// the seed's own reading trims it, without controls and line breaks, at most 64 bytes of whole
+// characters. Retyped, an ordinary kept text gives the very same level.
+TEST_F(SavedLevelsTest, SeedTextIsKeptCleanAndShort) {
+  struct Case {
+    std::string typed;
+    std::string kept;
+    bool same_level;  // the kept text, typed, gives the level of what was typed
+  };
+  const std::string x64(64, 'x');
+  const std::vector<Case> cases = {
+      {"Main Street", "Main Street", true},
+      {"  Main Street \r\n", "Main Street", true},
+      {"Straße nach Köln", "Straße nach Köln", true},
+      {"", "", false},
+      {" \t\n ", "", false},
+      {"12345", "", false},  // a number says no more than the seed
+      {"-12345", "", false},
+      {" +0012 ", "", false},
+      {"+", "+", true},
+      {"12a", "12a", true},
+      {"1 2", "1 2", true},
+      {"a\tb", "ab", false},
+      {"line\nbreak", "linebreak", false},
+      {"a\x7f" "b", "ab", false},
+      {"a\u0085b\u2028c\u2029d", "abcd", false},
+      {"\u0085 x", "x", false},
+      {"12\t34", "", false},  // not a number, but it would look like one
+      {"\x1b[31mred", "[31mred", false},
+      {"a\xff" "b", "a\uFFFD" "b", true},  // a bad byte reads as U+FFFD, so it is kept as one
+      {x64, x64, true},
+      {x64 + "y", x64, false},
+      {std::string(63, 'x') + "é", std::string(63, 'x'), false},  // never half a character
+      {std::string(62, 'x') + "é", std::string(62, 'x') + "é", true},
+      {std::string(60, 'x') + "€€", std::string(60, 'x') + "€", false},
+      {std::string(63, 'x') + " y", std::string(63, 'x'), false},
+  };
+  for (const Case& c : cases) {
+    const std::string kept = SavedLevelsSeam::seed_text_to_keep(c.typed);
+    EXPECT_EQ(kept, c.kept) << '"' << c.typed << '"';
+    EXPECT_LE(kept.size(), SavedLevels::SEED_TEXT_BYTES);
+    if (c.same_level) {
+      EXPECT_EQ(SeedUtil::parse(kept), SeedUtil::parse(c.typed)) << c.typed;
+    }
+  }
+
+  // Through the store: the latest text typed stays, a number or nothing keeps it.
+  struct Play {
+    std::string typed;
+    std::string listed;
+  };
+  const std::vector<Play> plays = {{"", ""}, {"  Main Street\n", "Main Street"}, {"4242", "Main Street"},
+                                   {"", "Main Street"}, {"Harbour", "Harbour"}};
+  for (const Play& play : plays) {
+    SavedLevels::record_play(4242, play.typed);
+    EXPECT_EQ(shift_rows(SavedLevels::load_all()), (std::vector<ShiftRow>{{4242, 0, 0, std::nullopt, play.listed}}))
+        << play.typed;
+  }
+  EXPECT_EQ(load_store(file()).get_value("seed_4242", "seed_text"), "Harbour");
+  EXPECT_EQ(rows(SavedLevels::load_all()), (std::vector<Row>{{4242, 0, 5, now}}));
+
+  // A text edited by hand is held to the same rules when listed.
+  write_bytes(file(), "[seed_1]\nseed=1\nseed_text= " + std::string(100, 'y') + "\x01\n[seed_2]\nseed=2\nseed_text=12\n");
+  EXPECT_EQ(shift_rows(SavedLevels::load_all()),
+            (std::vector<ShiftRow>{{1, 0, 0, std::nullopt, std::string(64, 'y')}, {2, 0, 0, std::nullopt, ""}}));
+}
+
+// Today's streak lives in its own section, beside the levels and not among them.
+TEST_F(SavedLevelsTest, TodaysStreakIsKeptInItsOwnSection) {
+  write_bytes(file(), "[seed_5]\nseed=5\nplays=1\n");
+  EXPECT_EQ(SavedLevels::load_streak(), DailyShift::Streak{});
+  struct Step {
+    const char* date;
+    int stars;
+    DailyShift::Streak after;
+  };
+  const std::vector<Step> steps = {
+      {"2027-01-04", 0, {}},
+      {"2027-01-04", 1, {1, 1, day("2027-01-04")}},
+      {"2027-01-05", 3, {2, 2, day("2027-01-05")}},
+      {"2027-01-05", 2, {2, 2, day("2027-01-05")}},
+      {"2027-01-07", 1, {1, 2, day("2027-01-07")}},
+  };
+  for (const Step& step : steps) {
+    EXPECT_EQ(SavedLevels::record_daily(date(step.date), step.stars), step.after) << step.date;
+    EXPECT_EQ(SavedLevels::load_streak(), step.after) << step.date;
+  }
+  const ConfigFile store = load_store(file());
+  EXPECT_EQ(store.sections(), (std::vector<std::string>{"seed_5", "daily"}));
+  EXPECT_EQ(store.keys("daily"), (std::vector<std::string>{"streak_days", "streak_best", "streak_last_day"}));
+  EXPECT_EQ(store.get_int("daily", "streak_last_day", -1), day("2027-01-07"));
+  EXPECT_EQ(rows(SavedLevels::load_all()), (std::vector<Row>{{5, 0, 1, 0}}));
+
+  // A streak the file already holds goes on from there.
+  write_bytes(file(), "[daily]\nstreak_days=6\nstreak_best=8\nstreak_last_day=" + std::to_string(day("2027-02-01")) + "\n");
+  EXPECT_EQ(SavedLevels::record_daily(date("2027-02-02"), 1), (DailyShift::Streak{7, 8, day("2027-02-02")}));
 }
 
 TEST_F(SavedLevelsTest, DamagedFileIsKeptAsideBeforeTheNextWrite) {
@@ -835,6 +1010,52 @@ TEST_F(SavedLevelsTest, TheFramesRetrySavesWhatWasKeptBackEveryFewSeconds) {
   std::this_thread::sleep_for(SavedLevels::RETRY_INTERVAL);
   SavedLevels::retry_pending();
   EXPECT_EQ(load_store(file()).get_value("seed_1", "plays"), "1");
+}
+
+
+// Shifts, seed texts and today's results kept back while another instance holds the lock are
+// listed as saved and land merged as they mean: shifts add up, the bests are the greatest,
+// the latest seed text given wins, and the day's results are applied in the order played to
+// the streak the file holds when they are saved (which another instance may have moved on).
+TEST_F(SavedLevelsTest, ShiftRecordsKeptBackMergeAsTheyMean) {
+  const std::string others = "[seed_5]\nseed=5\nplays=4\nlast_played=500\nshifts_played=3\nbest_stars=1\n"
+                             "best_shift_score=100\nseed_text=Theirs\n\n[daily]\nstreak_days=3\nstreak_best=5\n"
+                             "streak_last_day=" + std::to_string(day("2027-01-04")) + "\n";
+  LockHolder other(dir, [&] { write_bytes(file(), others); });
+  ASSERT_TRUE(other.held());
+
+  now = 300;
+  SavedLevels::record_play(5, "Mine");
+  SavedLevels::record_shift(5, 3, 120);
+  SavedLevels::record_shift(5, 2, 90);
+  SavedLevels::record_play(5, "777");
+  SavedLevels::record_shift(6, 0, -40);
+  EXPECT_EQ(SavedLevels::record_daily(date("2027-01-05"), 1), (DailyShift::Streak{4, 5, day("2027-01-05")}));
+  EXPECT_EQ(SavedLevels::record_daily(date("2027-01-05"), 3), (DailyShift::Streak{4, 5, day("2027-01-05")}));
+  EXPECT_EQ(SavedLevels::record_daily(date("2027-01-06"), 2), (DailyShift::Streak{5, 5, day("2027-01-06")}));
+  EXPECT_EQ(SavedLevels::record_daily(date("2027-01-07"), 1), (DailyShift::Streak{6, 6, day("2027-01-07")}));
+  EXPECT_TRUE(read_bytes(file()) == others) << "written while another instance held the lock";
+  const std::vector<ShiftRow> merged = {{5, 5, 3, 120, "Mine"}, {6, 1, 0, -40, ""}};
+  EXPECT_EQ(shift_rows(SavedLevels::load_all()), merged);
+  EXPECT_EQ(rows(SavedLevels::load_all()), (std::vector<Row>{{5, 0, 6, 500}, {6, 0, 0, 0}}));
+
+  // The other instance saves again before it lets go: its streak began afresh on the 5th.
+  const std::string later = "[seed_5]\nseed=5\nshifts_played=10\nbest_shift_score=200\n\n[daily]\nstreak_days=1\n"
+                            "streak_best=5\nstreak_last_day=" + std::to_string(day("2027-01-05")) + "\n";
+  write_bytes(file(), later);
+  const DailyShift::Streak on_later{3, 5, day("2027-01-07")};
+  EXPECT_EQ(SavedLevels::load_streak(), on_later);
+
+  other.release();
+  EXPECT_TRUE(SavedLevels::save_pending(std::chrono::milliseconds(0)));
+  EXPECT_EQ(SavedLevels::load_streak(), on_later);
+  EXPECT_EQ(shift_rows(SavedLevels::load_all()),
+            (std::vector<ShiftRow>{{5, 12, 3, 200, "Mine"}, {6, 1, 0, -40, ""}}));
+  const ConfigFile store = load_store(file());
+  EXPECT_EQ(store.sections(), (std::vector<std::string>{"seed_5", "daily", "seed_6"}));
+  EXPECT_EQ(store.get_value("seed_5", "seed_text"), "Mine");
+  EXPECT_EQ(store.get_value("seed_5", "plays"), "2");
+  EXPECT_EQ(store.get_value("daily", "streak_days"), "3");
 }
 
 }  // namespace
