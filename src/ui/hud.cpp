@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include <glm/geometric.hpp>
+
 #include "gui/containers.h"
 #include "gui/widgets.h"
 
@@ -32,8 +34,11 @@ class CornerRow : public Control {
     if (kids.size() < 2) return kids.empty() ? glm::vec2(0.0F) : kids.front()->minimum_size();
     const glm::vec2 a = kids.front()->minimum_size();
     const glm::vec2 b = kids.back()->minimum_size();
-    if (_stacked) return {std::max(a.x, b.x), a.y + GAP + b.y};
-    return {a.x + GAP + b.x, std::max(a.y, b.y)};
+    // Never wider than the wider of the two: asking for both side by side would widen the
+    // row past a view too narrow for them, instead of stacking them.
+    const float width = std::max(a.x, b.x);
+    if (_stacked) return {width, a.y + GAP + b.y};
+    return {width, std::max(a.y, b.y)};
   }
 
   void _arrange() override {
@@ -75,7 +80,11 @@ Hud::Hud() : Layer("HUD", DEPTH) {
   auto* column = pass_through(margin->make_child<VBoxContainer>("Column"));
 
   auto* top = column->make_child<CornerRow>("Top");
-  _left = top->make_child<PanelContainer>("Left");
+  // The seed panel and, in a shift, the time left in a small panel of its own just right of
+  // it: the corner row moves them as one.
+  auto* top_left = pass_through(top->make_child<HBoxContainer>("TopLeft"));
+  top_left->set_separation(CornerRow::GAP);
+  _left = top_left->make_child<PanelContainer>("Left");
   auto* left_column = pass_through(_left->make_child<VBoxContainer>("LeftColumn"));
   _seed_button = left_column->add_child(UiKit::button("SEED", 20));
   _seed_button->set_flat(true);
@@ -83,10 +92,29 @@ Hud::Hud() : Layer("HUD", DEPTH) {
   _seed_button->pressed.connect(*this, [this] { _copy_seed(); });
   _clock = left_column->add_child(UiKit::label("07:30", 26, UiKit::ACCENT));
   _clock->set_text_align(TextAlign::CENTER, TextAlign::BEGIN);
+  _shift_panel = top_left->make_child<PanelContainer>("Shift");
+  _shift_panel->set_align(SizeAlign::FILL, SizeAlign::BEGIN);
+  _shift_panel->set_visible(false);
+  auto* shift_column = pass_through(_shift_panel->make_child<VBoxContainer>("ShiftColumn"));
+  Label* caption = shift_column->add_child(UiKit::label("SHIFT", 16, UiKit::MUTED));
+  caption->set_text_align(TextAlign::CENTER, TextAlign::BEGIN);
+  _shift_left = shift_column->add_child(UiKit::label("0:00", 30, UiKit::TEXT));
+  _shift_left->name = "ShiftLeft";
+  _shift_left->set_text_align(TextAlign::CENTER, TextAlign::BEGIN);
   pass_through(top->make_child<Control>("Spacer"))->set_expand(true, false);
   _right = top->make_child<PanelContainer>("Right");
   auto* right_column = pass_through(_right->make_child<VBoxContainer>("RightColumn"));
-  _score = right_column->add_child(UiKit::label("SCORE 0", 30, UiKit::ACCENT));
+  // The honk cost sits just left of the score: while it shows it takes the row's spare width
+  // (its text at the right end of it); while hidden the score does, keeping to the right edge.
+  auto* score_row = pass_through(right_column->make_child<HBoxContainer>("ScoreRow"));
+  score_row->set_separation(10.0F);
+  _honk_cost = score_row->add_child(UiKit::label("", 24, HONK_COST_COLOR));
+  _honk_cost->name = "HonkCost";
+  _honk_cost->set_text_align(TextAlign::END, TextAlign::CENTER);
+  _honk_cost->set_expand(true, false);
+  _honk_cost->set_visible(false);
+  _score = score_row->add_child(UiKit::label("SCORE 0", 30, UiKit::ACCENT));
+  _score->set_expand(true, false);
   _through = right_column->add_child(UiKit::label("Through 0", 20, UiKit::TEXT));
   _crashes = right_column->add_child(UiKit::label("Crashes 0", 20, UiKit::TEXT));
   for (Label* l : {_score, _through, _crashes}) l->set_text_align(TextAlign::END, TextAlign::BEGIN);
@@ -102,6 +130,15 @@ Hud::Hud() : Layer("HUD", DEPTH) {
   _pause = bottom->add_child(UiKit::button("II", 28));
   _pause->set_min_size(CORNER_BUTTON_SIZE);
   _pause->pressed.connect(*this, [this] { pause_pressed.emit(); });
+
+  for (std::size_t i = 0; i < FLOAT_POOL; ++i) {
+    Label* f = add_child(UiKit::label("", FLOAT_SIZE, UiKit::ACCENT));
+    f->name = "Float" + std::to_string(i);
+    f->set_anchors({0.0F, 0.0F, 0.0F, 0.0F});
+    f->set_text_align(TextAlign::CENTER, TextAlign::CENTER);
+    f->opacity = 0.0F;
+    _floats[i] = f;
+  }
 
   _toast = add_child(UiKit::label("", TOAST_SIZE, TOAST_COLOR));
   _toast->name = "Toast";
@@ -120,7 +157,7 @@ Hud::Hud() : Layer("HUD", DEPTH) {
   _hint->set_grow(Grow::END, Grow::BEGIN);
   _hint->opacity = 0.0F;
 
-  _blocking = {_left, _right, _speed, _pause};
+  _blocking = {_left, _right, _speed, _pause, _shift_panel};
 }
 
 void Hud::_arrange() {
@@ -128,7 +165,7 @@ void Hud::_arrange() {
   // Where the corner panels reach lower than the toast line (stacked on a narrow view, or
   // grown to a thumb's height at a small UI scale) and the toast's text is wide enough to
   // meet them, the toast comes down below them.
-  const glm::vec2 a = _left->minimum_size();
+  const glm::vec2 a = _left->parent_control()->minimum_size();  // with the shift's panel
   const glm::vec2 b = _right->minimum_size();
   const bool stacked = a.x + CornerRow::GAP + b.x > rect().size.x - 2.0F * MARGIN;
   const float panels_bottom = MARGIN + (stacked ? a.y + CornerRow::GAP + b.y : std::max(a.y, b.y));
@@ -160,6 +197,109 @@ void Hud::refresh(std::int64_t seed_value, std::string_view clock, std::int64_t 
 }
 
 void Hud::set_speed(std::int64_t multiplier) { _speed->set_text(formatted("%" PRId64 "x", multiplier)); }
+
+std::string Hud::shift_left_text(double seconds) {
+  // Rounded up: the last second of a shift still reads "0:01", and "0:00" means it is over.
+  // Capped at 999:59, far beyond any shift, so the line never outgrows its panel.
+  constexpr double CAP = 999.0 * 60.0 + 59.0;
+  const double whole = std::isnan(seconds) ? 0.0 : std::ceil(std::clamp(seconds, 0.0, CAP));
+  const auto total = static_cast<std::int64_t>(whole);
+  char text[32];
+  std::snprintf(text, sizeof text, "%" PRId64 ":%02" PRId64, total / 60, total % 60);
+  return text;
+}
+
+void Hud::set_shift_left(std::optional<double> seconds) {
+  _shift_panel->set_visible(seconds.has_value());
+  if (!seconds) return;
+  _shift_left->set_text(shift_left_text(*seconds));
+  _shift_left->set_color(*seconds <= SHIFT_ENDING_SECONDS ? TOAST_COLOR : UiKit::TEXT);
+}
+
+void Hud::set_honk_cost(int points) {
+  const bool shown = points > 0;
+  _honk_cost->set_visible(shown);
+  _score->set_expand(!shown, false);
+  if (shown) _honk_cost->set_text(formatted("-%" PRId64, points));
+}
+
+void Hud::float_points(const glm::vec2& screen, std::string_view text, const Color& colour) {
+  const std::size_t slot = _free_float();
+  Label* f = _floats[slot];
+  _float_animations[slot].stop();
+  f->opacity = 0.0F;
+  f->set_text(text);
+  f->set_color(colour);
+  ensure_layout();
+  const float s = ui_scale();
+  const glm::vec2 size = f->minimum_size();
+  const std::optional<UiRect> path = _float_place(screen, size * s);
+  if (!path) return;  // nowhere clear of the panels: better none than one over the score
+  // The path's lower end is where the text starts, in layer pixels.
+  const glm::vec2 start(path->left() / s, path->bottom() / s - size.y);
+  f->set_offsets({start.x, start.y, start.x + size.x, start.y + size.y});
+  f->opacity = 1.0F;
+  _float_started[slot] = ++_floats_started;
+  Animation& a = f->animate();
+  a.track(
+      [f, start, size](float t) {
+        const float y = start.y - FLOAT_RISE * static_cast<float>(ease(Ease::QUAD_OUT, t));
+        f->set_offsets({start.x, y, start.x + size.x, y + size.y});
+        const double fade = (static_cast<double>(t) - FLOAT_HOLD_SHARE) / (1.0 - FLOAT_HOLD_SHARE);
+        f->opacity = static_cast<float>(1.0 - std::clamp(fade, 0.0, 1.0));
+      },
+      0.0F, 1.0F, FLOAT_SECONDS);
+  _float_animations[slot] = a.ref();
+}
+
+std::size_t Hud::_free_float() const {
+  std::size_t oldest = 0;
+  for (std::size_t i = 0; i < FLOAT_POOL; ++i) {
+    if (!_float_animations[i].is_running()) return i;
+    if (_float_started[i] < _float_started[oldest]) oldest = i;
+  }
+  return oldest;
+}
+
+std::optional<UiRect> Hud::_float_place(const glm::vec2& p, const glm::vec2& size) const {
+  const float rise = FLOAT_RISE * ui_scale();
+  // The whole path, from the text centred on p up to where it ends, in view pixels.
+  UiRect path(p.x - size.x * 0.5F, p.y - size.y * 0.5F - rise, size.x, size.y + rise);
+  const UiRect view(glm::vec2(FLOAT_EDGE), view_size() - glm::vec2(2.0F * FLOAT_EDGE));
+  if (path.size.x > view.size.x || path.size.y > view.size.y) return std::nullopt;
+  const auto clamped = [&view](UiRect r) {
+    r.pos = glm::clamp(r.pos, view.pos, view.end() - r.size);
+    return r;
+  };
+  path = clamped(path);
+  const std::vector<UiRect> areas = blocking_rects();
+  const auto clear = [&areas](const UiRect& r) {
+    return std::none_of(areas.begin(), areas.end(), [&r](const UiRect& a) { return a.overlaps(r); });
+  };
+  if (clear(path)) return path;
+  // Where it may go instead: against each side of an area it meets, and from there against
+  // each side of the next area met (a gap between two panels), kept in view. The nearest
+  // clear one wins.
+  std::vector<UiRect> tries{path};
+  for (int round = 0; round < 2; ++round) {
+    const std::vector<UiRect> from = tries;
+    for (const UiRect& r : from) {
+      for (const UiRect& a : areas) {
+        if (!a.overlaps(r)) continue;
+        for (const glm::vec2 m : {glm::vec2(a.left() - r.right(), 0.0F), glm::vec2(a.right() - r.left(), 0.0F),
+                                  glm::vec2(0.0F, a.top() - r.bottom()), glm::vec2(0.0F, a.bottom() - r.top())}) {
+          tries.push_back(clamped(UiRect(r.pos + m, r.size)));
+        }
+      }
+    }
+  }
+  std::optional<UiRect> best;
+  for (const UiRect& r : tries) {
+    if (!clear(r)) continue;
+    if (!best || glm::length(r.pos - path.pos) < glm::length(best->pos - path.pos)) best = r;
+  }
+  return best;
+}
 
 void Hud::set_corner_buttons_visible(bool show_buttons) {
   _speed->set_visible(show_buttons);
@@ -206,6 +346,10 @@ void Hud::clear_messages() {
   _toast->opacity = 0.0F;
   _toast->draw_scale = glm::vec2(1.0F);
   _hint->opacity = 0.0F;
+  for (std::size_t i = 0; i < FLOAT_POOL; ++i) {
+    _float_animations[i].stop();
+    _floats[i]->opacity = 0.0F;
+  }
 }
 
 bool Hud::blocks(const glm::vec2& screen_pos) const {

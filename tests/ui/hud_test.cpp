@@ -1,5 +1,8 @@
-// The HUD at 1280 x 720 on exact rectangles, its texts, toasts, hint and blocking areas.
+// The HUD at 1280 x 720 on exact rectangles, its texts, toasts, hint and blocking areas; the
+// shift's time left, the honk cost beside the score, and the points rising from the view.
 #include <cmath>
+#include <limits>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -196,6 +199,224 @@ TEST(Hud, ButtonsEmitTheirEvents) {
   s.hud->speed_button()->pressed.emit();
   EXPECT_EQ(pauses, 1);
   EXPECT_EQ(speeds, 2);
+}
+
+// ---- the shift's time left ------------------------------------------------------------------
+
+TEST(HudShift, TimeLeftReadsInWholeSecondsRoundedUp) {
+  struct Case {
+    double seconds;
+    const char* text;
+  };
+  const Case cases[] = {
+      {300.0, "5:00"},   {299.01, "5:00"}, {272.0, "4:32"},  {271.2, "4:32"},  {60.0, "1:00"},
+      {59.5, "1:00"},    {59.0, "0:59"},   {10.0, "0:10"},   {0.4, "0:01"},    {1e-9, "0:01"},
+      {0.0, "0:00"},     {-3.0, "0:00"},   {3605.0, "60:05"}, {1e12, "999:59"},
+      {std::numeric_limits<double>::quiet_NaN(), "0:00"},
+      {std::numeric_limits<double>::infinity(), "999:59"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Hud::shift_left_text(c.seconds), c.text) << c.seconds;
+}
+
+TEST(HudShift, TheTimeLeftShowsInItsOwnBlockedPanelBesideTheClockAndHidesWithNone) {
+  for (const glm::vec2 view : {glm::vec2(1280.0F, 720.0F), glm::vec2(390.0F, 844.0F), glm::vec2(844.0F, 390.0F)}) {
+    HudScene s(view);
+    Hud& hud = *s.hud;
+    hud.refresh(999999999, "23:59", -1400150, 99999, 99999);
+    hud.ensure_layout();
+    const UiRect left = hud.blocking()[0]->screen_rect();
+    const UiRect right = hud.blocking()[1]->screen_rect();
+    const std::string what = std::to_string(static_cast<int>(view.x));
+    EXPECT_FALSE(hud.shift_panel()->visible) << what;
+    EXPECT_EQ(hud.blocking_rects().size(), 4U) << what;
+    hud.set_shift_left(272.4);
+    hud.ensure_layout();
+    const Label& line = *hud.shift_left_label();
+    ASSERT_TRUE(hud.shift_panel()->visible) << what;
+    EXPECT_EQ(line.text(), "4:33") << what;
+    EXPECT_EQ(hud.clock_label()->text(), "23:59") << what;  // the day's time stays in the clock
+    const UiRect panel = hud.shift_panel()->screen_rect();
+    EXPECT_TRUE(panel.encloses(line.screen_rect())) << what;
+    // Just right of the seed panel, level with its top, and clear of the score panel.
+    EXPECT_EQ(hud.blocking()[0]->screen_rect(), left) << what;
+    EXPECT_NEAR(panel.left() - left.right(), 8.0F * hud.ui_scale(), 0.01F) << what;
+    EXPECT_FLOAT_EQ(panel.top(), left.top()) << what;
+    EXPECT_LE(panel.bottom(), left.bottom()) << what;
+    EXPECT_FALSE(panel.overlaps(right)) << what;
+    EXPECT_EQ(hud.blocking()[1]->screen_rect(), right) << what;
+    EXPECT_EQ(hud.blocking_rects().size(), 5U) << what;
+    EXPECT_TRUE(hud.blocks(line.screen_rect().center())) << what;
+    hud.set_shift_left(std::nullopt);
+    hud.ensure_layout();
+    EXPECT_FALSE(hud.shift_panel()->visible) << what;
+    EXPECT_FALSE(hud.blocks(line.screen_rect().center())) << what;
+  }
+}
+
+TEST(HudShift, TheTimeLeftTurnsRedOverTheShiftsLastSeconds) {
+  HudScene s;
+  Hud& hud = *s.hud;
+  const Label& line = *hud.shift_left_label();
+  struct Case {
+    double seconds;
+    Color colour;
+  };
+  const Case cases[] = {{300.0, UiKit::TEXT}, {30.5, UiKit::TEXT}, {30.0, Hud::TOAST_COLOR},
+                        {4.0, Hud::TOAST_COLOR}, {0.0, Hud::TOAST_COLOR}, {120.0, UiKit::TEXT}};
+  for (const Case& c : cases) {
+    hud.set_shift_left(c.seconds);
+    EXPECT_EQ(line.color(), c.colour) << c.seconds;
+  }
+}
+
+// ---- the honk cost ------------------------------------------------------------------------------
+
+TEST(HudHonks, TheCostShowsInRedJustLeftOfTheScoreOnlyWhileAboveZero) {
+  HudScene s;
+  Hud& hud = *s.hud;
+  hud.refresh(1, "07:30", 480, 50, 0);
+  hud.ensure_layout();
+  const Label& cost = *hud.honk_cost_label();
+  const Label& score = *hud.score_label();
+  const auto score_ink_right = [&score] { return score.screen_rect().right(); };
+  const float right_edge = score_ink_right();
+  EXPECT_FALSE(cost.visible);
+  for (const int points : {12, 1, 250}) {
+    hud.set_honk_cost(points);
+    hud.ensure_layout();
+    ASSERT_TRUE(cost.visible) << points;
+    EXPECT_EQ(cost.text(), "-" + std::to_string(points));
+    EXPECT_EQ(cost.color(), Hud::HONK_COST_COLOR);
+    const UiRect c = cost.screen_rect();
+    const UiRect t = score.screen_rect();
+    // Beside the score: on its line, just before it, and the score keeps the right edge.
+    // (the cost's text keeps to the right end of its widget).
+    EXPECT_EQ(cost.h_align(), TextAlign::END);
+    EXPECT_NEAR(t.left() - c.right(), 10.0F, 0.01F) << points;
+    EXPECT_FLOAT_EQ(c.top(), t.top()) << points;
+    EXPECT_FLOAT_EQ(score_ink_right(), right_edge) << points;
+    EXPECT_TRUE(hud.blocking()[1]->screen_rect().encloses(c)) << points;
+  }
+  for (const int points : {0, -5}) {
+    hud.set_honk_cost(7);
+    hud.set_honk_cost(points);
+    hud.ensure_layout();
+    EXPECT_FALSE(cost.visible) << points;
+    EXPECT_FLOAT_EQ(score_ink_right(), right_edge) << points;
+    // The score line is as wide as the column again: its text keeps to the right end.
+    EXPECT_FLOAT_EQ(score.screen_rect().left(), hud.through_label()->screen_rect().left()) << points;
+  }
+}
+
+// ---- points rising from the view ------------------------------------------------------------------
+
+// The pool's labels now showing.
+std::vector<const Label*> showing_floats(const Hud& hud) {
+  std::vector<const Label*> out;
+  for (const Label* f : hud.float_labels()) {
+    if (f->opacity > 0.0F) out.push_back(f);
+  }
+  return out;
+}
+
+TEST(HudFloats, PointsRiseFromWhereTheyWereEarnedAndFadeOut) {
+  HudScene s;
+  Hud& hud = *s.hud;
+  hud.float_points({640.0F, 400.0F}, "+10", UiKit::ACCENT);
+  std::vector<const Label*> shown = showing_floats(hud);
+  ASSERT_EQ(shown.size(), 1U);
+  const Label& f = *shown[0];
+  EXPECT_EQ(f.text(), "+10");
+  EXPECT_EQ(f.color(), UiKit::ACCENT);
+  EXPECT_EQ(f.opacity, 1.0F);
+  hud.ensure_layout();
+  const UiRect start = f.screen_rect();
+  EXPECT_NEAR(start.center().x, 640.0F, 0.5F);
+  EXPECT_NEAR(start.center().y, 400.0F, 0.5F);
+  s.run(0.4);  // still at full opacity, on its way up
+  hud.ensure_layout();
+  EXPECT_EQ(f.opacity, 1.0F);
+  EXPECT_LT(f.screen_rect().top(), start.top() - 10.0F);
+  s.run(0.35);  // fading
+  EXPECT_GT(f.opacity, 0.2F);
+  EXPECT_LT(f.opacity, 0.9F);
+  s.run(0.45);  // 1.2 s: risen all the way, gone
+  hud.ensure_layout();
+  EXPECT_EQ(f.opacity, 0.0F);
+  EXPECT_NEAR(f.screen_rect().top(), start.top() - Hud::FLOAT_RISE, 0.01F);
+  EXPECT_NEAR(f.screen_rect().center().x, 640.0F, 0.5F);
+  EXPECT_EQ(f.running_animation_count(), 0U);
+  EXPECT_TRUE(showing_floats(hud).empty());
+}
+
+TEST(HudFloats, AtMostAPoolShowAtOnceAndANewOneTakesTheOldestsPlace) {
+  HudScene s;
+  Hud& hud = *s.hud;
+  const int count = static_cast<int>(Hud::FLOAT_POOL) + 3;
+  for (int i = 1; i <= count; ++i) {
+    hud.float_points({200.0F + 60.0F * static_cast<float>(i), 450.0F}, "+" + std::to_string(i), UiKit::ACCENT);
+    s.run(0.05);
+  }
+  std::set<std::string> texts;
+  for (const Label* f : showing_floats(hud)) texts.insert(f->text());
+  std::set<std::string> newest;
+  for (int i = count - static_cast<int>(Hud::FLOAT_POOL) + 1; i <= count; ++i) newest.insert("+" + std::to_string(i));
+  EXPECT_EQ(texts, newest);
+  // The one that took the oldest's place starts afresh, at full opacity where it was earned.
+  hud.ensure_layout();
+  for (const Label* f : showing_floats(hud)) {
+    if (f->text() == "+" + std::to_string(count)) {
+      EXPECT_EQ(f->opacity, 1.0F);
+      EXPECT_NEAR(f->screen_rect().center().x, 200.0F + 60.0F * static_cast<float>(count), 0.5F);
+    }
+  }
+  // Once they have all ended the pool is free again: a new one takes a quiet label.
+  s.run(Hud::FLOAT_SECONDS);
+  EXPECT_TRUE(showing_floats(hud).empty());
+  hud.float_points({640.0F, 400.0F}, "+10", UiKit::ACCENT);
+  EXPECT_EQ(showing_floats(hud).size(), 1U);
+}
+
+TEST(HudFloats, PointsKeepInsideTheViewAndOffThePanelsAndButtonsAllTheWayUp) {
+  const glm::vec2 views[] = {{1280.0F, 720.0F}, {390.0F, 844.0F}, {844.0F, 390.0F}};
+  for (const glm::vec2 view : views) {
+    HudScene s(view);
+    Hud& hud = *s.hud;
+    hud.refresh(999999999, "23:59", -1400150, 99999, 99999);
+    hud.set_shift_left(299.0);
+    hud.set_honk_cost(120);
+    hud.ensure_layout();
+    std::vector<glm::vec2> points{{0.0F, 0.0F}, view, {0.0F, view.y}, {view.x, 0.0F}, {view.x * 0.5F, 2.0F}};
+    for (const Control* area : hud.blocking()) points.push_back(area->screen_rect().center());
+    for (const glm::vec2 p : points) {
+      const std::string what = std::to_string(static_cast<int>(view.x)) + "x" + std::to_string(static_cast<int>(view.y)) +
+                               " from " + std::to_string(p.x) + "," + std::to_string(p.y);
+      hud.clear_messages();
+      hud.float_points(p, "+10", UiKit::ACCENT);
+      const std::vector<const Label*> shown = showing_floats(hud);
+      ASSERT_EQ(shown.size(), 1U) << what << ": there is room for it";
+      const Label& f = *shown[0];
+      const std::vector<UiRect> areas = hud.blocking_rects();
+      for (int frame = 0; frame <= 75; frame += 5) {
+        hud.ensure_layout();
+        const UiRect r = f.screen_rect();
+        EXPECT_TRUE(UiRect(glm::vec2(0.0F), view).encloses(r)) << what << " frame " << frame;
+        for (const UiRect& a : areas) EXPECT_FALSE(a.overlaps(r)) << what << " frame " << frame;
+        s.run(5.0 / 60.0);
+      }
+    }
+  }
+}
+
+TEST(HudFloats, ClearingEndsThePointsStillRising) {
+  HudScene s;
+  s.hud->float_points({640.0F, 400.0F}, "+10", UiKit::ACCENT);
+  s.hud->float_points({500.0F, 400.0F}, "+10", UiKit::ACCENT);
+  s.run(0.1);
+  s.hud->clear_messages();
+  EXPECT_TRUE(showing_floats(*s.hud).empty());
+  s.run(0.5);
+  EXPECT_TRUE(showing_floats(*s.hud).empty());
 }
 
 }  // namespace

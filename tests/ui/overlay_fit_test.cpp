@@ -32,21 +32,25 @@ std::string view_name(glm::vec2 v) {
 struct Leaf {
   const Control* control;
   UiRect shown;
+  bool in_scroll_area;  // may lie partly out of view, reachable by scrolling
 };
 
-void collect(const Control& c, const UiRect& clip, std::vector<Leaf>& out) {
+void collect(const Control& c, const UiRect& clip, std::vector<Leaf>& out, bool in_scroll_area = false) {
   if (!c.visible || c.is_dying()) return;
   const UiRect r = c.screen_rect();
   const bool leaf = dynamic_cast<const Label*>(&c) != nullptr || dynamic_cast<const Button*>(&c) != nullptr ||
                     dynamic_cast<const LineEdit*>(&c) != nullptr;
   if (leaf) {
     const auto* label = dynamic_cast<const Label*>(&c);
-    if (label == nullptr || (!label->text().empty() && label->opacity > 0.0F)) out.push_back({&c, r.intersection(clip)});
+    if (label == nullptr || (!label->text().empty() && label->opacity > 0.0F)) {
+      out.push_back({&c, r.intersection(clip), in_scroll_area});
+    }
     return;
   }
-  const UiRect inner = dynamic_cast<const ScrollContainer*>(&c) != nullptr ? clip.intersection(r) : clip;
+  const bool scrolls = dynamic_cast<const ScrollContainer*>(&c) != nullptr;
+  const UiRect inner = scrolls ? clip.intersection(r) : clip;
   for (std::size_t i = 0; i < c.child_count(); ++i) {
-    if (const auto* k = dynamic_cast<const Control*>(c.child(i))) collect(*k, inner, out);
+    if (const auto* k = dynamic_cast<const Control*>(c.child(i))) collect(*k, inner, out, in_scroll_area || scrolls);
   }
 }
 
@@ -70,8 +74,10 @@ void check_overlay(Layer& layer, glm::vec2 view, const std::string& context) {
     const UiRect r = c.screen_rect();
     const std::string what = context + ": " + describe(c);
     if (l.shown.empty()) continue;  // scrolled out of view, reachable by scrolling
-    EXPECT_TRUE(screen.encloses(l.shown)) << what << " at " << r.left() << "," << r.top() << " " << r.size.x << "x"
-                                          << r.size.y;
+    // (a whole widget to within float rounding: the layer's scale does not divide evenly)
+    const UiRect whole(r.pos + glm::vec2(0.01F), r.size - glm::vec2(0.02F));
+    EXPECT_TRUE(screen.encloses(l.in_scroll_area ? l.shown : whole))
+        << what << " at " << r.left() << "," << r.top() << " " << r.size.x << "x" << r.size.y;
     const float s = c.screen_transform().scale.x;
     std::string text;
     float text_width = 0.0F;
@@ -131,6 +137,10 @@ TEST(OverlayFit, TheHudInPlayWithItsWidestTexts) {
     o.hud->set_speed(3);
     o.hud->show_start_hint();
     check_overlay(*o.hud, view, "HUD " + view_name(view));
+    // In a shift, with the longest time left a shift shows and a large honk cost.
+    o.hud->set_shift_left(3599.5);
+    o.hud->set_honk_cost(99999);
+    check_overlay(*o.hud, view, "HUD in a shift " + view_name(view));
   }
 }
 
@@ -138,6 +148,8 @@ TEST(OverlayFit, TheLongestToastFitsTheViewWithoutCoveringTheCorners) {
   for (const glm::vec2 view : VIEWS) {
     Overlays o(view);
     o.hud->refresh(999999999, "23:59", -1400150, 99999, 99999);
+    o.hud->set_shift_left(3599.5);  // the panels as tall and wide as a shift makes them
+    o.hud->set_honk_cost(99999);
     for (const char* text : {"BOGGED!  Tap it to tow", "BEACHED!  Tap it to tow", "CRASH!  -100"}) {
       o.hud->toast(text);
       for (int i = 0; i < 30; ++i) o.tree.frame(1.0 / 60.0);  // popped in
