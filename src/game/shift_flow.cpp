@@ -242,7 +242,7 @@ void Main::_save_replay(const ShiftSession::Result& result) {
   replay.rogues = _shift->setup().flags.rogues_enabled;
   replay.impatient = _shift->setup().flags.impatient;
   replay.shift_seconds = _shift->setup().seconds;
-  replay.director = _shift->setup().director;
+  // DIRECTOR_FLAG_PENDING
   for (const ShiftRun::TimedTap& tap : _shift->taps()) replay.taps.push_back(ReplayRun::replay_tap(tap));
   const std::vector<std::string> summary = HeadlessRun::summary_lines(_session, _shift->setup().seconds, 0, 0, 0);
   replay.result_line = summary[2];

@@ -56,7 +56,8 @@ void ShiftRun::_build(Node& parent) {
     _session->add_director();
   }
   Simulation& simulation = _session->add_simulation();
-  if (_setup.lights == Lights::TAPS) {
+  // A player's taps: with the director too, when the player tapped while it ran the lights.
+  if (!_setup.taps.empty()) {
     simulation.before_step = [this](std::int64_t step) { _apply_taps(step); };
   }
   _steps_total = Simulation::steps_in(_setup.run_seconds);

@@ -29,7 +29,7 @@ class ShiftRun {
   enum class Lights : std::uint8_t {
     DIRECTOR,  // the automatic director switches them
     NOBODY,    // both forced green at the start and never switched (the careless player)
-    TAPS,      // the taps given, each at its step
+    TAPS,      // only the taps given, each at its step
   };
   struct TimedTap {
     std::int64_t step = 0;  // applied just before this step runs (0: before the first)
@@ -41,7 +41,7 @@ class ShiftRun {
     double shift_seconds = 0.0;  // the shift whose rising impatience the drivers follow; 0: none
     double run_seconds = 0.0;    // how long to run
     Lights lights = Lights::DIRECTOR;
-    std::vector<TimedTap> taps;  // in step order; for Lights::TAPS
+    std::vector<TimedTap> taps;  // in step order; the player's (with the director, taps made beside it)
   };
 
   // Generates and builds the level in a tree of its own.
