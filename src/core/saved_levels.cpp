@@ -561,9 +561,10 @@ std::string SavedLevels::_seed_text_to_keep(std::string_view typed) {
   }
   // Without its controls, or cut short, a text may read as a number ("12<tab>34", or a long
   // run of digits before a letter), which it is not: the level is that of the hashed text, so
-  // showing the digits would mislead. (Blanks at the end go with the trim, whatever is left.)
+  // showing the digits would mislead.
   if (blank_or_number(kept)) return {};
-  while (!text.empty() && text.back() == ' ') text.pop_back();  // the trailing blank of a cut text
+  // Blanks left at the end by the cut or by a dropped control go too.
+  while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
 }
 
