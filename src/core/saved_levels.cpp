@@ -546,21 +546,25 @@ std::string SavedLevels::_seed_text_to_keep(std::string_view typed) {
   if (blank_or_number(decoded)) return {};
   std::u32string cps;
   std::copy_if(decoded.begin(), decoded.end(), std::back_inserter(cps), [](char32_t cp) { return !control_or_break(cp); });
-  // Without its controls a text may read as a number ("12<tab>34"), which it is not: the
-  // level is that of the hashed text, so showing "1234" would mislead.
-  if (blank_or_number(cps)) return {};
   std::u32string_view shown(cps);
   while (!shown.empty() && trimmed_by_parse(shown.front())) shown.remove_prefix(1);
   // Whole characters only, up to the cap; invalid bytes come back as U+FFFD, which is also
   // what the seed was hashed from.
   std::string text;
+  std::u32string kept;
   for (const char32_t cp : shown) {
     std::string bytes;
     unicode::append_utf8(bytes, cp);
     if (text.size() + bytes.size() > SEED_TEXT_BYTES) break;
     text += bytes;
+    kept.push_back(cp);
   }
-  while (!text.empty() && text.back() == ' ') text.pop_back();  // the trailing blank of a cut text
+  // Without its controls, or cut short, a text may read as a number ("12<tab>34", or a long
+  // run of digits before a letter), which it is not: the level is that of the hashed text, so
+  // showing the digits would mislead.
+  if (blank_or_number(kept)) return {};
+  // Blanks left at the end by the cut or by a dropped control go too.
+  while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
 }
 

@@ -347,6 +347,7 @@ TEST_F(SavedLevelsTest, SeedTextIsKeptCleanAndShort) {
       {std::string(62, 'x') + "é", std::string(62, 'x') + "é", true},
       {std::string(60, 'x') + "€€", std::string(60, 'x') + "€", false},
       {std::string(63, 'x') + " y", std::string(63, 'x'), false},
+      {std::string(70, '1') + "a", "", false},  // cut to digits alone, it would look like a number
   };
   for (const Case& c : cases) {
     const std::string kept = SavedLevelsSeam::seed_text_to_keep(c.typed);
