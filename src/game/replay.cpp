@@ -49,10 +49,14 @@ bool has_control(std::string_view text) {
   return false;
 }
 
+bool is_printable_ascii(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte >= 0x20 && byte <= 0x7E;
+}
+
 bool is_printable_ascii(std::string_view text) {
   for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte > 0x7E) return false;
+    if (!is_printable_ascii(c)) return false;
   }
   return true;
 }
@@ -270,9 +274,10 @@ bool read_outcome(std::string_view text, Replay& r) {
 // are taps).
 enum class Key { BUILD, SEED, SEED_TEXT, DAILY, FLAGS, SHIFT, RESULT, ROGUES, OUTCOME, STARS, PAR, TAP, UNKNOWN };
 constexpr std::pair<std::string_view, Key> KEYS[] = {
-    {"build", Key::BUILD},   {"seed", Key::SEED},     {"seed_text", Key::SEED_TEXT}, {"daily", Key::DAILY},
-    {"flags", Key::FLAGS},   {"shift", Key::SHIFT},   {"result", Key::RESULT},       {"rogues", Key::ROGUES},
-    {"outcome", Key::OUTCOME}, {"stars", Key::STARS}, {"par", Key::PAR},             {"tap", Key::TAP},
+    {"build", Key::BUILD},   {"seed", Key::SEED},     {"seed_text", Key::SEED_TEXT},
+    {"daily", Key::DAILY},   {"flags", Key::FLAGS},   {"shift", Key::SHIFT},
+    {"result", Key::RESULT}, {"rogues", Key::ROGUES}, {"outcome", Key::OUTCOME},
+    {"stars", Key::STARS},   {"par", Key::PAR},       {"tap", Key::TAP},
 };
 
 Key key_of(std::string_view name) {
@@ -308,8 +313,8 @@ bool read_line(Key key, std::string_view value, Replay& r, std::string& why) {
       break;
     case Key::DAILY:
       ok = value.empty() || day_of(value).has_value();
-      if (ok) r.daily_date = std::string(value);
       if (!ok) why = "the daily date is not a date (YYYY-MM-DD)";
+      r.daily_date = std::string(value);
       break;
     case Key::FLAGS:
       ok = read_flags(value, r, why);
@@ -510,7 +515,6 @@ class ByteReader {
   }
 
  private:
-
   std::string_view _bytes;
   std::size_t _pos = 0;
   std::string _why;
@@ -562,12 +566,12 @@ Replay read_url_fields(ByteReader& in) {
 }  // namespace
 
 std::string Replay::this_build() {
-  std::string id = HOBRANE_BUILD_ID;
-  std::string out;
-  for (const char c : id) {
-    if (out.size() < MAX_BUILD_CHARS && is_printable_ascii(std::string_view(&c, 1))) out += c;
+  // Kept to what a replay may hold, whatever the build handed in.
+  std::string id;
+  for (const char c : std::string_view(HOBRANE_BUILD_ID)) {
+    if (id.size() < MAX_BUILD_CHARS && is_printable_ascii(c)) id += c;
   }
-  return out.empty() ? std::string("unknown") : out;
+  return id.empty() ? std::string("unknown") : id;
 }
 
 std::uint32_t Replay::outcome_hash() const {
@@ -624,22 +628,24 @@ std::optional<Replay> Replay::parse(std::string_view text, std::string* why) {
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     ++number;
     if (line.ends_with('\r')) line.remove_suffix(1);
-    const std::string at = "line " + std::to_string(number) + ": ";
+    // The reason names the line it is on.
+    const auto at = [number](std::string_view reason) {
+      return "line " + std::to_string(number) + ": " + std::string(reason);
+    };
     if (number == 1) {
-      if (line != FIRST_LINE) return refuse(why, at + "not a HOBRANE replay (version 1)");
+      if (line != FIRST_LINE) return refuse(why, at("not a HOBRANE replay (version 1)"));
       continue;
     }
     if (line.empty()) continue;
     const std::size_t equals = line.find('=');
-    if (equals == std::string_view::npos || equals == 0)
-      return refuse(why, at + "not a \"key=value\" line");
+    if (equals == std::string_view::npos || equals == 0) return refuse(why, at("not a \"key=value\" line"));
     const Key key = key_of(line.substr(0, equals));
     if (key != Key::UNKNOWN && key != Key::TAP) {
-      if (seen[static_cast<int>(key)]) return refuse(why, at + "a key given twice");
+      if (seen[static_cast<int>(key)]) return refuse(why, at("a key given twice"));
       seen[static_cast<int>(key)] = true;
     }
     std::string reason;
-    if (!read_line(key, line.substr(equals + 1), r, reason)) return refuse(why, at + reason);
+    if (!read_line(key, line.substr(equals + 1), r, reason)) return refuse(why, at(reason));
   }
   if (number == 0) return refuse(why, "the replay is empty");
   if (!seen[static_cast<int>(Key::SEED)]) return refuse(why, "the replay has no seed");

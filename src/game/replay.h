@@ -93,14 +93,18 @@ struct Replay {
   // hash known, that hash.
   std::uint32_t outcome_hash() const;
 
-  // The text form (above). A light's tap is written without a car.
+  // The text form (above), of a record within the limits (what parse or from_url give, what
+  // the shell records); ReplayStore::save refuses a record whose text would not read back. A
+  // light's tap is written without a car.
   std::string to_text() const;
   // Reads the text form; none with the reason (and the line it is on) in `why` when the text
   // is malformed, misses seed or shift, or holds a value out of range (see the limits above; a
   // negative or out-of-order step, a negative car serial, a control character in a text).
   static std::optional<Replay> parse(std::string_view text, std::string* why);
 
-  // The URL form (above); the result lines travel as their hash only.
+  // The URL form (above) of a record within the limits; the result lines travel as their hash
+  // only. A record of very many taps gives a link longer than MAX_URL_CHARS, which from_url
+  // refuses: check the length before offering one to share.
   std::string to_url() const;
   // Reads the URL form: the result lines empty and url_outcome_hash set. None with the reason
   // in `why` for text that is not base64url, a version the game does not read, a value out of

@@ -1,7 +1,5 @@
 #include "game/replay_store.h"
 
-#include "support/temp_files.h"
-
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -15,6 +13,7 @@
 
 #include "core/saved_levels.h"
 #include "game/replay.h"
+#include "support/temp_files.h"
 
 namespace fs = std::filesystem;
 
@@ -123,8 +122,12 @@ TEST_F(ReplayStoreTest, SaveKeepsTheNewestTenAndDeletesNothingElse) {
   // What the store must never delete: files of other names, a damaged file set aside, a
   // folder under a store file's name, a file waiting to be renamed.
   fs::create_directories(store());
-  const std::vector<std::string> foreign = {"mine.replay", "notes.txt", "shift-1700-1.replay", "shift-001600000000-x.replay",
-                                            "shift-001600000000-1-01.replay", "shift-001600000000-1.replay.bad",
+  const std::vector<std::string> foreign = {"mine.replay",
+                                            "notes.txt",
+                                            "shift-1700-1.replay",
+                                            "shift-001600000000-x.replay",
+                                            "shift-001600000000-1-01.replay",
+                                            "shift-001600000000-1.replay.bad",
                                             "shift-001600000000-2.replay.tmp"};
   for (const std::string& name : foreign) write_bytes(store() / name, "kept");
   fs::create_directory(store() / "shift-001600000000-3.replay");

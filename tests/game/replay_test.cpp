@@ -21,8 +21,8 @@ std::string base64url(std::string_view bytes) {
   std::string out;
   std::size_t i = 0;
   for (; i + 3 <= bytes.size(); i += 3) {
-    const std::uint32_t v = (std::uint32_t(std::uint8_t(bytes[i])) << 16) | (std::uint32_t(std::uint8_t(bytes[i + 1])) << 8) |
-                            std::uint8_t(bytes[i + 2]);
+    const std::uint32_t v = (std::uint32_t(std::uint8_t(bytes[i])) << 16) |
+                            (std::uint32_t(std::uint8_t(bytes[i + 1])) << 8) | std::uint8_t(bytes[i + 2]);
     for (int s = 18; s >= 0; s -= 6) out += ALPHABET[(v >> s) & 63];
   }
   const std::size_t rest = bytes.size() - i;
@@ -31,7 +31,8 @@ std::string base64url(std::string_view bytes) {
     out += ALPHABET[(v >> 18) & 63];
     out += ALPHABET[(v >> 12) & 63];
   } else if (rest == 2) {
-    const std::uint32_t v = (std::uint32_t(std::uint8_t(bytes[i])) << 16) | (std::uint32_t(std::uint8_t(bytes[i + 1])) << 8);
+    const std::uint32_t v =
+        (std::uint32_t(std::uint8_t(bytes[i])) << 16) | (std::uint32_t(std::uint8_t(bytes[i + 1])) << 8);
     out += ALPHABET[(v >> 18) & 63];
     out += ALPHABET[(v >> 12) & 63];
     out += ALPHABET[(v >> 6) & 63];
@@ -64,7 +65,9 @@ struct Bytes {
 
 // The bytes of a sound link up to its taps: version 1, seed 12345, no flags, 300 s, not
 // today's shift, build "b", no seed text, 2 stars, par 40 1 350, hash 0x01020304.
-Bytes head() { return Bytes().u(1).s(12345).u(0).u(300000).u(0).text("b").text("").u(3).u(40).u(1).s(350).hash(0x01020304); }
+Bytes head() {
+  return Bytes().u(1).s(12345).u(0).u(300000).u(0).text("b").text("").u(3).u(40).u(1).s(350).hash(0x01020304);
+}
 
 // FNV-1a, 32 bits: the outcome hash's definition, held to the published test vectors below.
 std::uint32_t fnv1a(std::string_view bytes) {
@@ -115,7 +118,10 @@ std::vector<Case> round_trip_cases() {
     Replay r = sample();
     r.taps.clear();
     for (int i = 0; i < 40; ++i) {
-      r.taps.push_back({777, i % 3 == 0 ? Target::EAST_LIGHT : i % 3 == 1 ? Target::WEST_LIGHT : Target::CAR,
+      r.taps.push_back({777,
+                        i % 3 == 0   ? Target::EAST_LIGHT
+                        : i % 3 == 1 ? Target::WEST_LIGHT
+                                     : Target::CAR,
                         i % 3 == 2 ? 1000 - i : -1});
     }
     cases.push_back({"many_taps_on_one_step", r});
@@ -258,10 +264,19 @@ TEST(Replay, TextFormIsTheDocumentedLines) {
   r.shift_seconds = 90.5;
   const std::string text = r.to_text();
   EXPECT_EQ(text.substr(0, text.find('\n')), "HOBRANE replay 1");
-  const std::vector<std::string> lines = {
-      "build=0.1-3ce293f", "seed=12345",   "seed_text=Road Works!", "daily=2027-01-04",
-      "flags=no-rogues,impatient", "shift=90.500", "result=" + r.result_line, "rogues=" + r.rogues_line,
-      "stars=2", "par=40 1 350", "tap=120 east", "tap=121 car 7", "tap=4000 west"};
+  const std::vector<std::string> lines = {"build=0.1-3ce293f",
+                                          "seed=12345",
+                                          "seed_text=Road Works!",
+                                          "daily=2027-01-04",
+                                          "flags=no-rogues,impatient",
+                                          "shift=90.500",
+                                          "result=" + r.result_line,
+                                          "rogues=" + r.rogues_line,
+                                          "stars=2",
+                                          "par=40 1 350",
+                                          "tap=120 east",
+                                          "tap=121 car 7",
+                                          "tap=4000 west"};
   for (const std::string& line : lines) {
     EXPECT_NE(text.find("\n" + line + "\n"), std::string::npos) << line << "\n" << text;
   }
@@ -280,9 +295,13 @@ TEST(Replay, ParseReadsWhatAHandOrALaterVersionMayWrite) {
   };
   const std::vector<Accepted> cases = {
       {"only_the_required_keys", "HOBRANE replay 1\nseed=7\nshift=300\n", 300.0, {}},
-      {"crlf_and_blank_lines", "HOBRANE replay 1\r\n\r\nseed=7\r\nshift=12.5\r\n\r\ntap=3 west\r\n", 12.5,
+      {"crlf_and_blank_lines",
+       "HOBRANE replay 1\r\n\r\nseed=7\r\nshift=12.5\r\n\r\ntap=3 west\r\n",
+       12.5,
        {{3, Target::WEST_LIGHT, -1}}},
-      {"unknown_keys_skipped", "HOBRANE replay 1\nseed=7\nweather=rain=heavy\nshift=1\nzoom=\x01\ntap=0 car 2\n", 1.0,
+      {"unknown_keys_skipped",
+       "HOBRANE replay 1\nseed=7\nweather=rain=heavy\nshift=1\nzoom=\x01\ntap=0 car 2\n",
+       1.0,
        {{0, Target::CAR, 2}}},
       {"no_final_newline", "HOBRANE replay 1\nseed=7\nshift=60.25", 60.25, {}},
       {"shift_to_the_nearest_ms", "HOBRANE replay 1\nseed=7\nshift=299.9995\n", 300.0, {}},
@@ -402,7 +421,10 @@ TEST(Replay, AFiveMinuteShiftOfSixtyTapsIsAShortLink) {
   r.taps.clear();
   // A tap every five seconds (150 steps of 1/30 s), lights and cars in turn.
   for (int i = 0; i < 60; ++i) {
-    r.taps.push_back({std::int64_t(i) * 150 + 17, i % 4 == 3 ? Target::CAR : i % 2 ? Target::WEST_LIGHT : Target::EAST_LIGHT,
+    r.taps.push_back({std::int64_t(i) * 150 + 17,
+                      i % 4 == 3 ? Target::CAR
+                      : i % 2    ? Target::WEST_LIGHT
+                                 : Target::EAST_LIGHT,
                       i % 4 == 3 ? 30 + i : -1});
   }
   const std::string url = r.to_url();
@@ -417,8 +439,7 @@ TEST(Replay, AFiveMinuteShiftOfSixtyTapsIsAShortLink) {
 TEST(Replay, FromUrlReadsAHandMadeLink) {
   // The layout as documented, byte by byte: a reader and a writer that agreed on something
   // else would both pass the round trips.
-  const std::string url =
-      base64url(head().u(4).u(0).u(0).u(5).u(1).u(0).u(2 + 9).u(1000).u(1).b);
+  const std::string url = base64url(head().u(4).u(0).u(0).u(5).u(1).u(0).u(2 + 9).u(1000).u(1).b);
   std::string why;
   const std::optional<Replay> r = Replay::from_url(url, &why);
   ASSERT_TRUE(r) << why;
@@ -433,15 +454,14 @@ TEST(Replay, FromUrlReadsAHandMadeLink) {
   EXPECT_EQ(r->par_crashes, 1);
   EXPECT_EQ(r->par_score, 350);
   EXPECT_EQ(r->outcome_hash(), 0x01020304U);
-  const std::vector<Tap> taps = {{0, Target::EAST_LIGHT, -1}, {5, Target::WEST_LIGHT, -1}, {5, Target::CAR, 9},
-                                 {1005, Target::WEST_LIGHT, -1}};
+  const std::vector<Tap> taps = {
+      {0, Target::EAST_LIGHT, -1}, {5, Target::WEST_LIGHT, -1}, {5, Target::CAR, 9}, {1005, Target::WEST_LIGHT, -1}};
   EXPECT_EQ(r->taps, taps);
   EXPECT_EQ(r->to_url(), url);
 
   // Flags, today's shift and a seed text, in their places.
-  const std::string daily = base64url(Bytes()
-                                          .u(1).s(-3).u(3).u(1500).u(20822 + 1).text("").text("Ölspur")
-                                          .u(0).u(0).u(0).s(-7).hash(0).u(0).b);
+  const std::string daily = base64url(
+      Bytes().u(1).s(-3).u(3).u(1500).u(20822 + 1).text("").text("Ölspur").u(0).u(0).u(0).s(-7).hash(0).u(0).b);
   const std::optional<Replay> d = Replay::from_url(daily, &why);
   ASSERT_TRUE(d) << why;
   EXPECT_EQ(d->seed, -3);
@@ -470,22 +490,24 @@ TEST(Replay, FromUrlRefusesEachFaultWithItsReason) {
       {"plus_slash_alphabet", "AQ+/", "base64url"},
       {"blank", base64url(one_tap) + " ", "base64url"},
       {"impossible_length", "AQAAA", "length"},  // five characters: no byte count gives that
-      {"stray_bits", "AR", "stray"},  // one byte (1), with bits set past it
+      {"stray_bits", "AR", "stray"},             // one byte (1), with bits set past it
       {"padded_varint", base64url(Bytes().u(1).raw(std::string_view("\xb9\x80\x00", 3)).b), "needless"},
       {"varint_over_64_bits", base64url(Bytes().u(1).raw("\xff\xff\xff\xff\xff\xff\xff\xff\xff\x02").b), "64 bits"},
       {"unknown_flag", base64url(Bytes().u(1).s(7).u(4).b), "flags"},
       {"shift_over_a_day", base64url(Bytes().u(1).s(7).u(0).u(86'400'001).b), "shift"},
       {"day_after_9999", base64url(Bytes().u(1).s(7).u(0).u(0).u(2'932'897 + 1).b), "daily"},
       {"build_over_32", base64url(Bytes().u(1).s(7).u(0).u(0).u(0).text(std::string(33, 'b')).b), "build"},
-      {"build_not_ascii", base64url(Bytes().u(1).s(7).u(0).u(0).u(0).text("\xc3\xa9").text("").u(0).u(0).u(0).s(0).hash(0).u(0).b),
+      {"build_not_ascii",
+       base64url(Bytes().u(1).s(7).u(0).u(0).u(0).text("\xc3\xa9").text("").u(0).u(0).u(0).s(0).hash(0).u(0).b),
        "build"},
-      {"seed_text_control", base64url(Bytes().u(1).s(7).u(0).u(0).u(0).text("").text("a\nb").u(0).u(0).u(0).s(0).hash(0).u(0).b),
-       "control"},
-      {"seed_text_over_64", base64url(Bytes().u(1).s(7).u(0).u(0).u(0).text("").text(std::string(65, 's')).b), "seed text"},
+      {"seed_text_control",
+       base64url(Bytes().u(1).s(7).u(0).u(0).u(0).text("").text("a\nb").u(0).u(0).u(0).s(0).hash(0).u(0).b), "control"},
+      {"seed_text_over_64", base64url(Bytes().u(1).s(7).u(0).u(0).u(0).text("").text(std::string(65, 's')).b),
+       "seed text"},
       {"length_past_the_end", base64url(Bytes().u(1).s(7).u(0).u(0).u(0).u(5).raw("ab").b), "cut short"},
       {"stars_over_3", base64url(Bytes().u(1).s(7).u(0).u(0).u(0).text("").text("").u(5).b), "stars"},
-      {"par_score_beyond_int", base64url(Bytes().u(1).s(7).u(0).u(0).u(0).text("").text("").u(0).u(0).u(0).s(1LL << 40).b),
-       "score"},
+      {"par_score_beyond_int",
+       base64url(Bytes().u(1).s(7).u(0).u(0).u(0).text("").text("").u(0).u(0).u(0).s(1LL << 40).b), "score"},
       {"too_many_taps", base64url(head().u(Replay::MAX_TAPS + 1).b), "tap count"},
       {"tap_count_past_the_end", base64url(head().u(50).u(1).u(0).b), "cut short"},
       {"car_serial_beyond_int", base64url(head().u(1).u(0).u(2 + (1ULL << 31)).b), "target"},
