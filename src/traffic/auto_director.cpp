@@ -13,6 +13,15 @@ AutoDirector::AutoDirector(TrafficManager& traffic) : _traffic(&traffic) {
   }
 }
 
+void AutoDirector::take_back() {
+  for (TrafficLight* light : _traffic->lights) {
+    if (light != nullptr) light->force_state(TrafficLight::RED);
+  }
+  _runs_lights = true;
+  _phase = CLEARING;
+  _timer = 0.0;
+}
+
 void AutoDirector::update(double dt) {
   TrafficManager& traffic = *_traffic;
   _timer += dt;
@@ -21,6 +30,7 @@ void AutoDirector::update(double dt) {
   if (traffic.crew != nullptr) {
     for (Car* car : _tow) traffic.crew->request(car);
   }
+  if (!_runs_lights) return;
 
   const Dir other = _dir == EAST ? WEST : EAST;
   TrafficLight* light = traffic.lights[_dir];

@@ -26,8 +26,15 @@ class AutoDirector {
   // up and outlive the director.
   explicit AutoDirector(TrafficManager& traffic);
 
-  // One decision step of dt seconds.
+  // One decision step of dt seconds: the tows, then the lights (while it runs them).
   void update(double dt);
+
+  // Leaves the lights to someone else (it goes on asking for every tow) until take_back, which
+  // turns both red at once and starts over as at the beginning: the side served last clears
+  // the works, then the other side gets green.
+  void let_go() { _runs_lights = false; }
+  void take_back();
+  bool runs_lights() const { return _runs_lights; }
 
   Dir dir() const { return _dir; }
   Phase phase() const { return _phase; }
@@ -38,5 +45,6 @@ class AutoDirector {
   Dir _dir = EAST;  // the direction served last, or now
   Phase _phase = CLEARING;
   double _timer = 0.0;
+  bool _runs_lights = true;
   std::vector<Car*> _tow;  // working buffer: the cars needing a tow this update
 };

@@ -77,6 +77,9 @@ class Car : public Node {
   Tow tow = NONE;
   bool winched = false;  // taken by the crew; never cleared
   bool cleared_works = false;  // its rear has left the works zone on its way out; never cleared
+  // The serial of the car it crashed into (or that crashed into it as it was wrecked), −1 for
+  // none: a tap on one wreck of a pair sends the crew for both.
+  int crash_partner = -1;
   double wait_time = 0.0;
   Amber amber_choice = UNDECIDED;
   bool offroad = false;

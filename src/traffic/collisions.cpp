@@ -351,6 +351,9 @@ bool TrafficManager::_check_pair(Car& a, Car& b) {
   // The motion stream's draws of a crash, in this order: the side, then a's spin, then b's
   // (a car already wrecked draws none).
   const double away = _random_away();
+  // Each car wrecked here remembers the other, so the player's tap on one tows both.
+  if (!a.crashed && a.crash_partner < 0) a.crash_partner = b.serial;
+  if (!b.crashed && b.crash_partner < 0) b.crash_partner = a.serial;
   _crash(a, away);
   _crash(b, -away);
   // A crashed queue jumper drives no further.

@@ -715,15 +715,25 @@ bool TrafficManager::apply_tap(const TapTarget& target) {
       }
       return true;
     }
-    case TapTarget::CAR:
-      for (const std::vector<Car*>* list : {&_east, &_west, &_loose}) {
-        for (Car* car : *list) {
-          if (car->serial == target.car && car->needs_tow()) return crew != nullptr && crew->request(car);
-        }
-      }
-      return false;
+    case TapTarget::CAR: {
+      Car* car = _needing_tow(target.car);
+      if (car == nullptr || crew == nullptr || !crew->request(car)) return false;
+      // The wreck it crashed with goes too: one tap clears a head-on pair.
+      if (Car* partner = _needing_tow(car->crash_partner)) crew->request(partner);
+      return true;
+    }
   }
   return false;
+}
+
+Car* TrafficManager::_needing_tow(int serial) const {
+  if (serial < 0) return nullptr;
+  for (const std::vector<Car*>* list : {&_east, &_west, &_loose}) {
+    for (Car* car : *list) {
+      if (car->serial == serial) return car->needs_tow() ? car : nullptr;
+    }
+  }
+  return nullptr;
 }
 
 bool TrafficManager::handle_tap(const glm::vec2& screen_pos, const Camera& camera) {

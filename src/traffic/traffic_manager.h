@@ -198,8 +198,9 @@ class TrafficManager : public Node {
   TapTarget pick_tap(const glm::vec2& screen_pos, const Camera& camera) const;
   // Acts on a tap target: a light takes the tap (by its own rules: one at amber ignores it,
   // but the tap counts) and the first light tap hides both "TAP" hints; a car, found by its
-  // serial among the cars needing a tow, goes to the crew. False when nothing happened: no
-  // target, no such car, or the crew refused it.
+  // serial among the cars needing a tow, goes to the crew, and with it the car it crashed
+  // with when that one needs a tow too. False when nothing happened: no target, no such car,
+  // or the crew refused it.
   bool apply_tap(const TapTarget& target);
   // apply_tap(pick_tap(screen_pos, camera)).
   bool handle_tap(const glm::vec2& screen_pos, const Camera& camera);
@@ -351,6 +352,8 @@ class TrafficManager : public Node {
   bool _car_looks = true;  // cars get their model and headlight pool (TrafficWorld::car_looks)
   bool _any_tapped = false;
   int _next_serial = 0;  // the serial of the next car made
+  // The car of that serial when it needs a tow, else none.
+  Car* _needing_tow(int serial) const;
   // The impatience ramp: off until set_impatience_ramp.
   bool _ramp_on = false;
   double _ramp_full_at = 0.0;

@@ -127,4 +127,36 @@ TEST(AutoDirector, TapsWhateverStateThePlayerLeftTheLightIn) {
   EXPECT_EQ(d.scene.light(EAST).state, TrafficLight::GREEN);
 }
 
+
+// Let go, it leaves the lights as they are set but still sends for every tow; taken back, both
+// turn red at once and it starts over: the side it served clears, then the other gets green.
+TEST(AutoDirector, LetGoItLeavesTheLightsAndTakenBackItStartsOverFromRed) {
+  Directed d;
+  TrafficManager& m = *d.scene.traffic;
+  d.director.let_go();
+  EXPECT_FALSE(d.director.runs_lights());
+  m.lights[EAST]->force_state(TrafficLight::GREEN);
+  Car* wreck = d.scene.car(EAST, 20.0, 0.0);
+  wreck->crash(1.0);
+  // Far past the longest green: a director still running the lights would have switched.
+  for (int i = 0; i < 80; ++i) d.director.update(0.25);
+  EXPECT_EQ(d.scene.light(EAST).state, TrafficLight::GREEN);
+  EXPECT_EQ(d.scene.light(WEST).state, TrafficLight::GREEN);
+  EXPECT_EQ(wreck->tow, Car::QUEUED) << "tows are still asked for";
+
+  d.director.take_back();
+  EXPECT_TRUE(d.director.runs_lights());
+  EXPECT_EQ(d.scene.light(EAST).state, TrafficLight::RED);
+  EXPECT_EQ(d.scene.light(WEST).state, TrafficLight::RED);
+  EXPECT_EQ(d.director.phase(), AutoDirector::CLEARING);
+  EXPECT_EQ(d.director.dir(), WEST);
+  // The served side's zone is empty: after the clearing second the other side goes.
+  for (int i = 0; i < 4; ++i) d.director.update(0.25);
+  EXPECT_EQ(d.scene.light(EAST).state, TrafficLight::RED);
+  d.director.update(0.25);
+  EXPECT_EQ(d.scene.light(EAST).state, TrafficLight::GREEN);
+  EXPECT_EQ(d.scene.light(WEST).state, TrafficLight::RED);
+  EXPECT_EQ(d.director.dir(), EAST);
+}
+
 }  // namespace

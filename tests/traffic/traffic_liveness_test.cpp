@@ -11,7 +11,9 @@
 //                         at least the first's cars less HALF_HOUR_MARGIN; prints the figures.
 //   TrafficLivenessSweep  the long form, skipped unless HOBRANE_LIVENESS_SEEDS=first-last is
 //                         set (tools/liveness.sh): every run of those seeds for
-//                         HOBRANE_LIVENESS_SECONDS (default 3600), one summary line a run.
+//                         HOBRANE_LIVENESS_SECONDS (default 3600), one summary line a run;
+//                         and with the impatience ramp of a shift, skipped unless
+//                         HOBRANE_LIVENESS_RAMP_SEEDS is set.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -148,6 +150,39 @@ bool seed_range(const char* text, std::int64_t& first, std::int64_t& last) {
     if (end == rest) return false;
   }
   return *end == '\0' && first <= last;
+}
+
+// The long form with the drivers' impatience rising as over a shift: every player with patient
+// drivers whose queue jumpers ramp to the impatient values at HOBRANE_LIVENESS_RAMP seconds
+// (default 240, a five-minute shift's), skipped unless HOBRANE_LIVENESS_RAMP_SEEDS=first-last
+// is set; HOBRANE_LIVENESS_SECONDS as above. One summary line a run, with drivers=ramp.
+TEST(TrafficLivenessSweep, EveryRunOfTheSeedsWithTheImpatienceRamp) {
+  const char* seeds = std::getenv("HOBRANE_LIVENESS_RAMP_SEEDS");
+  if (seeds == nullptr || *seeds == '\0') GTEST_SKIP() << "HOBRANE_LIVENESS_RAMP_SEEDS is not set";
+  std::int64_t first = 0;
+  std::int64_t last = 0;
+  ASSERT_TRUE(seed_range(seeds, first, last)) << "HOBRANE_LIVENESS_RAMP_SEEDS=" << seeds << " is not first-last";
+  double seconds = 3600.0;
+  if (const char* s = std::getenv("HOBRANE_LIVENESS_SECONDS"); s != nullptr && *s != '\0') seconds = std::strtod(s, nullptr);
+  double full_at = 240.0;
+  if (const char* s = std::getenv("HOBRANE_LIVENESS_RAMP"); s != nullptr && *s != '\0') full_at = std::strtod(s, nullptr);
+  ASSERT_GT(seconds, 0.0);
+
+  for (std::int64_t seed = first; seed <= last; ++seed) {
+    for (const Player player : {Player::DIRECTOR, Player::CARELESS, Player::WATCHFUL}) {
+      TrafficRun run(seed, player, false, false);
+      run.traffic->set_impatience_ramp(full_at);
+      run.run_for(seconds);
+      std::printf("liveness seed=%lld player=%s drivers=ramp seconds=%.0f %s faults=%d kinds=%s\n",
+                  static_cast<long long>(seed), traffic_test::player_name(player), seconds, figures(run).c_str(),
+                  run.fault_total(), run.kinds().c_str());
+      for (std::size_t i = 0; i < run.faults.size(); ++i) {
+        std::printf("liveness fault %s: %s\n", traffic_test::fault_name(run.fault_kinds[i]), run.faults[i].c_str());
+      }
+      std::fflush(stdout);
+      EXPECT_TRUE(run.faults.empty()) << figures(run) << run.fault_report();
+    }
+  }
 }
 
 TEST(TrafficLivenessSweep, EveryRunOfTheSeeds) {

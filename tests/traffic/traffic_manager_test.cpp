@@ -804,4 +804,50 @@ TEST(TapTargets, ALightTapAtAmberIsTakenAndHandleTapIsPickThenApply) {
   EXPECT_EQ(amber.scene.light(WEST).state, TrafficLight::AMBER);
 }
 
+
+// A head-on pair remembers each other: a tap on either wreck sends the crew for both, and
+// for nothing else. A car that ran into a wreck already standing takes that wreck along.
+TEST(TapTargets, ATapOnOneWreckOfAPairSendsTheCrewForBoth) {
+  for (const bool tap_the_lane_car : {true, false}) {
+    TrafficScene scene;
+    TrafficManager& m = *scene.traffic;
+    Car* lane_car = scene.car(EAST, 70.0, 0.0);
+    // Head-on in the east lane: a west-bound car off its lane, nose to nose with it.
+    Car* oncoming = scene.loose_car(WEST, 73.0, traffic_test::EAST_Z, {-1.0F, 0.0F, 0.0F});
+    Car* bystander = scene.car(WEST, 20.0, 0.0);
+    bystander->crash(1.0);
+    TrafficSeam::detect_crashes(m);
+    ASSERT_TRUE(lane_car->crashed);
+    ASSERT_TRUE(oncoming->crashed);
+    EXPECT_EQ(lane_car->crash_partner, oncoming->serial);
+    EXPECT_EQ(oncoming->crash_partner, lane_car->serial);
+    EXPECT_EQ(bystander->crash_partner, -1);
+
+    Car* tapped = tap_the_lane_car ? lane_car : oncoming;
+    EXPECT_TRUE(m.apply_tap({TapTarget::CAR, EAST, tapped->serial}));
+    EXPECT_EQ(lane_car->tow, Car::QUEUED);
+    EXPECT_EQ(oncoming->tow, Car::QUEUED);
+    EXPECT_EQ(bystander->tow, Car::NONE);
+    EXPECT_EQ(m.crew->job_count(), 2U);
+    // The other of the pair no longer needs a tow: tapping it does nothing more.
+    EXPECT_FALSE(m.apply_tap({TapTarget::CAR, EAST, (tap_the_lane_car ? oncoming : lane_car)->serial}));
+    EXPECT_EQ(m.crew->job_count(), 2U);
+  }
+
+  // Into a wreck already standing: the newcomer remembers it, the old wreck keeps no partner.
+  TrafficScene scene;
+  TrafficManager& m = *scene.traffic;
+  Car* wreck = scene.car(EAST, 70.0, 0.0);
+  wreck->crash(1.0);
+  Car* late = scene.loose_car(WEST, 73.0, traffic_test::EAST_Z, {-1.0F, 0.0F, 0.0F});
+  TrafficSeam::detect_crashes(m);
+  ASSERT_TRUE(late->crashed);
+  EXPECT_EQ(late->crash_partner, wreck->serial);
+  EXPECT_EQ(wreck->crash_partner, -1);
+  EXPECT_TRUE(m.apply_tap({TapTarget::CAR, EAST, wreck->serial}));
+  EXPECT_EQ(late->tow, Car::NONE);
+  EXPECT_TRUE(m.apply_tap({TapTarget::CAR, EAST, late->serial}));
+  EXPECT_EQ(m.crew->job_count(), 2U);
+}
+
 }  // namespace
