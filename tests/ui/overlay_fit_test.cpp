@@ -74,7 +74,8 @@ void check_overlay(Layer& layer, glm::vec2 view, const std::string& context) {
     const UiRect r = c.screen_rect();
     const std::string what = context + ": " + describe(c);
     if (l.shown.empty()) continue;  // scrolled out of view, reachable by scrolling
-    // (a whole widget to within float rounding: the layer's scale does not divide evenly)
+    // Outside a scroll area the whole widget, to within float rounding (the layer's scale does
+    // not divide the view evenly).
     const UiRect whole(r.pos + glm::vec2(0.01F), r.size - glm::vec2(0.02F));
     EXPECT_TRUE(screen.encloses(l.in_scroll_area ? l.shown : whole))
         << what << " at " << r.left() << "," << r.top() << " " << r.size.x << "x" << r.size.y;
