@@ -18,48 +18,75 @@ std::string formatted(const char* fmt, std::int64_t value) {
   return buffer;
 }
 
-// The top row: its first child in the top-left corner, its last in the top-right, whatever
-// lies between ignored. Where the two do not fit side by side the first goes below the last,
-// so neither is ever cut off or laid over the other.
+// Where the top row's panels go in a row `width` wide, from its top-left corner: the last
+// (the score) in the top-right corner, the first (seed and clock) in the top-left, or below
+// the last where the two do not fit side by side, so neither is ever cut off or laid over the
+// other; and the middle one (the shift's time left), when shown, just right of the first
+// where it fits beside it, else under it.
+struct CornerPlaces {
+  static constexpr float GAP = 8.0F;
+  UiRect first;
+  UiRect middle;
+  UiRect last;
+  bool stacked = false;
+  float bottom = 0.0F;
+
+  CornerPlaces(float width, glm::vec2 a, std::optional<glm::vec2> m, glm::vec2 b) {
+    stacked = a.x + GAP + b.x > width;
+    last = UiRect(glm::vec2(width - b.x, 0.0F), b);
+    first = UiRect(glm::vec2(0.0F, stacked ? b.y + GAP : 0.0F), a);
+    bottom = std::max(first.bottom(), last.bottom());
+    if (!m) return;
+    const float room = stacked ? width : last.left() - GAP;
+    const bool beside = first.right() + GAP + m->x <= room;
+    middle = UiRect(beside ? glm::vec2(first.right() + GAP, first.top()) : glm::vec2(0.0F, first.bottom() + GAP), *m);
+    bottom = std::max(bottom, middle.bottom());
+  }
+};
+
+// The top row: its first, middle and last children placed as CornerPlaces says (with no
+// middle child shown, only the first and last).
 class CornerRow : public Control {
  public:
-  static constexpr float GAP = 8.0F;
+  static constexpr float GAP = CornerPlaces::GAP;
   explicit CornerRow(std::string node_name) : Control(std::move(node_name)) { pointer_filter = PointerFilter::IGNORE; }
   std::string_view kind() const override { return "CornerRow"; }
-  bool stacked() const { return _stacked; }
 
  protected:
   glm::vec2 _content_min_size() const override {
     const std::vector<Control*> kids = _layout_children();
     if (kids.size() < 2) return kids.empty() ? glm::vec2(0.0F) : kids.front()->minimum_size();
-    const glm::vec2 a = kids.front()->minimum_size();
-    const glm::vec2 b = kids.back()->minimum_size();
-    // Never wider than the wider of the two: asking for both side by side would widen the
-    // row past a view too narrow for them, instead of stacking them.
-    const float width = std::max(a.x, b.x);
-    if (_stacked) return {width, a.y + GAP + b.y};
-    return {width, std::max(a.y, b.y)};
+    // Never wider than its widest panel: asking for room for them side by side would widen
+    // the row past a view too narrow for that instead of stacking them.
+    float width = 0.0F;
+    for (const Control* k : kids) width = std::max(width, k->minimum_size().x);
+    return {width, _height};
   }
 
   void _arrange() override {
     const std::vector<Control*> kids = _layout_children();
     if (kids.empty()) return;
+    if (kids.size() == 1) {
+      _set_rect(*kids.front(), UiRect(rect().pos, kids.front()->minimum_size()));
+      return;
+    }
     Control& first = *kids.front();
     Control& last = *kids.back();
-    const glm::vec2 a = first.minimum_size();
-    const glm::vec2 b = last.minimum_size();
-    const bool stacked = kids.size() >= 2 && a.x + GAP + b.x > rect().size.x;
-    if (stacked != _stacked) {
-      _stacked = stacked;
+    Control* middle = kids.size() >= 3 ? kids[1] : nullptr;
+    const std::optional<glm::vec2> m = middle != nullptr ? std::optional(middle->minimum_size()) : std::nullopt;
+    const CornerPlaces at(rect().size.x, first.minimum_size(), m, last.minimum_size());
+    if (at.bottom != _height) {
+      _height = at.bottom;
       _request_another_pass();
     }
-    _set_rect(last, UiRect(glm::vec2(rect().right() - b.x, rect().top()), b));
-    _set_rect(first, UiRect(glm::vec2(rect().left(), rect().top() + (_stacked ? b.y + GAP : 0.0F)), a));
-    for (std::size_t i = 1; i + 1 < kids.size(); ++i) _set_rect(*kids[i], UiRect(first.rect().end(), glm::vec2(0)));
+    const auto place = [this](Control& c, const UiRect& r) { _set_rect(c, UiRect(rect().pos + r.pos, r.size)); };
+    place(last, at.last);
+    place(first, at.first);
+    if (middle != nullptr) place(*middle, at.middle);
   }
 
  private:
-  bool _stacked = false;
+  float _height = 0.0F;  // as the last arrangement placed them
 };
 
 template <typename T>
@@ -80,11 +107,7 @@ Hud::Hud() : Layer("HUD", DEPTH) {
   auto* column = pass_through(margin->make_child<VBoxContainer>("Column"));
 
   auto* top = column->make_child<CornerRow>("Top");
-  // The seed panel and, in a shift, the time left in a small panel of its own just right of
-  // it: the corner row moves them as one.
-  auto* top_left = pass_through(top->make_child<HBoxContainer>("TopLeft"));
-  top_left->set_separation(CornerRow::GAP);
-  _left = top_left->make_child<PanelContainer>("Left");
+  _left = top->make_child<PanelContainer>("Left");
   auto* left_column = pass_through(_left->make_child<VBoxContainer>("LeftColumn"));
   _seed_button = left_column->add_child(UiKit::button("SEED", 20));
   _seed_button->set_flat(true);
@@ -92,8 +115,7 @@ Hud::Hud() : Layer("HUD", DEPTH) {
   _seed_button->pressed.connect(*this, [this] { _copy_seed(); });
   _clock = left_column->add_child(UiKit::label("07:30", 26, UiKit::ACCENT));
   _clock->set_text_align(TextAlign::CENTER, TextAlign::BEGIN);
-  _shift_panel = top_left->make_child<PanelContainer>("Shift");
-  _shift_panel->set_align(SizeAlign::FILL, SizeAlign::BEGIN);
+  _shift_panel = top->make_child<PanelContainer>("Shift");
   _shift_panel->set_visible(false);
   auto* shift_column = pass_through(_shift_panel->make_child<VBoxContainer>("ShiftColumn"));
   Label* caption = shift_column->add_child(UiKit::label("SHIFT", 16, UiKit::MUTED));
@@ -101,7 +123,6 @@ Hud::Hud() : Layer("HUD", DEPTH) {
   _shift_left = shift_column->add_child(UiKit::label("0:00", 30, UiKit::TEXT));
   _shift_left->name = "ShiftLeft";
   _shift_left->set_text_align(TextAlign::CENTER, TextAlign::BEGIN);
-  pass_through(top->make_child<Control>("Spacer"))->set_expand(true, false);
   _right = top->make_child<PanelContainer>("Right");
   auto* right_column = pass_through(_right->make_child<VBoxContainer>("RightColumn"));
   // The honk cost sits just left of the score: while it shows it takes the row's spare width
@@ -165,14 +186,17 @@ void Hud::_arrange() {
   // Where the corner panels reach lower than the toast line (stacked on a narrow view, or
   // grown to a thumb's height at a small UI scale) and the toast's text is wide enough to
   // meet them, the toast comes down below them.
-  const glm::vec2 a = _left->parent_control()->minimum_size();  // with the shift's panel
+  const glm::vec2 a = _left->minimum_size();
   const glm::vec2 b = _right->minimum_size();
-  const bool stacked = a.x + CornerRow::GAP + b.x > rect().size.x - 2.0F * MARGIN;
-  const float panels_bottom = MARGIN + (stacked ? a.y + CornerRow::GAP + b.y : std::max(a.y, b.y));
-  // Only where the centred text itself would reach a panel: at 1280 x 720 it clears both.
+  const std::optional<glm::vec2> m =
+      _shift_panel->visible ? std::optional(_shift_panel->minimum_size()) : std::nullopt;
+  const CornerPlaces at(rect().size.x - 2.0F * MARGIN, a, m, b);
+  const float panels_bottom = MARGIN + at.bottom;
+  // Only where the centred text itself would reach a panel: at 1280 x 720 it clears them all.
   const float half_text = _toast->minimum_size().x * 0.5F;
   const float middle = rect().center().x;
-  const bool reaches = stacked || middle - half_text < MARGIN + a.x || middle + half_text > rect().right() - MARGIN - b.x;
+  const float left_end = MARGIN + std::max(at.first.right(), m ? at.middle.right() : 0.0F);
+  const bool reaches = at.stacked || middle - half_text < left_end || middle + half_text > rect().right() - MARGIN - b.x;
   if (reaches && panels_bottom > TOAST_TOP) {
     const UiRect t = _toast->rect();
     _set_rect(*_toast, UiRect(t.left(), panels_bottom + CornerRow::GAP, t.size.x, t.size.y));

@@ -5,6 +5,8 @@
 
 #include "core/saved_levels.h"
 #include "core/seed_util.h"
+#include "core/shift_rules.h"
+#include "core/unicode.h"
 #include "gui/containers.h"
 #include "gui/line_edit.h"
 #include "gui/widgets.h"
@@ -50,9 +52,23 @@ MainMenu::MainMenu() : Layer("MainMenu", DEPTH) {
   _roll_button->tooltip = "Random seed";
   _roll_button->pressed.connect(*this, [this] { _roll(); });
 
-  _play_button = list->add_child(UiKit::button("PLAY", 34));
-  _play_button->set_min_size({0.0F, PLAY_MIN_HEIGHT});
+  auto* play_row = list->make_child<HBoxContainer>("PlayRow");
+  play_row->pointer_filter = PointerFilter::IGNORE;
+  play_row->set_separation(10.0F);
+  _play_button = play_row->add_child(UiKit::button("PLAY", 34));
+  // The two as wide as each other, whatever their texts.
+  _play_button->set_min_size({PLAY_MIN_WIDTH, PLAY_MIN_HEIGHT});
+  _play_button->set_expand(true, false);
   _play_button->pressed.connect(*this, [this] { _play(); });
+  _today_button = play_row->add_child(UiKit::button("TODAY", 34));
+  _today_button->tooltip = "Today's shift";
+  _today_button->set_min_size({PLAY_MIN_WIDTH, PLAY_MIN_HEIGHT});
+  _today_button->set_expand(true, false);
+  _today_button->pressed.connect(*this, [this] { today_requested.emit(); });
+  _streak = list->add_child(UiKit::label(NO_STREAK, 20, UiKit::MUTED));
+  _streak->name = "Streak";
+  _streak->set_text_align(TextAlign::CENTER, TextAlign::BEGIN);
+  _streak->set_wrap(true);
 
   list->add_child(UiKit::label("Recent levels", 20, UiKit::MUTED));
   _recent_scroll = list->make_child<ScrollContainer>("RecentScroll");
@@ -83,6 +99,9 @@ void MainMenu::open(Mode m, std::int64_t current_seed) {
   const bool paused = m == Mode::PAUSE;
   _resume->set_visible(paused);
   _restart->set_visible(paused);
+  // Today's shift starts from the title menu; in play the pause menu is about this level.
+  _today_button->set_visible(!paused);
+  _streak->set_visible(!paused);
   if (paused) {
     char text[64];
     std::snprintf(text, sizeof text, "Paused  ·  seed %" PRId64, current_seed);
@@ -107,6 +126,44 @@ void MainMenu::show_loading() {
   _loading->set_visible(true);
 }
 
+std::string MainMenu::streak_text(int days, bool played_today) {
+  if (days <= 0) return NO_STREAK;
+  std::string text = "Streak: ";
+  text += std::to_string(days);
+  text += days == 1 ? " day" : " days";
+  if (!played_today) text += "  \u00B7  Play today's shift to keep it";
+  return text;
+}
+
+void MainMenu::set_streak(int days, bool played_today) { _streak->set_text(streak_text(days, played_today)); }
+
+std::string MainMenu::recent_text(const SavedLevels::Entry& e) {
+  constexpr const char* SEPARATOR = "   \u00B7   ";
+  std::string text = "Seed ";
+  if (e.seed_text.empty()) {
+    text += std::to_string(e.seed_value);
+  } else {
+    // Whole characters: a long name is cut short with an ellipsis, never inside a character.
+    const std::u32string typed = unicode::decode_utf8(e.seed_text);
+    for (std::size_t i = 0; i < typed.size() && i < RECENT_SEED_CHARS; ++i) unicode::append_utf8(text, typed[i]);
+    if (typed.size() > RECENT_SEED_CHARS) text += "\u2026";
+  }
+  text += SEPARATOR;
+  if (e.best_shift_score) {
+    text += ShiftRules::stars_text(static_cast<int>(e.best_stars));
+    text += " best ";
+    text += std::to_string(*e.best_shift_score);
+  } else {
+    text += "best ";
+    text += std::to_string(e.best_score);
+  }
+  text += SEPARATOR;
+  text += "played ";
+  text += std::to_string(e.plays);
+  text += 'x';
+  return text;
+}
+
 void MainMenu::_play() { play_requested.emit(SeedUtil::parse(_seed_field->text())); }
 
 void MainMenu::_roll() { _seed_field->set_text(std::to_string(SeedUtil::random_seed())); }
@@ -126,10 +183,7 @@ void MainMenu::_rebuild_recent() {
   }
   for (std::size_t i = 0; i < entries.size() && i < RECENT_ROWS; ++i) {
     const SavedLevels::Entry& e = entries[i];
-    char text[160];
-    std::snprintf(text, sizeof text, "Seed %" PRId64 "   ·   best %" PRId64 "   ·   played %" PRId64 "x", e.seed_value,
-                  e.best_score, e.plays);
-    Button* row = _recent->add_child(UiKit::button(text, 20));
+    Button* row = _recent->add_child(UiKit::button(recent_text(e), 20));
     row->set_text_align(TextAlign::BEGIN);
     row->set_shrink_text(true);
     const std::int64_t seed = e.seed_value;

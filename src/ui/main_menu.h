@@ -1,8 +1,9 @@
 // MainMenu: the centred menu panel — the title menu over the attract-mode level at start-up
 // and the pause menu in play — and the full-screen "Building level..." view shown while a
-// level is generated. The player starts a level from a typed seed, a rolled random seed or a
-// recently played level, and when paused resumes or restarts the current one. It starts
-// nothing itself: it reports the choice through its events and the shell acts on them.
+// level is generated. The player starts a level from a typed seed, a rolled random seed, a
+// recently played level or (on the title menu) today's shift, and when paused resumes or
+// restarts the current one. The title menu also shows today's streak. It starts nothing
+// itself: it reports the choice through its events and the shell acts on them.
 //
 // A layer at depth 10, above the HUD and the briefing, that keeps running while the game is
 // paused (the pause menu must work while everything else stands still). Its dim layer takes
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/saved_levels.h"
 #include "gui/layer.h"
 #include "scene/signal.h"
 #include "ui/ui_kit.h"
@@ -34,12 +36,16 @@ class MainMenu : public Layer {
   static constexpr int DEPTH = 10;
   static constexpr float PANEL_MIN_WIDTH = 600.0F;  // the help line on one line
   static constexpr float PLAY_MIN_HEIGHT = 72.0F;
+  static constexpr float PLAY_MIN_WIDTH = 240.0F;  // PLAY and TODAY alike
   static constexpr float RECENT_MIN_HEIGHT = 150.0F;
   static constexpr std::size_t RECENT_ROWS = 10;
   static constexpr float SCREEN_MARGIN = 8.0F;  // the panel keeps this far from the view's edges
   static constexpr Color DIM{0.0F, 0.0F, 0.0F, 0.35F};
   static constexpr const char* TITLE_SUBTITLE = "Roadworks ahead. You're on the lights.";
   static constexpr const char* NO_RECENT = "None yet. Every level you play is saved here.";
+  static constexpr const char* NO_STREAK = "Today's shift: a new level every day";
+  // A seed typed as text shows at most this many characters in the recent list.
+  static constexpr std::size_t RECENT_SEED_CHARS = 20;
 
   MainMenu();
 
@@ -49,7 +55,16 @@ class MainMenu : public Layer {
   void close();
   void show_loading();
 
+  // Today's streak under PLAY and TODAY on the title menu: "Streak: 3 days", with a reminder
+  // while today is still to play; with no streak, what today's shift is.
+  void set_streak(int days, bool played_today);
+  static std::string streak_text(int days, bool played_today);
+  // A recent level's row: its seed as typed (else its number), then its best shift (stars and
+  // score) when it has one, else its best score, and how often it was played.
+  static std::string recent_text(const SavedLevels::Entry& entry);
+
   Signal<std::int64_t> play_requested;
+  Signal<> today_requested;
   Signal<> resume_requested;
   Signal<> restart_requested;
 
@@ -62,6 +77,8 @@ class MainMenu : public Layer {
   LineEdit* seed_field() const { return _seed_field; }
   Button* roll_button() const { return _roll_button; }
   Button* play_button() const { return _play_button; }
+  Button* today_button() const { return _today_button; }
+  Label* streak_label() const { return _streak; }
   VBoxContainer* recent_list() const { return _recent; }
   ScrollContainer* recent_scroll() const { return _recent_scroll; }
   ScrollContainer* panel_scroll() const { return _panel_scroll; }
@@ -83,6 +100,8 @@ class MainMenu : public Layer {
   LineEdit* _seed_field = nullptr;
   Button* _roll_button = nullptr;
   Button* _play_button = nullptr;
+  Button* _today_button = nullptr;
+  Label* _streak = nullptr;
   VBoxContainer* _recent = nullptr;
   ScrollContainer* _recent_scroll = nullptr;
   Label* _loading = nullptr;

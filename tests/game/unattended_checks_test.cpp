@@ -61,18 +61,23 @@ const std::vector<std::string> TAPTEST_PASSED = {
 
 // The smallest windows used to print a light that did not switch ("RED -> RED", its tap
 // point under the HUD) or an empty-ground tap that switched one (the usual spot within a
-// light's reach), and exit 0. Now each passes, or fails on one line that says why.
+// light's reach), and exit 0. Now each passes, or fails on a last line that says why.
 TEST(TapCheck, EveryWindowSizePassesOrSaysWhyNot) {
   struct Case {
     glm::vec2 view;
     bool passes;
-    std::string why;  // the end of the one line of a run that cannot be checked
+    std::string why;  // the end of the last line of a run that cannot be checked
+    std::string what = "TAPTEST light 0: cannot tap its tap point (";  // and its start
+    std::size_t passed_before = 0;  // the checks of TAPTEST_PASSED that passed before it
   };
   const Case cases[] = {
-      {{200, 200}, false, "it lies under the HUD: the 200 x 200 view is too small for the check"},
+      // The HUD's panels stack on views this narrow (they do not fit side by side).
+      {{200, 200}, false,
+       "no point of the 200 x 200 view is clear of the HUD and both lights: the view is too small for the check",
+       "TAPTEST empty-map tap: ", 2},
       {{400, 200}, false, "it lies under the HUD: the 400 x 200 view is too small for the check"},
-      // The usual spot for the empty-ground tap lies within the north light's reach here.
-      {{200, 400}, true, ""},
+      {{200, 400}, false, "it lies under the HUD: the 200 x 400 view is too small for the check",
+       "TAPTEST light 1: cannot tap its tap point (", 1},
       {{390, 844}, true, ""},
       {{844, 390}, true, ""},
       {{1280, 720}, true, ""},
@@ -85,9 +90,11 @@ TEST(TapCheck, EveryWindowSizePassesOrSaysWhyNot) {
       EXPECT_EQ(run.lines, TAPTEST_PASSED) << size;
       EXPECT_EQ(run.shell->exit_code(), 0) << size;
     } else {
-      ASSERT_EQ(run.lines.size(), 1U) << size;
-      EXPECT_TRUE(run.lines[0].starts_with("TAPTEST light 0: cannot tap its tap point (")) << run.lines[0];
-      EXPECT_TRUE(run.lines[0].ends_with("): " + c.why)) << run.lines[0];
+      ASSERT_EQ(run.lines.size(), c.passed_before + 1) << size;
+      for (std::size_t i = 0; i < c.passed_before; ++i) EXPECT_EQ(run.lines[i], TAPTEST_PASSED[i]) << size;
+      const std::string& last = run.lines.back();
+      EXPECT_TRUE(last.starts_with(c.what)) << last;
+      EXPECT_TRUE(last.ends_with(c.why)) << last;
       EXPECT_EQ(run.shell->exit_code(), Main::CHECK_FAILED) << size;
     }
   }

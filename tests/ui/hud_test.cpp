@@ -253,6 +253,28 @@ TEST(HudShift, TheTimeLeftShowsInItsOwnBlockedPanelBesideTheClockAndHidesWithNon
   }
 }
 
+// In a shift of an everyday level (a nine-digit seed, a four-digit score, some honking) every
+// panel and button of the HUD lies wholly inside the view, the shift's panel beside the others.
+TEST(HudShift, AShiftsPanelsAllFitTheViewAtDesktopAndPhoneSizes) {
+  for (const glm::vec2 view : {glm::vec2(1280.0F, 720.0F), glm::vec2(390.0F, 844.0F), glm::vec2(844.0F, 390.0F)}) {
+    HudScene s(view);
+    Hud& hud = *s.hud;
+    hud.refresh(987654321, "16:45", 1234, 140, 3);
+    hud.set_shift_left(299.0);
+    hud.set_honk_cost(85);
+    hud.ensure_layout();
+    const std::vector<UiRect> areas = hud.blocking_rects();
+    ASSERT_EQ(areas.size(), 5U);
+    const UiRect screen(glm::vec2(-0.01F), view + glm::vec2(0.02F));  // float rounding of the scale
+    for (std::size_t i = 0; i < areas.size(); ++i) {
+      EXPECT_TRUE(screen.encloses(areas[i])) << view.x << "x" << view.y << " area " << i;
+      for (std::size_t j = i + 1; j < areas.size(); ++j) {
+        EXPECT_FALSE(areas[i].overlaps(areas[j])) << view.x << "x" << view.y << " areas " << i << ", " << j;
+      }
+    }
+  }
+}
+
 TEST(HudShift, TheTimeLeftTurnsRedOverTheShiftsLastSeconds) {
   HudScene s;
   Hud& hud = *s.hud;

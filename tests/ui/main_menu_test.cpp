@@ -1,5 +1,7 @@
-// The main menu: its panel at 1280 x 720, the two modes, the loading view, PLAY and Roll,
-// and the recent-levels list from the saved levels file.
+// The main menu: its panel at 1280 x 720, the two modes, the loading view, PLAY, TODAY and
+// Roll, today's streak, and the recent-levels list from the saved levels file.
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include "core/saved_levels.h"
@@ -21,6 +23,7 @@ struct MenuScene {
   std::vector<std::int64_t> plays;
   int resumes = 0;
   int restarts = 0;
+  int todays = 0;
 
   MenuScene() {
     SavedLevels::set_data_dir(dir.path());
@@ -30,6 +33,7 @@ struct MenuScene {
     menu->play_requested.connect([this](std::int64_t s) { plays.push_back(s); });
     menu->resume_requested.connect([this] { ++resumes; });
     menu->restart_requested.connect([this] { ++restarts; });
+    menu->today_requested.connect([this] { ++todays; });
   }
   ~MenuScene() {
     SavedLevels::set_clock({});
@@ -189,6 +193,112 @@ TEST(MainMenu, TheLoadingViewHidesThePanelButKeepsTheDim) {
   EXPECT_EQ(loading.v_align(), TextAlign::CENTER);
   s.menu->close();
   EXPECT_FALSE(s.menu->visible);
+}
+
+TEST(MainMenu, TodayAsksForTodaysShiftFromBesidePlayOnTheTitleMenuOnly) {
+  MenuScene s;
+  s.menu->open(MainMenu::Mode::TITLE, 0);
+  s.menu->ensure_layout();
+  Button& today = *s.menu->today_button();
+  ASSERT_TRUE(today.visible);
+  EXPECT_EQ(today.text(), "TODAY");
+  const UiRect play = s.menu->play_button()->screen_rect();
+  const UiRect t = today.screen_rect();
+  // Beside PLAY, as large as it and clear of it.
+  EXPECT_FLOAT_EQ(t.top(), play.top());
+  EXPECT_FLOAT_EQ(t.size.y, play.size.y);
+  EXPECT_NEAR(t.size.x, play.size.x, 0.5F);
+  EXPECT_GE(t.size.y, MainMenu::PLAY_MIN_HEIGHT);
+  EXPECT_GE(t.left(), play.right());
+  EXPECT_TRUE(s.menu->panel()->screen_rect().encloses(t));
+  today.pressed.emit();
+  EXPECT_EQ(s.todays, 1);
+  EXPECT_TRUE(s.plays.empty());
+  // The pause menu is about the level in play: no TODAY and no streak there.
+  s.menu->open(MainMenu::Mode::PAUSE, 5);
+  EXPECT_FALSE(today.visible);
+  EXPECT_FALSE(s.menu->streak_label()->visible);
+  s.menu->open(MainMenu::Mode::TITLE, 5);
+  EXPECT_TRUE(today.visible);
+  EXPECT_TRUE(s.menu->streak_label()->visible);
+}
+
+TEST(MainMenu, TheStreakLineSaysHowManyDaysAndWhetherTodayIsStillToPlay) {
+  struct Case {
+    int days;
+    bool played_today;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, false, "Today's shift: a new level every day"},
+      {0, true, "Today's shift: a new level every day"},
+      {-3, false, "Today's shift: a new level every day"},
+      {1, true, "Streak: 1 day"},
+      {1, false, "Streak: 1 day  \u00B7  Play today's shift to keep it"},
+      {3, true, "Streak: 3 days"},
+      {3, false, "Streak: 3 days  \u00B7  Play today's shift to keep it"},
+      {120, true, "Streak: 120 days"},
+  };
+  MenuScene s;
+  s.menu->open(MainMenu::Mode::TITLE, 0);
+  EXPECT_EQ(s.menu->streak_label()->text(), MainMenu::NO_STREAK);  // before the shell says
+  for (const Case& c : cases) {
+    s.menu->set_streak(c.days, c.played_today);
+    EXPECT_EQ(s.menu->streak_label()->text(), c.text) << c.days << " " << c.played_today;
+    EXPECT_EQ(MainMenu::streak_text(c.days, c.played_today), c.text);
+  }
+}
+
+TEST(MainMenu, ARecentRowShowsTheSeedAsTypedAndTheBestShiftWhereThereIsOne) {
+  struct Case {
+    std::int64_t seed;
+    const char* seed_text;
+    std::optional<std::int64_t> best_shift_score;
+    std::int64_t best_stars;
+    const char* row;
+  };
+  const Case cases[] = {
+      {1200, "", std::nullopt, 0, "Seed 1200   \u00B7   best -12   \u00B7   played 4x"},
+      {1200, "", 380, 2, "Seed 1200   \u00B7   \u2605\u2605\u2606 best 380   \u00B7   played 4x"},
+      {77, "Main Street", 0, 0, "Seed Main Street   \u00B7   \u2606\u2606\u2606 best 0   \u00B7   played 4x"},
+      {77, "Main Street", -150, 1, "Seed Main Street   \u00B7   \u2605\u2606\u2606 best -150   \u00B7   played 4x"},
+      {77, "Main Street", std::nullopt, 3, "Seed Main Street   \u00B7   best -12   \u00B7   played 4x"},
+      {9, "ringroad", 999, 3, "Seed ringroad   \u00B7   \u2605\u2605\u2605 best 999   \u00B7   played 4x"},
+      // Past twenty characters a name is cut short, between whole characters.
+      {5, "The Long Road Through Town", std::nullopt, 0,
+       "Seed The Long Road Throug\u2026   \u00B7   best -12   \u00B7   played 4x"},
+      {5, "\u00FC\u00FC\u00FC\u00FC\u00FC\u00FC\u00FC\u00FC\u00FC\u00FC\u00FC\u00FC\u00FC\u00FC\u00FC\u00FC\u00FC\u00FC\u00FC\u00FC\u00FC\u00FC", std::nullopt, 0,
+       "Seed \u00FC\u00FC\u00FC\u00FC\u00FC\u00FC\u00FC\u00FC\u00FC\u00FC\u00FC\u00FC\u00FC\u00FC\u00FC\u00FC\u00FC\u00FC\u00FC\u00FC\u2026   \u00B7   best -12   \u00B7   played 4x"},
+  };
+  for (const Case& c : cases) {
+    SavedLevels::Entry e;
+    e.seed_value = c.seed;
+    e.seed_text = c.seed_text;
+    e.best_score = -12;
+    e.plays = 4;
+    e.best_shift_score = c.best_shift_score;
+    e.best_stars = c.best_stars;
+    EXPECT_EQ(MainMenu::recent_text(e), c.row) << c.seed_text;
+  }
+}
+
+TEST(MainMenu, TheRecentListShowsTheSavedSeedTextAndBestShift) {
+  MenuScene s;
+  s.now = 1700000001;
+  SavedLevels::record_play(SeedUtil::parse("Main Street"), "Main Street");
+  SavedLevels::record_shift(SeedUtil::parse("Main Street"), 2, 380);
+  s.now = 1700000002;
+  SavedLevels::record_play(4242);
+  SavedLevels::record_score(4242, 90);
+  s.menu->open(MainMenu::Mode::TITLE, 0);
+  const std::vector<Control*> rows = s.rows();
+  ASSERT_EQ(rows.size(), 2U);
+  EXPECT_EQ(dynamic_cast<Button*>(rows[0])->text(), "Seed 4242   \u00B7   best 90   \u00B7   played 1x");
+  auto* named = dynamic_cast<Button*>(rows[1]);
+  ASSERT_NE(named, nullptr);
+  EXPECT_EQ(named->text(), "Seed Main Street   \u00B7   \u2605\u2605\u2606 best 380   \u00B7   played 1x");
+  named->pressed.emit();
+  EXPECT_EQ(s.plays, std::vector<std::int64_t>{SeedUtil::parse("Main Street")});
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "text/sdf_font.h"
 #include "ui/hud.h"
 #include "ui/main_menu.h"
+#include "ui/shift_report.h"
 #include "ui/site_briefing.h"
 
 namespace {
@@ -74,7 +75,8 @@ void check_overlay(Layer& layer, glm::vec2 view, const std::string& context) {
     const UiRect r = c.screen_rect();
     const std::string what = context + ": " + describe(c);
     if (l.shown.empty()) continue;  // scrolled out of view, reachable by scrolling
-    // (a whole widget to within float rounding: the layer's scale does not divide evenly)
+    // Outside a scroll area the whole widget, to within float rounding (the layer's scale does
+    // not divide the view evenly).
     const UiRect whole(r.pos + glm::vec2(0.01F), r.size - glm::vec2(0.02F));
     EXPECT_TRUE(screen.encloses(l.in_scroll_area ? l.shown : whole))
         << what << " at " << r.left() << "," << r.top() << " " << r.size.x << "x" << r.size.y;
@@ -112,6 +114,7 @@ struct Overlays {
   Hud* hud = nullptr;
   MainMenu* menu = nullptr;
   SiteBriefing* briefing = nullptr;
+  ShiftReport* report = nullptr;
   explicit Overlays(glm::vec2 view) {
     SavedLevels::set_data_dir(dir.path());
     std::int64_t now = 1700000000;
@@ -126,6 +129,7 @@ struct Overlays {
     hud = tree.root().make_child<Hud>();
     briefing = tree.root().make_child<SiteBriefing>();
     menu = tree.root().make_child<MainMenu>();
+    report = tree.root().make_child<ShiftReport>();
   }
   ~Overlays() { SavedLevels::set_data_dir({}); }
 };
@@ -198,6 +202,40 @@ TEST(OverlayFit, TheBriefingOnEveryLine) {
       check_overlay(*o.briefing, view, context);
       EXPECT_TRUE(UiRect(glm::vec2(0), view).encloses(o.briefing->panel()->screen_rect())) << context;
       o.briefing->handle_input(InputEvent::touch(0, true, {10, 10}));
+    }
+  }
+}
+
+TEST(OverlayFit, TheShiftReportWithItsLongestTexts) {
+  ShiftReport::Content c;
+  c.title = "TODAY'S SHIFT 2027-01-04";
+  c.tally = {99999, 9999, 99999.0, -1099999, 99999.0, 99999};
+  c.par = {99999, 9999, -999999};
+  c.stars = 3;
+  c.best_stars = 3;
+  c.best_shift_score = -1099999;
+  c.new_best = true;
+  c.note = "This replay played differently in this build.";
+  for (const glm::vec2 view : VIEWS) {
+    for (const bool watching : {false, true}) {
+      Overlays o(view);
+      c.watching = watching;
+      o.report->open(c);
+      o.report->show_shared("Could not share");
+      const std::string context = std::string("shift report") + (watching ? " watching " : " ") + view_name(view);
+      check_overlay(*o.report, view, context);
+      EXPECT_TRUE(UiRect(glm::vec2(0), view).encloses(o.report->panel()->screen_rect())) << context;
+      // Scrolled to the bottom, the buttons and the confirmation are there to press and read.
+      o.report->panel_scroll()->set_scroll(1e6F);
+      check_overlay(*o.report, view, context + ", scrolled down");
+      const UiRect clip = o.report->panel_scroll()->screen_rect();
+      const std::vector<const Control*> bottom{o.report->next_button(), o.report->retry_button(),
+                                               o.report->share_button(), o.report->shared_label()};
+      for (const Control* b : bottom) {
+        const UiRect r = b->screen_rect();
+        const UiRect whole(r.pos + glm::vec2(0.01F), r.size - glm::vec2(0.02F));  // float rounding
+        EXPECT_TRUE(clip.encloses(whole)) << context << ": " << b->name;
+      }
     }
   }
 }
