@@ -2,7 +2,9 @@
 // decoding, the option table the game then reads, and the warnings about options it does not
 // read. The input is the query text itself.
 //   - no argument is empty, and each one written back fully escaped reads back the same;
-//   - the command-line form reads into the same table as the plain arguments;
+//   - the command-line form keeps the arguments in order, or leaves one out with a warning,
+//     and reads into the same table as the plain arguments but for the replay and the
+//     options that name a file: no file option at all, a replay only as its text;
 //   - at most one warning per argument, each naming the game.
 #include <cstddef>
 #include <cstdint>
@@ -47,14 +49,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // An escaped '=' is text, so each argument comes back whole, as one part without '='.
   check(UrlQuery::to_args(again) == args);
 
-  const std::vector<std::string> command_line = UrlQuery::to_command_line(query);
-  check(command_line.size() == args.size());
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    check(command_line[i] == args[i] || command_line[i] == "--" + args[i]);
-    check(command_line[i].starts_with('-'));
+  // The command-line form: each argument in order, as written or with "--" before it (the
+  // page's "replay" as "replay-url"), or left out with one warning; never an option that
+  // names a file, and a replay only as its text.
+  std::vector<std::string> refused;
+  const std::vector<std::string> command_line = UrlQuery::to_command_line(query, &refused);
+  check(command_line.size() + refused.size() == args.size());
+  std::size_t next = 0;
+  for (const std::string& arg : args) {
+    if (next == command_line.size()) break;
+    const std::string& written = command_line[next];
+    const bool renamed = (arg == "replay" || arg.starts_with("replay=")) && written == "--replay-url" + arg.substr(6);
+    if (written == arg || written == "--" + arg || renamed) ++next;
   }
+  check(next == command_line.size());
+  for (const std::string& arg : command_line) check(arg.starts_with('-'));
+  for (const std::string& line : refused) check(line.starts_with("hobrane: ignored "));
   const Options::OptionTable table = Options::parse_args(command_line);
-  check(table == Options::parse_args(args));
+  const Options::OptionTable plain = Options::parse_args(args);
+  check(!Options::has(table, "replay") && !Options::has(table, "record"));
+  for (const auto& [key, value] : table) {
+    if (key == "replay-url") {
+      check(UrlQuery::is_replay_text(value));
+    } else {
+      // Every other option reads as the plain arguments give it (a later key wins in both).
+      const auto it = plain.find(key);
+      check(it != plain.end() && it->second == value);
+    }
+  }
 
   constexpr std::string_view ALSO_READ[] = {"help", "stats", "webgl-extensions"};
   const std::vector<std::string> lines = Options::unknown_option_lines(command_line, ALSO_READ);

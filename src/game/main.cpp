@@ -80,11 +80,13 @@ EM_JS(char*, page_query, (), {
 // in the log and on the page.
 Options::OptionTable page_args() {
   char* query = page_query();
-  const std::vector<std::string> args = UrlQuery::to_command_line(query != nullptr ? query : "");
+  std::vector<std::string> lines;  // first those the address may not give (a file, a bad replay)
+  const std::vector<std::string> args = UrlQuery::to_command_line(query != nullptr ? query : "", &lines);
   std::free(query);
   // Read by the web build beyond the game's own options.
   constexpr std::string_view ALSO_READ[] = {"help", "stats", "webgl-extensions"};
-  for (const std::string& line : Options::unknown_option_lines(args, ALSO_READ)) {
+  for (std::string& line : Options::unknown_option_lines(args, ALSO_READ)) lines.push_back(std::move(line));
+  for (const std::string& line : lines) {
     std::fprintf(stderr, "%s\n", line.c_str());
     WebPage::show_notice(line);
   }

@@ -43,4 +43,10 @@ bool NullPlatform::is_key_down(Key key) const {
   return _keys[static_cast<std::size_t>(key)];
 }
 
+ShareResult NullPlatform::share(std::string_view text) {
+  _shared = text;
+  if (_share_result == ShareResult::COPIED) _clipboard = text;
+  return _share_result;
+}
+
 void NullPlatform::set_window_size(const glm::ivec2& size) { _size = glm::max(size, glm::ivec2(1)); }

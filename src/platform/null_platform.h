@@ -1,6 +1,7 @@
 // NullPlatform: a platform without a window, for tests and the headless run. Its view has a
 // fixed logical size, time is the steady clock, the clipboard lives in memory, vibration does
-// nothing and there is no frame to save. Tests feed it events with push. It asks the system
+// nothing and there is no frame to save. Nothing can be shared from it: share answers FAILED
+// unless a test chose another answer (set_share_result), and keeps the text for the test. Tests feed it events with push. It asks the system
 // for nothing: its data directory is whatever it was given.
 #pragma once
 
@@ -34,6 +35,11 @@ class NullPlatform final : public Platform {
 
   void set_clipboard_text(const std::string& text) override { _clipboard = text; }
   std::string clipboard_text() const override { return _clipboard; }
+  // Keeps the text (shared_text) and answers as set: FAILED at first; COPIED also puts the
+  // text in the clipboard, as a desktop would.
+  ShareResult share(std::string_view text) override;
+  void set_share_result(ShareResult result) { _share_result = result; }
+  const std::string& shared_text() const { return _shared; }
   void vibrate(int milliseconds) override { _vibrated_ms += milliseconds > 0 ? milliseconds : 0; }
   int vibrated_ms() const { return _vibrated_ms; }  // total asked for, for tests
   std::string user_data_dir() const override { return _data_dir; }
@@ -58,6 +64,8 @@ class NullPlatform final : public Platform {
   PlatformEvents _pending;
   std::array<bool, static_cast<std::size_t>(Key::COUNT)> _keys{};
   std::string _clipboard;
+  std::string _shared;
+  ShareResult _share_result = ShareResult::FAILED;
   int _vibrated_ms = 0;
   bool _fullscreen = false;
   bool _minimized = false;

@@ -1,8 +1,9 @@
 // Platform: everything the game needs from the operating system, behind one interface — the
 // window and its GL context, the frame clock, input turned into neutral events, application
-// notifications, the clipboard, vibration, the per-user data directory, reading the
-// finished frame back into a PNG file, and the sound output. SdlPlatform is the desktop one; NullPlatform runs
-// without any window (tests, the headless run).
+// notifications, the clipboard and sharing, vibration, the per-user data directory, the web
+// page's address, reading the finished frame back into a PNG file, and the sound output.
+// SdlPlatform is the desktop one; NullPlatform runs without any window (tests, the headless
+// run).
 //
 // Every screen position is in logical pixels: drawable pixels divided by the display scale,
 // so 14 pixels are the same finger distance on a 3× phone as on a desktop.
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -35,6 +37,10 @@ enum class AppNotification : std::uint8_t {
   FOREGROUND,  // it is back in front
   BACK,        // the back button of a handheld
 };
+
+// How a text given to share went out: into the clipboard, to the system's share sheet (the
+// player picks where), or nowhere.
+enum class ShareResult : std::uint8_t { COPIED, SHARED, FAILED };
 
 struct PlatformEvents {
   std::vector<InputEvent> input;
@@ -81,6 +87,13 @@ class Platform {
 
   virtual void set_clipboard_text(const std::string& text) = 0;
   virtual std::string clipboard_text() const = 0;
+  // Offers text (a shift's share line) to the player to send on: here, the clipboard, and
+  // COPIED. A page opens the browser's share sheet where there is one (SHARED), else copies.
+  // Call it while handling the press that asked for it: a browser opens the sheet only then.
+  virtual ShareResult share(std::string_view text);
+  // The web page's address without its query or fragment ("https://example.org/hobrane/"),
+  // for links to a level or a replay; empty where the game is no page.
+  virtual std::string page_address() const { return {}; }
   // A short vibration; does nothing where the device has none.
   virtual void vibrate(int milliseconds) = 0;
   // The per-user data directory (created if missing), with a trailing separator; empty when

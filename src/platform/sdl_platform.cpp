@@ -182,6 +182,10 @@ bool SdlPlatform::is_key_down(Key key) const { return _events.is_key_down(key); 
 
 void SdlPlatform::set_clipboard_text(const std::string& text) { SDL_SetClipboardText(text.c_str()); }
 
+ShareResult SdlPlatform::share(std::string_view text) {
+  return SDL_SetClipboardText(std::string(text).c_str()) == 0 ? ShareResult::COPIED : ShareResult::FAILED;
+}
+
 std::string SdlPlatform::clipboard_text() const {
   char* text = SDL_GetClipboardText();
   std::string result = text != nullptr ? text : "";

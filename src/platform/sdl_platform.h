@@ -47,6 +47,8 @@ class SdlPlatform final : public Platform {
 
   void set_clipboard_text(const std::string& text) override;
   std::string clipboard_text() const override;
+  // The clipboard: COPIED, or FAILED when the system took nothing.
+  ShareResult share(std::string_view text) override;
   void vibrate(int milliseconds) override;
   std::string user_data_dir() const override;
 

@@ -4,6 +4,7 @@
 
 #include <emscripten.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "platform/web_platform.h"
@@ -48,6 +49,47 @@ EM_JS(void, page_setup, (), {
     if (e.persisted) Module.ccall('hobrane_web_visibility', null, ['number'], [0]);
   });
   window.addEventListener('blur', function() { Module.ccall('hobrane_web_blur', null, [], []); });
+
+  // The clipboard: navigator.clipboard in a secure context, else (and when it refuses) the old
+  // way, a selected text area and the copy command.
+  Module.hobraneCopy = function(text) {
+    var fallback = function() {
+      var area = document.createElement('textarea');
+      area.value = text;
+      area.style.cssText = 'position:fixed;left:0;top:0;opacity:0;';
+      document.body.appendChild(area);
+      area.select();
+      try { document.execCommand('copy'); } catch (e) {}
+      document.body.removeChild(area);
+      var field = document.getElementById('hobrane-text');
+      if (field && document.activeElement === document.body && field.dataset.wanted === '1') field.focus();
+    };
+    if (navigator.clipboard && window.isSecureContext) {
+      navigator.clipboard.writeText(text).catch(fallback);
+    } else {
+      fallback();
+    }
+  };
+  // Text to send on: the browser's share sheet where there is one and the page may open it
+  // now, else the clipboard. A sheet opens only shortly after a touch, a click or a key
+  // (navigator.userActivation tells); the game asks in the frame after the SHARE button's
+  // press, well inside that time. Answers whether the sheet was asked for. A sheet that is
+  // refused or fails copies the text after all; one the player closes leaves the clipboard be.
+  Module.hobraneShare = function(text) {
+    var activation = navigator.userActivation;
+    var sheet = typeof navigator.share === 'function' && (!activation || activation.isActive);
+    try {
+      if (sheet && typeof navigator.canShare === 'function') sheet = navigator.canShare({text: text});
+      if (sheet) {
+        navigator.share({text: text}).catch(function(e) {
+          if (!e || e.name !== 'AbortError') Module.hobraneCopy(text);
+        });
+        return true;
+      }
+    } catch (e) {}
+    Module.hobraneCopy(text);
+    return false;
+  };
 
   // The game's history entry (see web_platform.h): there while the game wants Back and put
   // back only after a touch, a click or a key since it was last put there. Escape is the
@@ -129,26 +171,26 @@ EM_JS(void, page_focus_text, (int on), {
   }
 });
 
-EM_JS(void, page_copy, (const char* utf8), {
-  var text = UTF8ToString(utf8);
-  var fallback = function() {
-    // Outside a secure context there is no navigator.clipboard: the old way, a selected
-    // text area and the copy command.
-    var area = document.createElement('textarea');
-    area.value = text;
-    area.style.cssText = 'position:fixed;left:0;top:0;opacity:0;';
-    document.body.appendChild(area);
-    area.select();
-    try { document.execCommand('copy'); } catch (e) {}
-    document.body.removeChild(area);
-    var field = document.getElementById('hobrane-text');
-    if (field && document.activeElement === document.body && field.dataset.wanted === '1') field.focus();
-  };
-  if (navigator.clipboard && window.isSecureContext) {
-    navigator.clipboard.writeText(text).catch(fallback);
-  } else {
-    fallback();
-  }
+EM_JS(void, page_copy, (const char* utf8), { Module.hobraneCopy(UTF8ToString(utf8)); });
+
+EM_JS(int, page_share, (const char* utf8), { return Module.hobraneShare(UTF8ToString(utf8)) ? 1 : 0; });
+
+// The address as a link to the game: origin and path, without the query, the fragment or any
+// user name and password written into it.
+EM_JS(char*, page_address, (), {
+  var text = "";
+  try {
+    var address = new URL(window.location.href);
+    address.username = "";
+    address.password = "";
+    address.search = "";
+    address.hash = "";
+    text = address.href;
+  } catch (e) {}
+  var size = lengthBytesUTF8(text) + 1;
+  var copy = _malloc(size);
+  stringToUTF8(text, copy, size);
+  return copy;
 });
 
 EM_JS(void, page_sync_data, (), {
@@ -193,6 +235,13 @@ int offer_download(const char* path, const char* name) { return page_offer_downl
 void focus_text(int on) { page_focus_text(on); }
 void mark_text_wanted(int on) { page_mark_text_wanted(on); }
 void copy(const char* utf8) { page_copy(utf8); }
+int share(const char* utf8) { return page_share(utf8); }
+std::string address() {
+  char* text = page_address();
+  std::string result = text != nullptr ? text : "";
+  std::free(text);
+  return result;
+}
 void sync_data() { page_sync_data(); }
 void fullscreen(int on) { page_fullscreen(on); }
 int is_fullscreen() { return page_is_fullscreen(); }

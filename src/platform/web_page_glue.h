@@ -1,9 +1,12 @@
 // The page's side of the web platform (web_platform.cpp), one call each into the page's
-// JavaScript: the hidden text field and the game's history entry, the clipboard, fullscreen,
+// JavaScript: the hidden text field and the game's history entry, the clipboard and the share
+// sheet, the page's address, fullscreen,
 // the screenshot's download, writing the data folder back to IndexedDB, and the GL tables a
 // restored context leaves behind. Internal to the web backend; the page's panels for the game
 // are WebPage (web_platform.h).
 #pragma once
+
+#include <string>
 
 namespace WebPageGlue {
 
@@ -22,6 +25,11 @@ void focus_text(int on);
 // Whether the game wants typed text, so that the clipboard's fallback gives the focus back.
 void mark_text_wanted(int on);
 void copy(const char* utf8);
+// Offers the text to the browser's share sheet where the page may open one now (1), else
+// copies it (0); a sheet that fails copies it too, later.
+int share(const char* utf8);
+// The page's address without its query, fragment, user name or password.
+std::string address();
 // Writes the data folder back to IndexedDB (and its copy to localStorage).
 void sync_data();
 void fullscreen(int on);

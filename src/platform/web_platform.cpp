@@ -96,6 +96,17 @@ EMSCRIPTEN_KEEPALIVE void hobrane_web_blur() {
 EMSCRIPTEN_KEEPALIVE void hobrane_web_back() {
   if (g_platform != nullptr) g_platform->handle_back();
 }
+// For the browser test: share and the page's address as the game asks for them. share answers
+// the ShareResult as its number, or -1 before the platform exists.
+EMSCRIPTEN_KEEPALIVE int hobrane_web_share(const char* text) {
+  if (g_platform == nullptr || text == nullptr) return -1;
+  return static_cast<int>(g_platform->share(text));
+}
+EMSCRIPTEN_KEEPALIVE const char* hobrane_web_page_address() {
+  static std::string address;
+  address = g_platform != nullptr ? g_platform->page_address() : std::string();
+  return address.c_str();
+}
 }
 
 std::unique_ptr<WebPlatform> WebPlatform::create(const Options& options, std::string* error) {
@@ -444,6 +455,15 @@ void WebPlatform::set_clipboard_text(const std::string& text) {
 }
 
 std::string WebPlatform::clipboard_text() const { return _clipboard; }
+
+ShareResult WebPlatform::share(std::string_view text) {
+  const std::string copy(text);
+  if (WebPageGlue::share(copy.c_str()) != 0) return ShareResult::SHARED;
+  _clipboard = copy;  // what a paste into the game gives, as after set_clipboard_text
+  return ShareResult::COPIED;
+}
+
+std::string WebPlatform::page_address() const { return WebPageGlue::address(); }
 
 void WebPlatform::vibrate(int milliseconds) {
   if (milliseconds > 0) emscripten_vibrate(milliseconds);

@@ -20,6 +20,13 @@
 // the player.
 //
 // A screenshot cannot be a file of the player's: it is offered to the browser as a download.
+//
+// Sharing opens the browser's share sheet (navigator.share) where it has one, else copies. A
+// browser opens the sheet only shortly after a touch, a click or a key; the page's handlers
+// only queue the press, and the game acts on it in the next frame, so the sheet is asked for a
+// frame after the SHARE button's press, not inside its handler. Browsers allow the sheet for
+// seconds after a press (Chromium and Firefox: five), so it opens; where the page is told that
+// time has run out the text goes to the clipboard at once.
 #pragma once
 
 #include <array>
@@ -63,6 +70,11 @@ class WebPlatform final : public Platform {
 
   void set_clipboard_text(const std::string& text) override;
   std::string clipboard_text() const override;
+  // SHARED when the share sheet was asked for (should it fail, the page copies the text
+  // then), else COPIED.
+  ShareResult share(std::string_view text) override;
+  // location's origin and path: "https://example.org/hobrane/index.html".
+  std::string page_address() const override;
   void vibrate(int milliseconds) override;
   std::string user_data_dir() const override { return _options.data_dir; }
 

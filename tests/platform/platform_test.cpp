@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -142,6 +143,32 @@ TEST(PlatformNull, ReportsLogicalAndDrawableSizesAndQueuesEvents) {
   int frames = 0;
   p.run([&] { return ++frames < 3; });
   EXPECT_EQ(frames, 3);
+}
+
+// The headless platform shares nowhere, unless a test says how a share went: the text is kept
+// for the test either way, and only a copy reaches its clipboard.
+TEST(PlatformNull, SharesAsTheTestChoseAndCopiesOnlyWhenCopying) {
+  struct Case {
+    std::optional<ShareResult> set;  // none: as it starts
+    ShareResult answer;
+    const char* clipboard_after;
+  };
+  const Case cases[] = {
+      {std::nullopt, ShareResult::FAILED, "before"},
+      {ShareResult::COPIED, ShareResult::COPIED, "HOBRANE 2027-01-04 \u2605\u2605\u2606 41 cars"},
+      {ShareResult::SHARED, ShareResult::SHARED, "before"},
+      {ShareResult::FAILED, ShareResult::FAILED, "before"},
+  };
+  for (const Case& c : cases) {
+    NullPlatform p;
+    p.set_clipboard_text("before");
+    if (c.set) p.set_share_result(*c.set);
+    const std::string line = "HOBRANE 2027-01-04 \u2605\u2605\u2606 41 cars";
+    EXPECT_EQ(p.share(line), c.answer);
+    EXPECT_EQ(p.shared_text(), line);
+    EXPECT_EQ(p.clipboard_text(), c.clipboard_after);
+    EXPECT_EQ(p.page_address(), "");  // no page
+  }
 }
 
 TEST(PlatformBlockingLoop, RestsOnlyAfterAFrameThatShowedNothingAndStopsAtFalse) {

@@ -65,8 +65,87 @@ TEST(UrlQuery, WritesTheArgumentsAsTheCommandLineDoes) {
       {"?seed=-3", {"--seed=-3"}},
       {"?=5", {"--=5"}},
       {"?", {}},
+      // A shift's options, as a shared link or the TODAY page writes them.
+      {"?daily", {"--daily"}},
+      {"?daily=2027-01-04", {"--daily=2027-01-04"}},
+      {"?seed=42&shift=20", {"--seed=42", "--shift=20"}},
+      {"?shift=300&daily", {"--shift=300", "--daily"}},
+      {"?shift=0", {"--shift=0"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(UrlQuery::to_command_line(c.query), c.args) << c.query;
+  for (const Case& c : cases) {
+    std::vector<std::string> refused;
+    EXPECT_EQ(UrlQuery::to_command_line(c.query, &refused), c.args) << c.query;
+    EXPECT_TRUE(refused.empty()) << c.query;
+  }
+}
+
+// The replay a shared link carries is handed on as --replay-url, and only as the base64url
+// text the game writes; the options that name a file are never taken from an address. Each
+// argument left out gets its own warning, and the rest of the address is read as before.
+TEST(UrlQuery, TakesAReplayOnlyAsTextAndNoFileFromTheAddress) {
+  const std::string longest(UrlQuery::REPLAY_TEXT_MAX, 'A');
+  const std::string too_long = longest + "A";
+  struct Case {
+    std::string query;
+    std::vector<std::string> args;
+    std::vector<std::string> refused;  // a word each line must hold
+  };
+  const Case cases[] = {
+      {"?replay=AQID-_9z", {"--replay-url=AQID-_9z"}, {}},
+      {"?replay-url=AQID", {"--replay-url=AQID"}, {}},
+      {"?--replay-url=AQID", {"--replay-url=AQID"}, {}},
+      {"?replay=" + longest, {"--replay-url=" + longest}, {}},
+      {"?seed=42&replay=" + too_long + "&shift=20", {"--seed=42", "--shift=20"}, {"longer than 65536"}},
+      {"?replay=AQ%3D%3D", {}, {"only letters"}},  // padding: not what the game writes
+      {"?replay=AQ+ID", {}, {"only letters"}},     // '+' reads as a space
+      {"?replay=AQ/ID", {}, {"only letters"}},     // the other base64's letters
+      {"?replay=..%2F..%2Fhobrane%2Flevels.cfg", {}, {"only letters"}},
+      {"?replay=%C3%A9", {}, {"only letters"}},
+      {"?replay", {}, {"no text"}},
+      {"?replay=", {}, {"no text"}},
+      {"?replay-url=%0A", {}, {"only letters"}},
+      // The desktop's file options, however they are written.
+      {"?record=/hobrane/levels.cfg&seed=5", {"--seed=5"}, {"\"--record\""}},
+      {"?--record=x.replay", {}, {"\"--record\""}},
+      {"?--replay=/hobrane/levels.cfg", {}, {"\"--replay\""}},
+      {"?replay=AQID&record=x&replay=%21", {"--replay-url=AQID"}, {"\"--record\"", "only letters"}},
+      // A single dash is no option of the game's: it stays, to be warned about as unknown.
+      {"?-record=x", {"-record=x"}, {}},
+  };
+  for (const Case& c : cases) {
+    const std::string shown = c.query.substr(0, 80);
+    std::vector<std::string> refused;
+    EXPECT_EQ(UrlQuery::to_command_line(c.query, &refused), c.args) << shown;
+    ASSERT_EQ(refused.size(), c.refused.size()) << shown;
+    for (std::size_t i = 0; i < refused.size(); ++i) {
+      EXPECT_TRUE(refused[i].starts_with("hobrane: ignored ")) << refused[i];
+      EXPECT_NE(refused[i].find(c.refused[i]), std::string::npos) << shown << ": " << refused[i];
+      EXPECT_LT(refused[i].size(), 200U) << shown;  // the text itself is never repeated
+    }
+    // Without a list for the warnings the same arguments are left out.
+    EXPECT_EQ(UrlQuery::to_command_line(c.query), c.args) << shown;
+  }
+}
+
+TEST(UrlQuery, KnowsAReplaysText) {
+  struct Case {
+    std::string text;
+    bool replay;
+  };
+  const Case cases[] = {
+      {"AZaz09-_", true},
+      {std::string(UrlQuery::REPLAY_TEXT_MAX, 'z'), true},
+      {std::string(UrlQuery::REPLAY_TEXT_MAX + 1, 'z'), false},
+      {"", false},
+      {"AQ==", false},
+      {"A B", false},
+      {"A+B", false},
+      {"A/B", false},
+      {"A.B", false},
+      {std::string("A\0B", 3), false},
+      {"\xC3\xA9", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(UrlQuery::is_replay_text(c.text), c.replay) << c.text.substr(0, 20);
 }
 
 }  // namespace

@@ -24,7 +24,10 @@
 //   - every ending shows a readable panel at 390 x 844 and 1280 x 720 (no WebGL 2, an abort, an
 //     uncaught error, ?help, a headless run), with EXIT <status> still the log's last line;
 //   - options the game does not read are warned about as on the desktop; ?screenshot gives a
-//     download.
+//     download;
+//   - a shift's options (?daily, ?shift) reach the game, a replay not in the game's text and an
+//     option naming a file are left out with a warning; share falls back to the clipboard
+//     where there is no share sheet (or it fails), and the page's address has no query.
 // Usage: node tests/web/web_test.mjs BUILD_DIR [--shots=DIR] [--only=NAME,...]
 // Prints one line per case and a closing "N passed, N failed".
 import http from 'node:http';
@@ -987,6 +990,129 @@ test('unknown_options_are_named_as_on_the_desktop', async () => {
                                         document.getElementById('notice-lines').textContent);
   assert(shown && expected.every((l) => shown.includes(l)), `the page does not show them: ${shown}`);
   fs.writeFileSync(path.join(shotsDir, 'unknown-options-phone.png'), await page.screenshot({ type: 'png' }));
+  await page.context.close();
+});
+
+// A shift's options reach the game as the desktop's command line gives them: the game reads
+// ?daily and ?shift (no warning about either) and plays the level asked for; a replay that is
+// not the game's text and an option naming a file are left out, each with its warning.
+test('shift_options_reach_the_game', async () => {
+  const warnings = (page) => page.lines.filter((l) => /^hobrane: (unknown option|ignored)/.test(l));
+  const cases = [
+    { query: '?daily&quality=low', started: (s) => s.overlay !== 'starting', warned: [] },
+    { query: '?daily=2027-01-04&quality=low', started: (s) => s.overlay !== 'starting', warned: [] },
+    { query: '?seed=42&shift=20&quality=low', started: (s) => s.seed === 42 && ['briefing', 'play'].includes(s.overlay),
+      warned: [] },
+    { query: '?seed=42&shift=20&skip-briefing&quality=low&replay=AQ%3D%3D&record=%2Fhobrane%2Flevels.cfg',
+      started: (s) => s.seed === 42 && s.overlay === 'play',
+      warned: ['hobrane: ignored the address\'s replay: a replay\'s text holds only letters, digits, \'-\' and \'_\'',
+               'hobrane: ignored "--record": a page\'s address names no file (a replay comes as ?replay=TEXT)'] },
+  ];
+  for (const c of cases) {
+    const page = await openPage({ width: 480, height: 360 });
+    await page.goto(base + 'index.html' + c.query);
+    const s = await waitForProbe(page, c.started, 120000, `the game started by ${c.query}`);
+    assert(JSON.stringify(warnings(page)) === JSON.stringify(c.warned), `${c.query}: warnings:\n${warnings(page).join('\n')}`);
+    if (c.warned.length > 0) {
+      const shown = await page.evaluate(() => !document.getElementById('notice').hidden &&
+                                            document.getElementById('notice-lines').textContent);
+      assert(shown && c.warned.every((l) => shown.includes(l)), `${c.query}: the page does not show them: ${shown}`);
+    }
+    assert(page.errors.length === 0, `${c.query}: page errors: ${page.errors.join('; ')}`);
+    assert(page.lines.every((l) => !l.startsWith('EXIT') && !l.startsWith('ABORT')), `${c.query}: the game ended:\n${page.lines.join('\n')}`);
+    console.log(`  ${c.query}: ${s.overlay}, level ${s.seed}`);
+    await page.context.close();
+  }
+});
+
+// Share through the platform as the game calls it, in headless Chromium: without a share sheet
+// the text goes to the clipboard; with one (stubbed here) the sheet is asked for only right
+// after a press, and a sheet that is refused or fails copies the text after all, while one the
+// player closes leaves the clipboard as it was. The page's address comes without its query
+// and fragment.
+test('share_falls_back_to_the_clipboard', async () => {
+  const COPIED = 0;
+  const SHARED = 1;
+  const page = await openPage({ width: 480, height: 360 });
+  await page.context.overridePermissions(base, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+  await page.goto(base + 'index.html?quality=low#somewhere');
+  await waitForProbe(page, (s) => s.overlay === 'title', 120000, 'the title menu');
+  await page.bringToFront();
+  const address = await page.evaluate(() => Module.ccall('hobrane_web_page_address', 'string', [], []));
+  assert(address === base + 'index.html', `the page's address: ${address}`);
+  const native = await page.evaluate(() => typeof navigator.share);
+  console.log(`  navigator.share in headless Chromium: ${native}`);
+  // A press of the page's own (not the game's canvas): the browser's leave to open a sheet.
+  await page.evaluate(() => {
+    const b = document.createElement('button');
+    b.id = 'press';
+    b.style.cssText = 'position:fixed;left:0;top:0;width:40px;height:40px;z-index:9';
+    document.body.appendChild(b);
+  });
+  // Puppeteer's own evaluate counts as a press (a user gesture): in the cases below the page is
+  // asked through the protocol without one, so only the clicks press.
+  const cdp = await page.createCDPSession();
+  const inPage = async (expression) => {
+    const r = await cdp.send('Runtime.evaluate', { expression, awaitPromise: true, returnByValue: true, userGesture: false });
+    if (r.exceptionDetails) throw new Error(`${expression}: ${r.exceptionDetails.exception?.description ?? r.exceptionDetails.text}`);
+    return r.result.value;
+  };
+  const clipboard = () => inPage('navigator.clipboard.readText()');
+  const cases = [
+    // The browser as it is: Chromium on Linux has no share sheet.
+    { name: 'no sheet', sheet: null, press: true, answer: COPIED, calls: 0, clipboard: 'line' },
+    { name: 'a sheet, long after any press', sheet: 'resolve', press: false, answer: COPIED, calls: 0, clipboard: 'line' },
+    { name: 'a sheet that cannot take text', sheet: 'resolve', canShare: false, press: true, answer: COPIED, calls: 0,
+      clipboard: 'line' },
+    { name: 'a sheet that sends it', sheet: 'resolve', press: true, answer: SHARED, calls: 1, clipboard: 'before' },
+    { name: 'a sheet refused', sheet: 'NotAllowedError', press: true, answer: SHARED, calls: 1, clipboard: 'line' },
+    { name: 'a sheet that fails', sheet: 'DataError', press: true, answer: SHARED, calls: 1, clipboard: 'line' },
+    { name: 'a sheet the player closes', sheet: 'AbortError', press: true, answer: SHARED, calls: 1, clipboard: 'before' },
+  ];
+  let n = 0;
+  for (const c of cases) {
+    const line = `HOBRANE 2027-01-04 \u2605\u2605\u2606 ${41 + n++} cars \u00b7 1 crash \u00b7 par 40`;
+    await inPage("navigator.clipboard.writeText('before')");
+    await inPage(`(() => {
+      const sheet = ${JSON.stringify(c.sheet)};
+      const canShare = ${JSON.stringify(c.canShare ?? true)};
+      window.hobraneSheet = [];
+      if (sheet === null) {
+        if (typeof navigator.share !== 'undefined') throw new Error('this browser has a share sheet');
+        return;
+      }
+      Object.defineProperty(navigator, 'share', { configurable: true, value: (data) => {
+        window.hobraneSheet.push(data);
+        return sheet === 'resolve' ? Promise.resolve() : Promise.reject(new DOMException('no', sheet));
+      } });
+      Object.defineProperty(navigator, 'canShare', { configurable: true, value: () => canShare });
+    })()`);
+    if (c.press) {
+      await page.click('#press');
+    } else {
+      for (let i = 0; i < 150 && await inPage('navigator.userActivation.isActive'); ++i) {
+        await new Promise((ok) => setTimeout(ok, 100));
+      }
+    }
+    const active = await inPage('navigator.userActivation.isActive');
+    assert(active === c.press, `${c.name}: the page ${active ? 'may' : 'may not'} open a sheet`);
+    const answer = await inPage(`Module.ccall('hobrane_web_share', 'number', ['string'], [${JSON.stringify(line)}])`);
+    const expected = c.clipboard === 'line' ? line : 'before';
+    let now = await clipboard();
+    for (let i = 0; i < 20 && now !== expected; ++i) {
+      await new Promise((ok) => setTimeout(ok, 100));
+      now = await clipboard();
+    }
+    await new Promise((ok) => setTimeout(ok, 300));  // nothing late changes it either
+    now = await clipboard();
+    const calls = await inPage('window.hobraneSheet');
+    const what = `${c.name}: answered ${answer}, the sheet got ${JSON.stringify(calls)}, the clipboard holds "${now}"`;
+    assert(answer === c.answer, what);
+    assert(calls.length === c.calls && calls.every((d) => d.text === line), what);
+    assert(now === expected, what);
+    console.log(`  ${what}`);
+  }
+  assert(page.errors.length === 0, `page errors: ${page.errors.join('; ')}`);
   await page.context.close();
 });
 
