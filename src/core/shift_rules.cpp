@@ -31,19 +31,24 @@ std::string counted(int count, const std::string& one, const std::string& many) 
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-// At least TWO_STAR_CARS_FRACTION of par's cars. The counts are whole, so a tiny allowance
-// keeps exactly 90 % of par (36 of 40) from failing on the fraction's binary rounding.
-bool enough_cars(int passed, int par_passed) {
+// At least `fraction` of par's cars. The counts are whole, so a tiny allowance keeps exactly
+// 90 % of par (36 of 40) from failing on the fraction's binary rounding.
+bool enough_cars(int passed, int par_passed, double fraction) {
   constexpr double ROUNDING_ALLOWANCE = 1e-9;
-  return static_cast<double>(passed) + ROUNDING_ALLOWANCE >= TWO_STAR_CARS_FRACTION * static_cast<double>(par_passed);
+  return static_cast<double>(passed) + ROUNDING_ALLOWANCE >= fraction * static_cast<double>(par_passed);
 }
 
 }  // namespace
 
 int stars(const Tally& tally, const Par& par, bool finished) {
   if (!finished) return 0;
-  if (tally.crashes > par.crashes + ONE_STAR_EXTRA_CRASHES) return 0;
-  if (!enough_cars(tally.passed, par.passed) || tally.crashes > TWO_STAR_MAX_CRASHES) return 1;
+  if (tally.crashes > par.crashes + ONE_STAR_EXTRA_CRASHES || !enough_cars(tally.passed, par.passed, ONE_STAR_CARS_FRACTION)) {
+    return 0;
+  }
+  if (!enough_cars(tally.passed, par.passed, TWO_STAR_CARS_FRACTION) ||
+      tally.crashes > std::max(TWO_STAR_MAX_CRASHES, par.crashes)) {
+    return 1;
+  }
   if (tally.score < par.score) return 2;
   return 3;
 }

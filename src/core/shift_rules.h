@@ -36,11 +36,15 @@ struct Par {
 };
 
 // The star thresholds, all in one place. Each star needs the ones before it.
-//   1 star:  the shift finished with at most par.crashes + ONE_STAR_EXTRA_CRASHES crashes;
+//   1 star:  the shift finished with at most par.crashes + ONE_STAR_EXTRA_CRASHES crashes, and
+//            the job done: at least ONE_STAR_CARS_FRACTION of par's cars through (a shift in
+//            which one crash stopped the road for good is not a finished shift);
 //   2 stars: and at least TWO_STAR_CARS_FRACTION of par's cars through, with at most
-//            TWO_STAR_MAX_CRASHES crashes;
+//            TWO_STAR_MAX_CRASHES crashes (or par's, when the director could not do better:
+//            queue jumpers crash on their own);
 //   3 stars: and a score matching or beating par's.
 inline constexpr int ONE_STAR_EXTRA_CRASHES = 1;
+inline constexpr double ONE_STAR_CARS_FRACTION = 0.5;
 inline constexpr double TWO_STAR_CARS_FRACTION = 0.9;
 inline constexpr int TWO_STAR_MAX_CRASHES = 1;
 inline constexpr int MAX_STARS = 3;

@@ -193,14 +193,14 @@ void Main::toggle_mute() {
 
 // --- levels ---
 
-void Main::request_level(std::int64_t new_seed) { request_level(LevelChoice{.seed = new_seed}); }
+void Main::request_level(std::int64_t new_seed) { request_level(LevelChoice::of_seed(new_seed)); }
 
 void Main::request_level(LevelChoice choice) {
   if (_starting || tree() == nullptr) return;
   tree()->start(start_level(std::move(choice), true), this);
 }
 
-Task Main::start_level(std::int64_t new_seed, bool play) { return start_level(LevelChoice{.seed = new_seed}, play); }
+Task Main::start_level(std::int64_t new_seed, bool play) { return start_level(LevelChoice::of_seed(new_seed), play); }
 
 Task Main::start_level(LevelChoice choice, bool play) {
   _starting = true;

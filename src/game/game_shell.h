@@ -111,6 +111,12 @@ class Main : public Node, public FrameClient {
     std::string seed_text;
     std::optional<DailyShift::Date> daily;
     std::shared_ptr<const Replay> replay;
+
+    static LevelChoice of_seed(std::int64_t seed) {
+      LevelChoice choice;
+      choice.seed = seed;
+      return choice;
+    }
   };
 
   // Starts a level on the seed, in play mode or (play false) in attract mode. Spans several

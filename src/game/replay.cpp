@@ -23,6 +23,7 @@ constexpr std::int64_t MAX_SHIFT_MS = static_cast<std::int64_t>(Replay::MAX_SHIF
 constexpr int MAX_STARS = 3;
 constexpr std::uint64_t FLAG_NO_ROGUES = 1;
 constexpr std::uint64_t FLAG_IMPATIENT = 2;
+constexpr std::uint64_t FLAG_DIRECTOR = 4;
 constexpr std::uint64_t TARGET_EAST = 0;
 constexpr std::uint64_t TARGET_WEST = 1;
 constexpr std::uint64_t TARGET_FIRST_CAR = 2;
@@ -197,12 +198,14 @@ std::string flags_text(const Replay& r) {
   std::string text;
   if (!r.rogues) text = "no-rogues";
   if (r.impatient) text += text.empty() ? "impatient" : ",impatient";
+  if (r.director) text += text.empty() ? "director" : ",director";
   return text;
 }
 
 bool read_flags(std::string_view text, Replay& r, std::string& why) {
   r.rogues = true;
   r.impatient = false;
+  r.director = false;
   if (text.empty()) return true;
   for (;;) {
     const std::size_t comma = text.find(',');
@@ -211,6 +214,8 @@ bool read_flags(std::string_view text, Replay& r, std::string& why) {
       r.rogues = false;
     } else if (flag == "impatient") {
       r.impatient = true;
+    } else if (flag == "director") {
+      r.director = true;
     } else {
       why = flag.empty() ? "an empty flag" : "a flag the game does not know";
       return false;
@@ -524,9 +529,10 @@ class ByteReader {
 Replay read_url_fields(ByteReader& in) {
   Replay r;
   r.seed = in.svar();
-  const std::uint64_t flags = in.uvar_upto(FLAG_NO_ROGUES | FLAG_IMPATIENT, "the flags");
+  const std::uint64_t flags = in.uvar_upto(FLAG_NO_ROGUES | FLAG_IMPATIENT | FLAG_DIRECTOR, "the flags");
   r.rogues = (flags & FLAG_NO_ROGUES) == 0;
   r.impatient = (flags & FLAG_IMPATIENT) != 0;
+  r.director = (flags & FLAG_DIRECTOR) != 0;
   r.shift_seconds = ms_seconds(static_cast<std::int64_t>(in.uvar_upto(MAX_SHIFT_MS, "the shift")));
   const std::uint64_t day = in.uvar_upto(static_cast<std::uint64_t>(LAST_DAY) + 1, "the daily date");
   if (day > 0) r.daily_date = day_text(static_cast<std::int64_t>(day - 1));
@@ -660,7 +666,7 @@ std::string Replay::to_url() const {
   ByteWriter out;
   out.byte(URL_VERSION);
   out.svar(seed);
-  out.uvar((rogues ? 0 : FLAG_NO_ROGUES) | (impatient ? FLAG_IMPATIENT : 0));
+  out.uvar((rogues ? 0 : FLAG_NO_ROGUES) | (impatient ? FLAG_IMPATIENT : 0) | (director ? FLAG_DIRECTOR : 0));
   out.uvar(static_cast<std::uint64_t>(shift_ms(shift_seconds)));
   const std::optional<std::int64_t> day = daily_date.empty() ? std::nullopt : day_of(daily_date);
   out.uvar(day ? static_cast<std::uint64_t>(*day) + 1 : 0);

@@ -13,7 +13,7 @@
 //   seed=12345
 //   seed_text=Road Works!
 //   daily=2027-01-04
-//   flags=no-rogues,impatient
+//   flags=no-rogues,impatient,director
 //   shift=300.000
 //   result=SIMTEST result: seconds=300 passed=41 ...
 //   rogues=SIMTEST rogues: jumpers=2 ...
@@ -27,7 +27,7 @@
 // hash of a replay that came from a link, which carries no result lines.
 //
 // URL form: base64url without padding of a version byte (1) and LEB128 varints (signed values
-// zigzag-coded): seed, flags (1 no queue jumpers, 2 impatient), shift in ms, the daily date's
+// zigzag-coded): seed, flags (1 no queue jumpers, 2 impatient, 4 the director), shift in ms, the daily date's
 // day number + 1 (0: not today's shift), the build id and the seed text as length-prefixed
 // bytes, stars + 1, par's cars, crashes and score, the outcome hash as 4 bytes (little end
 // first), the tap count, then per tap the steps since the one before and the target (0 east
@@ -68,6 +68,7 @@ struct Replay {
   std::string daily_date;  // "YYYY-MM-DD" for today's shift, else empty
   bool rogues = true;      // queue jumpers on (--no-rogues turns them off)
   bool impatient = false;  // --impatient
+  bool director = false;   // the automatic director switched the lights (--auto); taps are the player's besides
   double shift_seconds = 0.0;  // whole milliseconds; 0: the endless game
   std::vector<Tap> taps;       // in step order; taps on one step keep their order
 

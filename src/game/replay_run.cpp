@@ -45,7 +45,7 @@ ShiftRun::Setup setup_of(const Replay& replay) {
   setup.flags = {.rogues_enabled = replay.rogues, .impatient = replay.impatient};
   setup.shift_seconds = replay.shift_seconds;
   setup.run_seconds = replay.shift_seconds;
-  setup.lights = ShiftRun::Lights::TAPS;  // DIRECTOR_FLAG_PENDING
+  setup.lights = replay.director ? ShiftRun::Lights::DIRECTOR : ShiftRun::Lights::TAPS;
   setup.taps = timed_taps(replay);
   return setup;
 }

@@ -14,6 +14,8 @@
 #include "game/replay_run.h"
 #include "game/replay_store.h"
 #include "game/text_format.h"
+#include "gui/line_edit.h"
+#include "scene/scene_tree.h"
 #include "traffic/simulation.h"
 #include "traffic/traffic_manager.h"
 #include "ui/hud.h"
@@ -77,7 +79,7 @@ std::optional<Main::LevelChoice> Main::_first_choice() {
 }
 
 Main::LevelChoice Main::_choice_for_menu_seed(std::int64_t seed) const {
-  LevelChoice choice{.seed = seed};
+  LevelChoice choice = LevelChoice::of_seed(seed);
   // The seed field's text, when it is what the seed came from; else the text a recent level
   // was first typed as.
   const std::string typed = _menu->seed_field() != nullptr ? _menu->seed_field()->text() : std::string();
@@ -195,7 +197,7 @@ void Main::_keep_going() {
 }
 
 void Main::_connect_report() {
-  _report->next_pressed.connect(*this, [this] { request_level(LevelChoice{.seed = SeedUtil::random_seed()}); });
+  _report->next_pressed.connect(*this, [this] { request_level(LevelChoice::of_seed(SeedUtil::random_seed())); });
   _report->retry_pressed.connect(*this, [this] {
     // After watching, RETRY plays the same level yourself.
     LevelChoice again = _choice;
@@ -227,9 +229,9 @@ void Main::_share() {
     }
   }
   const std::string line = ShiftRules::share_line(share);
-  const Platform::ShareResult shared = _platform != nullptr ? _platform->share(line) : Platform::ShareResult::FAILED;
-  _report->show_shared(shared == Platform::ShareResult::SHARED   ? "Shared"
-                       : shared == Platform::ShareResult::COPIED ? "Copied"
+  const ShareResult shared = _platform != nullptr ? _platform->share(line) : ShareResult::FAILED;
+  _report->show_shared(shared == ShareResult::SHARED   ? "Shared"
+                       : shared == ShareResult::COPIED ? "Copied"
                                                                  : "Could not share");
 }
 
@@ -242,7 +244,7 @@ void Main::_save_replay(const ShiftSession::Result& result) {
   replay.rogues = _shift->setup().flags.rogues_enabled;
   replay.impatient = _shift->setup().flags.impatient;
   replay.shift_seconds = _shift->setup().seconds;
-  // DIRECTOR_FLAG_PENDING
+  replay.director = _shift->setup().director;
   for (const ShiftRun::TimedTap& tap : _shift->taps()) replay.taps.push_back(ReplayRun::replay_tap(tap));
   const std::vector<std::string> summary = HeadlessRun::summary_lines(_session, _shift->setup().seconds, 0, 0, 0);
   replay.result_line = summary[2];

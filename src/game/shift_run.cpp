@@ -77,7 +77,11 @@ int ShiftRun::apply_due_taps(const std::vector<TimedTap>& taps, std::size_t& nex
   return missed;
 }
 
-bool ShiftRun::run_for(std::chrono::microseconds budget) {
+bool ShiftRun::run_for(std::chrono::microseconds budget) { return _run(budget); }
+
+void ShiftRun::run_all() { _run(std::nullopt); }
+
+bool ShiftRun::_run(std::optional<std::chrono::microseconds> budget) {
   const auto start = std::chrono::steady_clock::now();
   Simulation& simulation = *_session->simulation();
   SceneTree& tree = *traffic().tree();
@@ -88,13 +92,11 @@ bool ShiftRun::run_for(std::chrono::microseconds budget) {
       // freed after each step, or a long run would grow by every car.
       tree.free_queued();
     }
-    if (std::chrono::steady_clock::now() - start >= budget) break;
+    if (budget && std::chrono::steady_clock::now() - start >= *budget) break;
   }
   _sim_time += std::chrono::steady_clock::now() - start;
   return done();
 }
-
-void ShiftRun::run_all() { run_for(std::chrono::microseconds::max()); }
 
 bool ShiftRun::done() const { return _session->simulation()->steps() >= _steps_total; }
 

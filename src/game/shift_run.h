@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,8 @@ class ShiftRun {
 
  private:
   void _build(Node& parent);
+  // Steps until done, or until the budget (if any) has passed.
+  bool _run(std::optional<std::chrono::microseconds> budget);
   void _apply_taps(std::int64_t step);
 
   Setup _setup;

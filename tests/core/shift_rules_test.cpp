@@ -36,7 +36,9 @@ TEST(ShiftStars, ThresholdsAreNestedAndTheirEdgesCount) {
       {"one car short of 90 %, a score far above par", tally(35, 0, 1000), true, 1},
       {"exactly 90 % and a score equal to par", tally(36, 0, 300), true, 3},
       {"above par everywhere", tally(50, 0, 500), true, 3},
-      {"nothing through at all", tally(0, 0, 0), true, 1},
+      {"half of par's cars: the job done, one star", tally(20, 0, 0), true, 1},
+      {"one car short of half of par's: not the job done", tally(19, 0, 0), true, 0},
+      {"nothing through at all", tally(0, 0, 0), true, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ShiftRules::stars(c.tally, par, c.finished), c.stars) << c.what;
@@ -44,11 +46,16 @@ TEST(ShiftStars, ThresholdsAreNestedAndTheirEdgesCount) {
 }
 
 // Three stars need two: a score that beats par with too many crashes for two stars is one.
+// Where the director itself crashed more than once (queue jumpers crash on their own), as many
+// crashes as it had still allow two.
 TEST(ShiftStars, AScoreAboveParDoesNotSkipTheSecondStar) {
-  const Par par{10, 3, -200};
+  const Par par{10, 1, -200};
   EXPECT_EQ(ShiftRules::stars(tally(20, 2, 0), par, true), 1);  // more than TWO_STAR_MAX_CRASHES
   EXPECT_EQ(ShiftRules::stars(tally(20, 1, 0), par, true), 3);
   EXPECT_EQ(ShiftRules::stars(tally(20, 5, 0), par, true), 0);
+  const Par crashing_director{10, 3, -200};
+  EXPECT_EQ(ShiftRules::stars(tally(20, 3, 0), crashing_director, true), 3);
+  EXPECT_EQ(ShiftRules::stars(tally(20, 4, 0), crashing_director, true), 1);
 }
 
 // The cars' threshold for every par up to 500: the least whole count at or above nine tenths
@@ -60,7 +67,8 @@ TEST(ShiftStars, NineTenthsOfParsCarsForEveryPar) {
     const int least = (9 * par_passed + 9) / 10;  // ceil(9 p / 10)
     EXPECT_EQ(ShiftRules::stars(tally(least, 0, 0), par, true), 2) << "par " << par_passed;
     if (least > 0) {
-      EXPECT_EQ(ShiftRules::stars(tally(least - 1, 0, 0), par, true), 1) << "par " << par_passed;
+      const int half = (par_passed + 1) / 2;  // ceil(p / 2): one star's cars
+      EXPECT_EQ(ShiftRules::stars(tally(least - 1, 0, 0), par, true), least - 1 >= half ? 1 : 0) << "par " << par_passed;
     }
   }
 }

@@ -237,6 +237,7 @@ TEST(Replay, TheFieldsOfTheRecordAllReachBothForms) {
   add("daily", [](Replay& r) { r.daily_date = "2027-01-05"; });
   add("rogues", [](Replay& r) { r.rogues = false; });
   add("impatient", [](Replay& r) { r.impatient = true; });
+  add("director", [](Replay& r) { r.director = true; });
   add("shift", [](Replay& r) { r.shift_seconds = 300.001; });
   add("result", [](Replay& r) { r.result_line += "1"; });
   add("rogues_line", [](Replay& r) { r.rogues_line += "1"; });
@@ -493,7 +494,7 @@ TEST(Replay, FromUrlRefusesEachFaultWithItsReason) {
       {"stray_bits", "AR", "stray"},             // one byte (1), with bits set past it
       {"padded_varint", base64url(Bytes().u(1).raw(std::string_view("\xb9\x80\x00", 3)).b), "needless"},
       {"varint_over_64_bits", base64url(Bytes().u(1).raw("\xff\xff\xff\xff\xff\xff\xff\xff\xff\x02").b), "64 bits"},
-      {"unknown_flag", base64url(Bytes().u(1).s(7).u(4).b), "flags"},
+      {"unknown_flag", base64url(Bytes().u(1).s(7).u(8).b), "flags"},
       {"shift_over_a_day", base64url(Bytes().u(1).s(7).u(0).u(86'400'001).b), "shift"},
       {"day_after_9999", base64url(Bytes().u(1).s(7).u(0).u(0).u(2'932'897 + 1).b), "daily"},
       {"build_over_32", base64url(Bytes().u(1).s(7).u(0).u(0).u(0).text(std::string(33, 'b')).b), "build"},

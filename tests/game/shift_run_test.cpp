@@ -56,11 +56,11 @@ TEST(ShiftRun, ParIsTheSameForTheSameSeedFlagsAndLength) {
   ShiftRun longer(shift_of(4711, 240.0));
   longer.run_all();
   EXPECT_GT(longer.tally().passed, first.tally().passed);
-  ShiftRun::Setup impatient = shift_of(4711, 120.0);
-  impatient.flags.impatient = true;
-  ShiftRun hurried(impatient);
-  hurried.run_all();
-  EXPECT_NE(hurried.summary_lines()[3], first.summary_lines()[3]);
+  ShiftRun::Setup calm = shift_of(4711, 120.0);
+  calm.flags.rogues_enabled = false;
+  ShiftRun no_jumpers(calm);
+  no_jumpers.run_all();
+  EXPECT_NE(no_jumpers.summary_lines()[3], first.summary_lines()[3]);
 }
 
 // The game runs par a slice a frame: slices of any size must give the run made at once.

@@ -25,6 +25,7 @@
 #include "traffic/traffic_manager.h"
 #include "ui/hud.h"
 #include "ui/main_menu.h"
+#include "ui/shift_report.h"
 #include "ui/site_briefing.h"
 
 namespace soak {
@@ -87,7 +88,10 @@ inline std::string flow_fault(const Main& shell, const SceneTree& tree) {
   const bool briefing = shell.briefing()->is_open();
   const bool pause_menu = shell.menu()->visible && shell.menu()->mode == MainMenu::Mode::PAUSE;
   const bool title_menu = shell.menu()->visible && shell.menu()->mode == MainMenu::Mode::TITLE;
-  if (tree.paused() && !briefing && !pause_menu) return "paused with neither the pause menu nor the briefing open";
+  const bool report = shell.report()->is_open();
+  if (tree.paused() && !briefing && !pause_menu && !report) {
+    return "paused with neither the pause menu, the briefing nor the shift report open";
+  }
   const bool loading = shell.menu()->visible && shell.menu()->loading_label()->visible;
   if (loading && shell.hud()->visible) return "the HUD shows over the loading view";
   if (shell.level_starting()) {
@@ -117,6 +121,11 @@ inline std::string flow_fault(const Main& shell, const SceneTree& tree) {
   }
   if (pause_menu) {
     if (!tree.paused()) return "the pause menu is open while the game runs";
+    return {};
+  }
+  if (report) {
+    if (!tree.paused()) return "the shift report is open while the game runs";
+    if (shell.shift() == nullptr || !shell.shift()->ended()) return "the shift report is open before the shift ended";
     return {};
   }
   if (tree.paused()) return "paused in play";
