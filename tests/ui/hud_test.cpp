@@ -411,8 +411,9 @@ TEST(HudFloats, PointsKeepInsideTheViewAndOffThePanelsAndButtonsAllTheWayUp) {
     std::vector<glm::vec2> points{{0.0F, 0.0F}, view, {0.0F, view.y}, {view.x, 0.0F}, {view.x * 0.5F, 2.0F}};
     for (const Control* area : hud.blocking()) points.push_back(area->screen_rect().center());
     for (const glm::vec2 p : points) {
-      const std::string what = std::to_string(static_cast<int>(view.x)) + "x" + std::to_string(static_cast<int>(view.y)) +
-                               " from " + std::to_string(p.x) + "," + std::to_string(p.y);
+      const std::string what = std::to_string(static_cast<int>(view.x)) + "x" +
+                               std::to_string(static_cast<int>(view.y)) + " from " + std::to_string(p.x) + "," +
+                               std::to_string(p.y);
       hud.clear_messages();
       hud.float_points(p, "+10", UiKit::ACCENT);
       const std::vector<const Label*> shown = showing_floats(hud);
