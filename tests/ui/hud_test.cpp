@@ -431,6 +431,16 @@ TEST(HudFloats, PointsKeepInsideTheViewAndOffThePanelsAndButtonsAllTheWayUp) {
   }
 }
 
+TEST(HudFloats, TextsTooWideForTheViewAreNotShownRatherThanSpillingOffIt) {
+  HudScene s({390.0F, 844.0F});
+  std::string wide;
+  for (int i = 0; i < 30; ++i) wide += "+10 ";
+  s.hud->float_points({195.0F, 400.0F}, wide, UiKit::ACCENT);
+  EXPECT_TRUE(showing_floats(*s.hud).empty());
+  s.hud->float_points({195.0F, 400.0F}, "+10", UiKit::ACCENT);  // a short one still shows
+  EXPECT_EQ(showing_floats(*s.hud).size(), 1U);
+}
+
 TEST(HudFloats, ClearingEndsThePointsStillRising) {
   HudScene s;
   s.hud->float_points({640.0F, 400.0F}, "+10", UiKit::ACCENT);
