@@ -196,7 +196,8 @@ void Hud::_arrange() {
   const float half_text = _toast->minimum_size().x * 0.5F;
   const float middle = rect().center().x;
   const float left_end = MARGIN + std::max(at.first.right(), m ? at.middle.right() : 0.0F);
-  const bool reaches = at.stacked || middle - half_text < left_end || middle + half_text > rect().right() - MARGIN - b.x;
+  const float right_end = rect().right() - MARGIN - b.x;
+  const bool reaches = at.stacked || middle - half_text < left_end || middle + half_text > right_end;
   if (reaches && panels_bottom > TOAST_TOP) {
     const UiRect t = _toast->rect();
     _set_rect(*_toast, UiRect(t.left(), panels_bottom + CornerRow::GAP, t.size.x, t.size.y));

@@ -411,8 +411,9 @@ TEST(HudFloats, PointsKeepInsideTheViewAndOffThePanelsAndButtonsAllTheWayUp) {
     std::vector<glm::vec2> points{{0.0F, 0.0F}, view, {0.0F, view.y}, {view.x, 0.0F}, {view.x * 0.5F, 2.0F}};
     for (const Control* area : hud.blocking()) points.push_back(area->screen_rect().center());
     for (const glm::vec2 p : points) {
-      const std::string what = std::to_string(static_cast<int>(view.x)) + "x" + std::to_string(static_cast<int>(view.y)) +
-                               " from " + std::to_string(p.x) + "," + std::to_string(p.y);
+      const std::string what = std::to_string(static_cast<int>(view.x)) + "x" +
+                               std::to_string(static_cast<int>(view.y)) + " from " + std::to_string(p.x) + "," +
+                               std::to_string(p.y);
       hud.clear_messages();
       hud.float_points(p, "+10", UiKit::ACCENT);
       const std::vector<const Label*> shown = showing_floats(hud);
@@ -428,6 +429,16 @@ TEST(HudFloats, PointsKeepInsideTheViewAndOffThePanelsAndButtonsAllTheWayUp) {
       }
     }
   }
+}
+
+TEST(HudFloats, TextsTooWideForTheViewAreNotShownRatherThanSpillingOffIt) {
+  HudScene s({390.0F, 844.0F});
+  std::string wide;
+  for (int i = 0; i < 30; ++i) wide += "+10 ";
+  s.hud->float_points({195.0F, 400.0F}, wide, UiKit::ACCENT);
+  EXPECT_TRUE(showing_floats(*s.hud).empty());
+  s.hud->float_points({195.0F, 400.0F}, "+10", UiKit::ACCENT);  // a short one still shows
+  EXPECT_EQ(showing_floats(*s.hud).size(), 1U);
 }
 
 TEST(HudFloats, ClearingEndsThePointsStillRising) {

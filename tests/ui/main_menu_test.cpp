@@ -267,8 +267,6 @@ TEST(MainMenu, ARecentRowShowsTheSeedAsTypedAndTheBestShiftWhereThereIsOne) {
       // Past twenty characters a name is cut short, between whole characters.
       {5, "The Long Road Through Town", std::nullopt, 0,
        "Seed The Long Road Throug\u2026   \u00B7   best -12   \u00B7   played 4x"},
-      {5, "\u00FC\u00FC\u00FC\u00FC\u00FC\u00FC\u00FC\u00FC\u00FC\u00FC\u00FC\u00FC\u00FC\u00FC\u00FC\u00FC\u00FC\u00FC\u00FC\u00FC\u00FC\u00FC", std::nullopt, 0,
-       "Seed \u00FC\u00FC\u00FC\u00FC\u00FC\u00FC\u00FC\u00FC\u00FC\u00FC\u00FC\u00FC\u00FC\u00FC\u00FC\u00FC\u00FC\u00FC\u00FC\u00FC\u2026   \u00B7   best -12   \u00B7   played 4x"},
   };
   for (const Case& c : cases) {
     SavedLevels::Entry e;
@@ -280,6 +278,15 @@ TEST(MainMenu, ARecentRowShowsTheSeedAsTypedAndTheBestShiftWhereThereIsOne) {
     e.best_stars = c.best_stars;
     EXPECT_EQ(MainMenu::recent_text(e), c.row) << c.seed_text;
   }
+  // Twenty-two two-byte characters: cut after the twentieth whole one, not inside one.
+  std::string twenty;
+  for (int i = 0; i < 20; ++i) twenty += "\u00FC";
+  SavedLevels::Entry e;
+  e.seed_value = 5;
+  e.seed_text = twenty + "\u00FC\u00FC";
+  e.best_score = -12;
+  e.plays = 4;
+  EXPECT_EQ(MainMenu::recent_text(e), "Seed " + twenty + "\u2026   \u00B7   best -12   \u00B7   played 4x");
 }
 
 TEST(MainMenu, TheRecentListShowsTheSavedSeedTextAndBestShift) {
