@@ -38,7 +38,8 @@ TEST(FrameSoak, LevelAfterLevelTheSceneStaysFlat) {
   const double seconds = soak::soak_seconds(3.0 * 3600.0);
   constexpr double LEVEL_SECONDS = 10.0 * 60.0;
   const std::int64_t seeds[] = {12345, 7};
-  soak::ShellRun run({"--seed=12345", "--auto", "--impatient", "--speed=16"});
+  // Endless levels: each runs its ten minutes (a shift would stop at its report after five).
+  soak::ShellRun run({"--seed=12345", "--auto", "--impatient", "--speed=16", "--shift=0"});
   ASSERT_TRUE(run.settle());
   Rng rng(4242);
 

@@ -209,7 +209,7 @@ std::vector<std::string> arguments_for(std::uint64_t seed) {
     case 1:
       return {level};  // the briefing first
     case 2:
-      return {level, "--skip-briefing", "--impatient"};
+      return {level, "--skip-briefing", "--impatient", "--shift=20"};  // shifts end behind the report
     case 3:
       return {level, "--brief=3", "--auto"};
     default:
