@@ -14,6 +14,7 @@
 #include "core/seed_util.h"
 #include "game/game_feedback.h"
 #include "game/level_framing.h"
+#include "game/replay.h"
 #include "game/sound_director.h"
 #include "game/text_format.h"
 #include "game/unattended_checks.h"
@@ -264,7 +265,8 @@ Task Main::_present_level(bool play) {
   }
   // Watching someone's shift is not a play of the level.
   if (!watching()) SavedLevels::record_play(seed(), _choice.seed_text);
-  if (Options::has(_args, "auto") && !watching()) _session.add_director();
+  // A replay's lights are its own: the director's when it ran them, else the recorded taps.
+  if (watching() ? _choice.replay->director : Options::has(_args, "auto")) _session.add_director();
   _menu->close();
   _hud->set_visible(true);
   _refresh_hud();

@@ -9,6 +9,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/platform.h"
@@ -59,6 +60,13 @@ class FakePlatform final : public Platform {
   bool is_key_down(Key key) const override { return keys_down.count(key) > 0; }
   std::vector<bool> text_input;  // every request, in order
   void set_text_input(bool on) override { text_input.push_back(on); }
+  std::string shared;        // the last text given to share
+  std::string address;       // what page_address answers
+  ShareResult share(std::string_view text) override {
+    shared = std::string(text);
+    return ShareResult::COPIED;
+  }
+  std::string page_address() const override { return address; }
   void set_clipboard_text(const std::string&) override {}
   std::string clipboard_text() const override { return {}; }
   void vibrate(int milliseconds) override { vibrated_ms += milliseconds; }

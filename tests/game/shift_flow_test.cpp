@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/daily_shift.h"
 #include "core/saved_levels.h"
+#include "core/shift_rules.h"
 #include "game/game_shell.h"
 #include "game/replay.h"
 #include "game/replay_store.h"
@@ -20,7 +22,11 @@
 #include "traffic/simulation.h"
 #include "traffic/traffic_light.h"
 #include "traffic/traffic_manager.h"
+#include "ui/hud.h"
+#include "ui/main_menu.h"
 #include "ui/shift_report.h"
+#include "gui/containers.h"
+#include "gui/widgets.h"
 
 namespace {
 
@@ -149,6 +155,142 @@ TEST(ShiftFlow, AReplayThatPlaysOtherwiseIsReportedAndFails) {
   int status = 0;
   headless_replay(file, &status);
   EXPECT_EQ(status, 1);
+}
+
+// Runs frames until the shift report opens (or the run ends).
+bool until_report(soak::ShellRun& run, int max_frames = 20000) {
+  for (int i = 0; i < max_frames && !run.ended; ++i) {
+    if (run.shell->report()->is_open()) return true;
+    run.frame(100);
+  }
+  return run.shell->report()->is_open();
+}
+
+const SavedLevels::Entry* saved(std::int64_t seed, std::vector<SavedLevels::Entry>& all) {
+  all = SavedLevels::load_all();
+  for (const SavedLevels::Entry& e : all) {
+    if (e.seed_value == seed) return &e;
+  }
+  return nullptr;
+}
+
+TEST(ShiftFlow, KeepGoingPlaysOnPastTheShiftWithNoEnd) {
+  soak::ShellRun run({"--seed=7", "--auto", "--skip-briefing", "--shift=20", "--speed=40", "--mute"});
+  ASSERT_TRUE(run.settle());
+  ASSERT_TRUE(until_report(run));
+  const std::int64_t end = Simulation::steps_in(20.0);
+  EXPECT_EQ(run.shell->simulation()->steps(), end);
+  // Held there: pause and resume (Back, Escape) do not leave the report.
+  run.shell->resume();
+  EXPECT_TRUE(run.tree.paused());
+  run.frame(100);
+  EXPECT_EQ(run.shell->simulation()->steps(), end);
+
+  run.shell->report()->keep_going_button()->pressed.emit();
+  EXPECT_FALSE(run.shell->report()->is_open());
+  EXPECT_FALSE(run.tree.paused());
+  for (int i = 0; i < 20; ++i) run.frame(100);
+  EXPECT_GT(run.shell->simulation()->steps(), end + 300);
+  EXPECT_FALSE(run.shell->report()->is_open());  // no second end
+  EXPECT_FALSE(run.shell->hud()->shift_panel()->visible);
+  EXPECT_TRUE(run.errors.empty()) << run.errors.front();
+}
+
+TEST(ShiftFlow, RetryPlaysTheSameLevelAndNextShiftAnother) {
+  soak::ShellRun run({"--seed=7", "--auto", "--skip-briefing", "--shift=10", "--speed=40", "--mute"});
+  ASSERT_TRUE(run.settle());
+  ASSERT_TRUE(until_report(run));
+  run.shell->report()->retry_button()->pressed.emit();
+  ASSERT_TRUE(run.settle());
+  EXPECT_EQ(run.shell->seed(), 7);
+  EXPECT_FALSE(run.shell->report()->is_open());
+  ASSERT_NE(run.shell->shift(), nullptr);
+  EXPECT_FALSE(run.shell->shift()->ended());
+  ASSERT_TRUE(until_report(run));
+  run.shell->report()->next_button()->pressed.emit();
+  ASSERT_TRUE(run.settle());
+  EXPECT_NE(run.shell->seed(), 7);
+  EXPECT_TRUE(run.shell->playing());
+  std::vector<SavedLevels::Entry> all;
+  const SavedLevels::Entry* seven = saved(7, all);
+  ASSERT_NE(seven, nullptr);
+  EXPECT_EQ(seven->plays, 2);
+  EXPECT_EQ(seven->shifts_played, 2);
+}
+
+// A level left before its shift ends counts as played, with its score, but sets no shift best.
+TEST(ShiftFlow, ALevelLeftBeforeItsShiftEndsRecordsThePlayButNoShiftBest) {
+  soak::ShellRun run({"--seed=31337", "--auto", "--skip-briefing", "--shift=120", "--speed=20", "--mute"});
+  ASSERT_TRUE(run.settle());
+  for (int i = 0; i < 20; ++i) run.frame(100);
+  ASSERT_FALSE(run.shell->shift()->ended());
+  run.shell->request_level(4);
+  ASSERT_TRUE(run.settle());
+  std::vector<SavedLevels::Entry> all;
+  const SavedLevels::Entry* left = saved(31337, all);
+  ASSERT_NE(left, nullptr);
+  EXPECT_EQ(left->plays, 1);
+  EXPECT_EQ(left->shifts_played, 0);
+  EXPECT_FALSE(left->best_shift_score.has_value());
+  EXPECT_EQ(left->best_stars, 0);
+}
+
+TEST(ShiftFlow, TodaysShiftPlaysTheDaysLevelKeepsTheStreakAndSharesTheDate) {
+  soak::ShellRun run({"--daily=2027-01-04", "--auto", "--skip-briefing", "--shift=20", "--speed=40", "--mute"});
+  run.platform.address = "https://example.org/hobrane/";
+  ASSERT_TRUE(run.settle());
+  const DailyShift::Date day{2027, 1, 4};
+  EXPECT_EQ(run.shell->seed(), DailyShift::seed_for(day));
+  ASSERT_TRUE(until_report(run));
+  const int stars = run.shell->shift()->result()->stars;
+  ASSERT_GE(stars, 1);  // the director on its own par
+  const DailyShift::Streak streak = SavedLevels::load_streak();
+  EXPECT_EQ(streak.days, 1);
+  EXPECT_EQ(streak.last_day, DailyShift::day_number(day));
+
+  run.shell->report()->share_button()->pressed.emit();
+  const std::string& line = run.platform.shared;
+  EXPECT_EQ(line.rfind("HOBRANE 2027-01-04 " + ShiftRules::stars_text(stars) + " ", 0), 0U) << line;
+  const std::string address = " https://example.org/hobrane/?daily=2027-01-04&shift=20";
+  ASSERT_GE(line.size(), address.size());
+  EXPECT_EQ(line.substr(line.size() - address.size()), address) << line;
+}
+
+// Watching a recorded shift: its lights are the recording's, the watcher's taps do nothing,
+// nothing is recorded as played, and its report offers no KEEP GOING.
+TEST(ShiftFlow, AWatchedReplayPlaysTheRecordedShiftAndTakesNoTaps) {
+  soak::ShellRun probe({"--mute"});
+  const std::filesystem::path file = probe.data_dir.path() / "watch.replay";
+  std::vector<std::string> recorded;
+  {
+    soak::ShellRun run({"--seed=12", "--skip-briefing", "--shift=30", "--speed=3", "--record=" + file.string(),
+                        "--quit-after-shift", "--mute"});
+    recorded = comparable(play_shift(run, 30.0, {{1.0, WEST}, {12.0, WEST}, {16.0, EAST}}).lines);
+  }
+  ASSERT_EQ(recorded.size(), 4U);
+
+  soak::ShellRun watch({"--replay=" + file.string(), "--speed=3", "--quit-after-shift", "--mute"});
+  const PlayedShift watched = play_shift(watch, 30.0, {{2.0, EAST}, {5.0, WEST}, {9.0, EAST}});
+  EXPECT_TRUE(watch.shell->watching());
+  EXPECT_TRUE(watched.report_open);
+  EXPECT_FALSE(watch.shell->report()->keep_going_button()->visible);
+  EXPECT_EQ(comparable(watched.lines), recorded);  // the watcher's taps changed nothing
+  std::vector<SavedLevels::Entry> all;
+  EXPECT_EQ(saved(12, all), nullptr);
+  EXPECT_TRUE(watch.errors.empty()) << watch.errors.front();
+}
+
+// A replay that cannot be read leaves the game on its title menu, saying why.
+TEST(ShiftFlow, AReplayThatCannotBeReadOpensTheTitleMenuWithALine) {
+  soak::ShellRun probe({"--mute"});
+  const std::filesystem::path file = probe.data_dir.path() / "bad.replay";
+  std::ofstream(file) << "not a replay\n";
+  soak::ShellRun run({"--replay=" + file.string(), "--mute"});
+  ASSERT_TRUE(run.settle());
+  EXPECT_FALSE(run.shell->playing());
+  EXPECT_TRUE(run.shell->menu()->visible);
+  ASSERT_EQ(run.errors.size(), 1U);
+  EXPECT_NE(run.errors[0].find("cannot watch that replay"), std::string::npos) << run.errors[0];
 }
 
 }  // namespace
