@@ -27,7 +27,7 @@ void AutoDirector::update(double dt) {
   _timer += dt;
 
   traffic.cars_needing_tow(_tow);
-  if (traffic.crew != nullptr) {
+  if (traffic.crew != nullptr && _sends_for_tows) {
     for (Car* car : _tow) traffic.crew->request(car);
   }
   if (!_runs_lights) return;

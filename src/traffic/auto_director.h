@@ -35,6 +35,9 @@ class AutoDirector {
   void let_go() { _runs_lights = false; }
   void take_back();
   bool runs_lights() const { return _runs_lights; }
+  // Whether it asks the crew for every tow (on unless set off: the player then taps them).
+  void set_sends_for_tows(bool on) { _sends_for_tows = on; }
+  bool sends_for_tows() const { return _sends_for_tows; }
 
   Dir dir() const { return _dir; }
   Phase phase() const { return _phase; }
@@ -46,5 +49,6 @@ class AutoDirector {
   Phase _phase = CLEARING;
   double _timer = 0.0;
   bool _runs_lights = true;
+  bool _sends_for_tows = true;
   std::vector<Car*> _tow;  // working buffer: the cars needing a tow this update
 };

@@ -159,4 +159,22 @@ TEST(AutoDirector, LetGoItLeavesTheLightsAndTakenBackItStartsOverFromRed) {
   EXPECT_EQ(d.director.dir(), EAST);
 }
 
+
+// Told to leave the tows to the player, it still runs the lights but asks for no tow.
+TEST(AutoDirector, LeftToThePlayerTheTowsAreNotAskedFor) {
+  Directed d;
+  d.director.set_sends_for_tows(false);
+  Car* wreck = d.scene.car(EAST, 20.0, 0.0);
+  wreck->crash(1.0);
+  for (int i = 0; i < 60; ++i) d.director.update(0.25);  // past the longest green
+  EXPECT_EQ(wreck->tow, Car::NONE);
+  EXPECT_EQ(d.scene.traffic->crew->job_count(), 0U);
+  // The lights are still its own: the long green has ended.
+  EXPECT_EQ(d.scene.light(WEST).state, TrafficLight::AMBER);
+  EXPECT_EQ(d.director.phase(), AutoDirector::CLEARING);
+  d.director.set_sends_for_tows(true);
+  d.director.update(0.25);
+  EXPECT_EQ(wreck->tow, Car::QUEUED);
+}
+
 }  // namespace
