@@ -219,6 +219,7 @@ Task Main::start_level(LevelChoice choice, bool play) {
   co_await tree()->next_frame();
 
   _shift.reset();
+  _shift_replay.reset();
   _choice = std::move(choice);
   const std::int64_t new_seed = _choice.seed;
   _session.replace(*this);

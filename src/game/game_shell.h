@@ -273,6 +273,9 @@ class Main : public Node, public FrameClient {
   bool _playing = false;
   LevelChoice _choice;  // the level running now
   std::unique_ptr<ShiftSession> _shift;
+  // The replay of the shift that ended last (the one being watched, when watching): what a
+  // shared web address carries.
+  std::shared_ptr<const Replay> _shift_replay;
   // The step the quit-after option ends the level at, if given.
   std::optional<std::int64_t> _quit_after_steps;
   int _speed_index = 0;

@@ -24,6 +24,10 @@
 
 namespace {
 
+// A shared address carries the shift's replay up to this long; a longer one (a shift of very
+// many taps) is left out, and the address still leads to the level.
+constexpr std::size_t SHARED_REPLAY_CHARS = 4000;
+
 DailyShift::Date today() { return DailyShift::local_date(std::time(nullptr)); }
 
 }  // namespace
@@ -172,6 +176,7 @@ void Main::_end_shift() {
     content.best_shift_score =
         static_cast<int>(previous_best ? std::max<std::int64_t>(*previous_best, result.tally.score) : result.tally.score);
   } else {
+    _shift_replay = _choice.replay;
     content.best_stars = static_cast<int>(previous_stars);
     if (previous_best) content.best_shift_score = static_cast<int>(*previous_best);
     if (_shift->taps_missed() > 0) content.note = "This replay played differently in this build.";
@@ -225,6 +230,12 @@ void Main::_share() {
       if (_shift->setup().seconds != ShiftRules::DEFAULT_SHIFT_SECONDS) {
         address += text_format("&shift=%g", _shift->setup().seconds);
       }
+      // A friend following the address watches this very shift, when its replay is short
+      // enough for an address.
+      if (_shift_replay) {
+        const std::string replay = _shift_replay->to_url();
+        if (replay.size() <= SHARED_REPLAY_CHARS) address += "&replay=" + replay;
+      }
       share.address = std::move(address);
     }
   }
@@ -254,6 +265,7 @@ void Main::_save_replay(const ShiftSession::Result& result) {
   replay.par_crashes = result.par.crashes;
   replay.par_score = result.par.score;
 
+  _shift_replay = std::make_shared<const Replay>(replay);
   std::string why;
   if (!ReplayStore::save(replay, &why)) report("hobrane: the shift's replay was not kept: " + why);
   if (Options::has(_args, "record")) {

@@ -251,9 +251,17 @@ TEST(ShiftFlow, TodaysShiftPlaysTheDaysLevelKeepsTheStreakAndSharesTheDate) {
   run.shell->report()->share_button()->pressed.emit();
   const std::string& line = run.platform.shared;
   EXPECT_EQ(line.rfind("HOBRANE 2027-01-04 " + ShiftRules::stars_text(stars) + " ", 0), 0U) << line;
-  const std::string address = " https://example.org/hobrane/?daily=2027-01-04&shift=20";
-  ASSERT_GE(line.size(), address.size());
-  EXPECT_EQ(line.substr(line.size() - address.size()), address) << line;
+  const std::string address = " https://example.org/hobrane/?daily=2027-01-04&shift=20&replay=";
+  const std::size_t at = line.find(address);
+  ASSERT_NE(at, std::string::npos) << line;
+  // The address carries the shift's replay: a friend following it watches this shift.
+  std::string why;
+  const std::optional<Replay> replay = Replay::from_url(line.substr(at + address.size()), &why);
+  ASSERT_TRUE(replay) << why;
+  EXPECT_EQ(replay->seed, DailyShift::seed_for(day));
+  EXPECT_EQ(replay->daily_date, "2027-01-04");
+  EXPECT_TRUE(replay->director);
+  EXPECT_EQ(replay->outcome_hash(), ReplayStore::load(ReplayStore::list().front(), &why)->outcome_hash());
 }
 
 // Watching a recorded shift: its lights are the recording's, the watcher's taps do nothing,
@@ -278,6 +286,14 @@ TEST(ShiftFlow, AWatchedReplayPlaysTheRecordedShiftAndTakesNoTaps) {
   std::vector<SavedLevels::Entry> all;
   EXPECT_EQ(saved(12, all), nullptr);
   EXPECT_TRUE(watch.errors.empty()) << watch.errors.front();
+
+  // The same shift from a shared address's replay text.
+  std::string why;
+  const std::optional<Replay> replay = ReplayStore::load(file, &why);
+  ASSERT_TRUE(replay) << why;
+  soak::ShellRun linked({"--replay-url=" + replay->to_url(), "--speed=3", "--quit-after-shift", "--mute"});
+  EXPECT_EQ(comparable(play_shift(linked, 30.0, {}).lines), recorded);
+  EXPECT_TRUE(linked.shell->watching());
 }
 
 // A replay that cannot be read leaves the game on its title menu, saying why.
