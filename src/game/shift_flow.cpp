@@ -21,6 +21,7 @@
 #include "ui/hud.h"
 #include "ui/main_menu.h"
 #include "ui/shift_report.h"
+#include "ui/site_briefing.h"
 
 namespace {
 
@@ -138,7 +139,7 @@ void Main::_shift_frame() {
   }
   _shift->advance_par();
   _hud->set_shift_left(_shift->seconds_left(sim->seconds()));
-  if (_shift->due(*sim) && !_starting) _end_shift();
+  if (_shift->due(*sim) && !_starting && !_briefing->is_open()) _end_shift();
 }
 
 void Main::_end_shift() {

@@ -25,6 +25,7 @@
 #include "ui/hud.h"
 #include "ui/main_menu.h"
 #include "ui/shift_report.h"
+#include "ui/site_briefing.h"
 #include "gui/containers.h"
 #include "gui/widgets.h"
 
@@ -216,6 +217,19 @@ TEST(ShiftFlow, RetryPlaysTheSameLevelAndNextShiftAnother) {
   ASSERT_NE(seven, nullptr);
   EXPECT_EQ(seven->plays, 2);
   EXPECT_EQ(seven->shifts_played, 2);
+}
+
+// However short a shift is asked to be, it lasts a step, and not while the briefing holds play.
+TEST(ShiftFlow, AShiftShorterThanAStepEndsAfterOneStepOnceTheBriefingIsThrough) {
+  soak::ShellRun run({"--seed=9", "--brief=5", "--shift=0.001", "--mute"});
+  ASSERT_TRUE(run.settle());
+  for (int i = 0; i < 5; ++i) run.frame(100);
+  EXPECT_TRUE(run.shell->briefing()->is_open());
+  EXPECT_FALSE(run.shell->report()->is_open());
+  run.platform.pending.input.push_back(InputEvent::touch(0, true, {600.0F, 400.0F}));
+  run.platform.pending.input.push_back(InputEvent::touch(0, false, {600.0F, 400.0F}));
+  ASSERT_TRUE(until_report(run, 50));
+  EXPECT_EQ(run.shell->simulation()->steps(), 1);
 }
 
 // A level left before its shift ends counts as played, with its score, but sets no shift best.

@@ -117,7 +117,7 @@ TEST(ShiftRun, TheDirectorEarnsThreeStarsAndACarelessPlayerNone) {
     careless_none += careless_stars == 0 ? 1 : 0;
 
     ShiftRun::Setup timed = shift_of(seed, SHIFT, ShiftRun::Lights::TAPS);
-    timed.taps = timer_taps(SHIFT, 12.0, 4.0);
+    timed.taps = timer_taps(SHIFT, 10.0, 9.0);
     ShiftRun timer(timed);
     timer.run_all();
     const int timer_star_count = ShiftRules::stars(timer.tally(), par, true);
