@@ -100,7 +100,7 @@ TEST(DailyDate, ConsecutiveDatesAreConsecutiveDays) {
   for (int year = 1970; year <= 2400; ++year) {
     for (int month = 1; month <= 12; ++month) {
       for (int d = 1; d <= 31; ++d) {
-        char text[16];
+        char text[40];  // room for any int in each field, so the compiler sees no cut
         std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, d);
         const std::optional<Date> parsed = DailyShift::parse_date(text);
         if (!parsed) continue;
@@ -172,7 +172,7 @@ TEST(DailySeed, IsTheTypedDatesSeedAndDiffersAcrossDays) {
   for (int year = 2027; year <= 2029; ++year) {
     for (int month = 1; month <= 12; ++month) {
       for (int d = 1; d <= 31; ++d) {
-        char text[16];
+        char text[40];  // room for any int in each field, so the compiler sees no cut
         std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, d);
         if (const std::optional<Date> parsed = DailyShift::parse_date(text)) {
           seeds.insert(DailyShift::seed_for(*parsed));
