@@ -382,6 +382,16 @@ bool Hud::blocks(const glm::vec2& screen_pos) const {
   return std::any_of(areas.begin(), areas.end(), [&](const UiRect& r) { return r.contains(screen_pos); });
 }
 
+std::vector<UiRect> Hud::message_rects() const {
+  std::vector<UiRect> out;
+  if (!is_visible_in_tree()) return out;
+  const_cast<Hud*>(this)->ensure_layout();
+  for (const Control* c : {static_cast<const Control*>(_hint), static_cast<const Control*>(_toast)}) {
+    out.push_back(c->screen_rect());
+  }
+  return out;
+}
+
 std::vector<UiRect> Hud::blocking_rects() const {
   std::vector<UiRect> out;
   if (!is_visible_in_tree()) return out;

@@ -98,6 +98,9 @@ class Hud : public Layer {
   bool blocks(const glm::vec2& screen_pos) const;
   // The view rectangles blocks tests (the shown areas; none while the HUD is hidden).
   std::vector<UiRect> blocking_rects() const;
+  // Where the start hint and the toast line show when they show (whether or not they do now),
+  // so the start view can keep the lights clear of them too.
+  std::vector<UiRect> message_rects() const;
 
   Signal<> pause_pressed;
   Signal<> speed_pressed;
