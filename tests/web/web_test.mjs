@@ -263,6 +263,20 @@ test('a_headless_run_longer_than_a_day_runs_one', async () => {
   await page.context.close();
 });
 
+// A shift played on the page by the director ends behind its report with the summary the
+// desktop's headless run of that shift prints (the SHIFT line: three stars on its own par).
+test('a_shift_played_on_the_page_ends_as_the_desktops', async () => {
+  const page = await openPage({ width: 480, height: 270 });
+  await page.goto(base + 'index.html?seed=7&auto&skip-briefing&shift=60&speed=40&quit-after-shift&mute');
+  await waitForLine(page, (l) => l.startsWith('EXIT '), 240000, 'EXIT');
+  const lines = page.lines.filter((l) => (l.startsWith('SIMTEST ') && !l.startsWith('SIMTEST timings:')) ||
+                                          l.startsWith('SHIFT '));
+  assert(JSON.stringify(lines) === JSON.stringify(golden('shift_7_60.txt')),
+         `the played shift's lines differ:\n${lines.join('\n')}`);
+  assert(page.lines.includes('EXIT 0'), 'no EXIT 0');
+  await page.context.close();
+});
+
 test('a_seed_text_gives_the_desktops_level', async () => {
   const page = await openPage({ width: 480, height: 270 });
   // "Road Works!" as a form sends it: '+' for the space, %21 for the '!'.
