@@ -94,6 +94,7 @@ void check_overlay(Layer& layer, glm::vec2 view, const std::string& context) {
     }
     EXPECT_LE(text_width, room + 0.5F) << what << " does not fit its widget";
     for (const char32_t cp : unicode::decode_utf8(text)) {
+      if (cp == U'\n') continue;  // a line break, not a glyph
       EXPECT_TRUE(font.ensure_glyph(cp)) << what << " has no glyph for U+" << std::hex << static_cast<int>(cp);
     }
     if (dynamic_cast<const Button*>(&c) != nullptr || dynamic_cast<const LineEdit*>(&c) != nullptr) {
