@@ -132,6 +132,7 @@ Hud::Hud() : Layer("HUD", DEPTH) {
   // (its text at the right end of it); while hidden the score does, keeping to the right edge.
   auto* score_row = pass_through(right_column->make_child<HBoxContainer>("ScoreRow"));
   score_row->set_separation(10.0F);
+  _score_row = score_row;
   _honk_cost = score_row->add_child(UiKit::label("", 24, HONK_COST_COLOR));
   _honk_cost->name = "HonkCost";
   _honk_cost->set_text_align(TextAlign::END, TextAlign::CENTER);
@@ -222,15 +223,26 @@ void Hud::_set_compact(bool compact) {
   // Font sizes of the usual HUD and of the compact one, panel by panel.
   const auto size = [compact](int usual, int small) { return compact ? small : usual; };
   _margin->set_margins_all(compact ? COMPACT_MARGIN : MARGIN);
-  _seed_button->set_font_size(size(20, 15));
+  _seed_button->set_font_size(size(20, 13));
   _clock->set_font_size(size(26, 19));
-  _score->set_font_size(size(30, 21));
-  _honk_cost->set_font_size(size(24, 17));
+  _score->set_font_size(size(30, 18));
+  _honk_cost->set_font_size(size(24, 15));
+  _muted->set_font_size(size(18, 13));
+  _score_row->set_separation(compact ? 4.0F : 10.0F);
+  // Panels with half the usual room round their texts.
+  ThemeRef tight;
+  if (compact) {
+    tight = UiKit::make_theme();
+    StyleBoxRef panel = UiKit::panel_style();
+    panel->set_content_margin_all(6.0F);
+    tight->set_style("PanelContainer", "panel", panel);
+  }
+  for (PanelContainer* p : {_left, _right, _shift_panel}) p->set_theme(tight);
   _through->set_font_size(size(20, 15));
   _crashes->set_font_size(size(20, 15));
   _shift_left->set_font_size(size(30, 21));
   _hint->set_font_size(size(22, 17));
-  for (Label* l : {_clock, _score, _honk_cost, _through, _crashes, _shift_left, _hint}) {
+  for (Label* l : {_clock, _score, _honk_cost, _through, _crashes, _shift_left, _hint, _muted}) {
     l->set_outline(UiKit::outline_size_for(l->font_size()), UiKit::OUTLINE);
   }
   _hint_lines_width = -1.0F;
@@ -251,7 +263,8 @@ void Hud::_arrange() {
   const CornerPlaces at(rect().size.x - 2.0F * margin, a, m, b);
   const float panels_bottom = margin + at.bottom;
   // Only where the centred text itself would reach a panel: at 1280 x 720 it clears them all.
-  const float half_text = _toast->minimum_size().x * 0.5F;
+  // (The wider of the toast now and a long one, so the line keeps one place whatever it says.)
+  const float half_text = std::max(_toast->minimum_size().x, _toast_probe->minimum_size().x) * 0.5F;
   const float middle = rect().center().x;
   const float left_end = margin + std::max(at.first.right(), m ? at.middle.right() : 0.0F);
   const float right_end = rect().right() - margin - b.x;
@@ -265,7 +278,9 @@ void Hud::_arrange() {
   const UiRect r = rect();
   if (r.size.x - HINT_LEFT - HINT_RIGHT < HINT_MIN_WIDTH) {
     const float height = std::max(HINT_TOP - HINT_BOTTOM, _hint->minimum_size().y);
-    const float above = _compact ? CORNER_BUTTON_SIZE.y + 2.0F * margin : HINT_BOTTOM;
+    // Above the corner buttons and the muted mark over them.
+    const float row = CORNER_BUTTON_SIZE.y + (_muted->visible ? _muted->minimum_size().y + 2.0F : 0.0F);
+    const float above = _compact || _muted->visible ? row + 2.0F * margin : HINT_BOTTOM;
     _set_rect(*_hint, UiRect(r.left() + margin, r.bottom() - above - height, r.size.x - 2.0F * margin, height));
   }
   // Even lines for the width the hint has now (a little under it, so the label's own
@@ -554,7 +569,25 @@ std::vector<std::string> Hud::balanced_lines(std::string_view text, int font_siz
       lo = mid;
     }
   }
-  return fill(hi);
+  std::vector<std::string> lines = fill(hi);
+  // First fit fills the early lines and leaves the rest to the last, which may be one short
+  // word: words move down from the line above while that brings the two closer in length
+  // and keeps within the width found.
+  const auto last_word = [](const std::string& l) { return l.rfind(' '); };
+  for (std::size_t i = lines.size() - 1; i >= 1; --i) {
+    for (;;) {
+      const std::size_t cut = last_word(lines[i - 1]);
+      if (cut == std::string::npos) break;
+      const std::string upper = lines[i - 1].substr(0, cut);
+      const std::string lower = lines[i - 1].substr(cut + 1) + " " + lines[i];
+      const float before = std::abs(Label::measure(lines[i - 1], font_size) - Label::measure(lines[i], font_size));
+      const float after = std::abs(Label::measure(upper, font_size) - Label::measure(lower, font_size));
+      if (Label::measure(lower, font_size) > hi || after >= before) break;
+      lines[i - 1] = upper;
+      lines[i] = lower;
+    }
+  }
+  return lines;
 }
 
 void Hud::set_keep_clear(std::vector<UiRect> rects) {

@@ -43,6 +43,7 @@
 #include "ui/ui_kit.h"
 
 class Button;
+class HBoxContainer;
 class Label;
 class MarginContainer;
 class PanelContainer;
@@ -254,6 +255,7 @@ class Hud : public Layer {
   bool _lane_clear = false;
   bool _compact = false;
   MarginContainer* _margin = nullptr;
+  HBoxContainer* _score_row = nullptr;
   float _hint_lines_width = -1.0F;  // the width the hint's lines were last broken for
   // Where the toast line and the hint go before moving clear (layer pixels, as laid out
   // last), and how far down they moved clear of the keep-clear rectangles.

@@ -149,6 +149,24 @@ TEST(OverlayFit, TheHudInPlayWithItsWidestTexts) {
   }
 }
 
+// Small windows: the compact HUD with its widest texts, its aids and marks all shown.
+TEST(OverlayFit, TheHudInSmallWindowsWithItsAids) {
+  for (const glm::vec2 view : {glm::vec2(320, 480), glm::vec2(480, 320), glm::vec2(250, 400), glm::vec2(400, 250)}) {
+    Overlays o(view);
+    Hud& hud = *o.hud;
+    hud.refresh(999999999, "23:59", -1400150, 99999, 99999);
+    hud.set_speed(3);
+    hud.set_shift_left(3599.5);
+    hud.set_honk_cost(99999);
+    hud.set_muted(true);
+    hud.show_start_hint();
+    hud.set_lane_clear(true);
+    hud.set_light_aids({{view * glm::vec2(0.3F, 0.45F), 12}, {view * glm::vec2(3.0F, 0.4F), 8}});
+    hud.set_edge_markers({{Hud::MarkKind::CRASH, view * glm::vec2(0.5F, -2.0F)}});
+    check_overlay(hud, view, "HUD with aids " + view_name(view));
+  }
+}
+
 TEST(OverlayFit, TheLongestToastFitsTheViewWithoutCoveringTheCorners) {
   for (const glm::vec2 view : VIEWS) {
     Overlays o(view);
