@@ -557,7 +557,7 @@ std::vector<std::string> Hud::balanced_lines(std::string_view text, int font_siz
   };
   const std::size_t count = fill(width).size();
   if (count <= 1) return fill(width);
-  // The narrowest width that still takes no more lines: every line as long as the others.
+  // The narrowest width that still takes no more lines: the longest line as short as can be.
   float lo = 0.0F;
   for (const std::string& w : words) lo = std::max(lo, Label::measure(w, font_size));
   float hi = std::max(width, lo);
@@ -569,23 +569,40 @@ std::vector<std::string> Hud::balanced_lines(std::string_view text, int font_siz
       lo = mid;
     }
   }
-  std::vector<std::string> lines = fill(hi);
-  // First fit fills the early lines and leaves the rest to the last, which may be one short
-  // word: words move down from the line above while that brings the two closer in length
-  // and keeps within the width found.
-  const auto last_word = [](const std::string& l) { return l.rfind(' '); };
-  for (std::size_t i = lines.size() - 1; i >= 1; --i) {
-    for (;;) {
-      const std::size_t cut = last_word(lines[i - 1]);
-      if (cut == std::string::npos) break;
-      const std::string upper = lines[i - 1].substr(0, cut);
-      const std::string lower = lines[i - 1].substr(cut + 1) + " " + lines[i];
-      const float before = std::abs(Label::measure(lines[i - 1], font_size) - Label::measure(lines[i], font_size));
-      const float after = std::abs(Label::measure(upper, font_size) - Label::measure(lower, font_size));
-      if (Label::measure(lower, font_size) > hi || after >= before) break;
-      lines[i - 1] = upper;
-      lines[i] = lower;
+  width = hi;
+  // As many lines as first fit takes, broken where the lines come out most even: the least
+  // sum of squared room left on each line, the last included (so never one lone word).
+  const std::size_t n = words.size();
+  const auto line_of = [&words](std::size_t from, std::size_t to) {
+    std::string l = words[from];
+    for (std::size_t i = from + 1; i < to; ++i) l += " " + words[i];
+    return l;
+  };
+  constexpr double NONE = 1e300;
+  // best[k][i]: the least cost of the first i words in k lines; from[k][i] where the last began.
+  std::vector<std::vector<double>> best(count + 1, std::vector<double>(n + 1, NONE));
+  std::vector<std::vector<std::size_t>> from(count + 1, std::vector<std::size_t>(n + 1, 0));
+  best[0][0] = 0.0;
+  for (std::size_t k = 1; k <= count; ++k) {
+    for (std::size_t i = k; i <= n; ++i) {
+      for (std::size_t j = i; j-- > k - 1;) {
+        if (best[k - 1][j] >= NONE) continue;
+        const float w = Label::measure(line_of(j, i), font_size);
+        if (w > width) break;  // longer lines from further back only grow
+        const double room = static_cast<double>(width - w);
+        const double cost = best[k - 1][j] + room * room;
+        if (cost < best[k][i]) {
+          best[k][i] = cost;
+          from[k][i] = j;
+        }
+      }
     }
+  }
+  if (best[count][n] >= NONE) return fill(width);
+  std::vector<std::string> lines(count);
+  for (std::size_t k = count, i = n; k > 0; --k) {
+    lines[k - 1] = line_of(from[k][i], i);
+    i = from[k][i];
   }
   return lines;
 }
