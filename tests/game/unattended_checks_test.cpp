@@ -71,13 +71,11 @@ TEST(TapCheck, EveryWindowSizePassesOrSaysWhyNot) {
     std::size_t passed_before = 0;  // the checks of TAPTEST_PASSED that passed before it
   };
   const Case cases[] = {
-      // The HUD's panels stack on views this narrow (they do not fit side by side).
-      {{200, 200}, false,
-       "no point of the 200 x 200 view is clear of the HUD and both lights: the view is too small for the check",
-       "TAPTEST empty-map tap: ", 2},
-      {{400, 200}, false, "it lies under the HUD: the 400 x 200 view is too small for the check"},
-      {{200, 400}, false, "it lies under the HUD: the 200 x 400 view is too small for the check",
-       "TAPTEST light 1: cannot tap its tap point (", 1},
+      // The compact HUD leaves both lights of a 200-pixel-wide or -tall window to tap; a
+      // 200-pixel square one has its panels over the first light.
+      {{200, 200}, false, "it lies under the HUD: the 200 x 200 view is too small for the check"},
+      {{400, 200}, true, ""},
+      {{200, 400}, true, ""},
       {{390, 844}, true, ""},
       {{844, 390}, true, ""},
       {{1280, 720}, true, ""},

@@ -57,9 +57,10 @@ TEST(Hud, CornerAreasToastAndHintSitWhereTheyShouldAt1280x720) {
   EXPECT_LE(hint.top(), 720 - 140);
   EXPECT_FALSE(hint.overlaps(speed));
   EXPECT_FALSE(hint.overlaps(pause));
-  // The clock sits centred under the seed button inside the left panel.
+  // The clock sits centred above the seed button inside the left panel (the button's tooltip
+  // opens below it).
   EXPECT_TRUE(left.encloses(hud.seed_button()->screen_rect()));
-  EXPECT_GE(hud.clock_label()->screen_rect().top(), hud.seed_button()->screen_rect().bottom());
+  EXPECT_LE(hud.clock_label()->screen_rect().bottom(), hud.seed_button()->screen_rect().top());
 }
 
 TEST(Hud, StartsWithItsInitialTextsAndRefreshFillsThemIn) {
@@ -228,7 +229,7 @@ TEST(HudShift, TheTimeLeftShowsInItsOwnBlockedPanelBesideTheClockAndHidesWithNon
     const UiRect right = hud.blocking()[1]->screen_rect();
     const std::string what = std::to_string(static_cast<int>(view.x));
     EXPECT_FALSE(hud.shift_panel()->visible) << what;
-    EXPECT_EQ(hud.blocking_rects().size(), 4U) << what;
+    EXPECT_EQ(hud.blocking_rects().size(), 5U) << what;
     hud.set_shift_left(272.4);
     hud.ensure_layout();
     const Label& line = *hud.shift_left_label();
@@ -244,7 +245,7 @@ TEST(HudShift, TheTimeLeftShowsInItsOwnBlockedPanelBesideTheClockAndHidesWithNon
     EXPECT_LE(panel.bottom(), left.bottom()) << what;
     EXPECT_FALSE(panel.overlaps(right)) << what;
     EXPECT_EQ(hud.blocking()[1]->screen_rect(), right) << what;
-    EXPECT_EQ(hud.blocking_rects().size(), 5U) << what;
+    EXPECT_EQ(hud.blocking_rects().size(), 6U) << what;
     EXPECT_TRUE(hud.blocks(line.screen_rect().center())) << what;
     hud.set_shift_left(std::nullopt);
     hud.ensure_layout();
@@ -264,7 +265,7 @@ TEST(HudShift, AShiftsPanelsAllFitTheViewAtDesktopAndPhoneSizes) {
     hud.set_honk_cost(85);
     hud.ensure_layout();
     const std::vector<UiRect> areas = hud.blocking_rects();
-    ASSERT_EQ(areas.size(), 5U);
+    ASSERT_EQ(areas.size(), 6U);
     const UiRect screen(glm::vec2(-0.01F), view + glm::vec2(0.02F));  // float rounding of the scale
     for (std::size_t i = 0; i < areas.size(); ++i) {
       EXPECT_TRUE(screen.encloses(areas[i])) << view.x << "x" << view.y << " area " << i;

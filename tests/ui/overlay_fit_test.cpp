@@ -94,6 +94,7 @@ void check_overlay(Layer& layer, glm::vec2 view, const std::string& context) {
     }
     EXPECT_LE(text_width, room + 0.5F) << what << " does not fit its widget";
     for (const char32_t cp : unicode::decode_utf8(text)) {
+      if (cp == U'\n') continue;  // a line break, not a glyph
       EXPECT_TRUE(font.ensure_glyph(cp)) << what << " has no glyph for U+" << std::hex << static_cast<int>(cp);
     }
     if (dynamic_cast<const Button*>(&c) != nullptr || dynamic_cast<const LineEdit*>(&c) != nullptr) {
@@ -145,6 +146,24 @@ TEST(OverlayFit, TheHudInPlayWithItsWidestTexts) {
     o.hud->set_shift_left(3599.5);
     o.hud->set_honk_cost(99999);
     check_overlay(*o.hud, view, "HUD in a shift " + view_name(view));
+  }
+}
+
+// Small windows: the compact HUD with its widest texts, its aids and marks all shown.
+TEST(OverlayFit, TheHudInSmallWindowsWithItsAids) {
+  for (const glm::vec2 view : {glm::vec2(320, 480), glm::vec2(480, 320), glm::vec2(250, 400), glm::vec2(400, 250)}) {
+    Overlays o(view);
+    Hud& hud = *o.hud;
+    hud.refresh(999999999, "23:59", -1400150, 99999, 99999);
+    hud.set_speed(3);
+    hud.set_shift_left(3599.5);
+    hud.set_honk_cost(99999);
+    hud.set_muted(true);
+    hud.show_start_hint();
+    hud.set_lane_clear(true);
+    hud.set_light_aids({{view * glm::vec2(0.3F, 0.45F), 12}, {view * glm::vec2(3.0F, 0.4F), 8}});
+    hud.set_edge_markers({{Hud::MarkKind::CRASH, view * glm::vec2(0.5F, -2.0F)}});
+    check_overlay(hud, view, "HUD with aids " + view_name(view));
   }
 }
 
