@@ -84,6 +84,14 @@ int GlOverlay::draw(const SceneSnapshot& snapshot, const Camera& camera, const g
 
   _keys.clear();
   _crowd.clear();
+  // The overlays own their pixels: a label or disc under a panel, its text or the dim is not
+  // drawn at all, rather than showing through a see-through panel.
+  _covers = LabelDeclutter::covers_of(snapshot.layers);
+  const auto covered = [this](const glm::vec2& min, const glm::vec2& max) {
+    const UiRect r(min, max - min);
+    return std::any_of(_covers.begin(), _covers.end(), [&](const UiRect& c) { return r.overlaps(c); });
+  };
+
   // The state discs first: they always show, and the labels keep out of their way.
   for (const SpriteItem& item : snapshot.sprites) {
     const Sprite& s = *item.sprite;
@@ -92,6 +100,7 @@ int GlOverlay::draw(const SceneSnapshot& snapshot, const Camera& camera, const g
     const GLuint texture = textures.get(s.texture, false, textures.white());
     const glm::vec2 half_view =
         glm::vec2(static_cast<float>(s.texture->width()), static_cast<float>(s.texture->height())) * (0.5F * p.scale);
+    if (covered(p.center - half_view, p.center + half_view)) continue;
     _keys.push_back(&s);
     _crowd.push_back({p.center - half_view, p.center + half_view, p.depth, false, true, false});
     const glm::vec2 half = half_view * to_target;
@@ -114,15 +123,19 @@ int GlOverlay::draw(const SceneSnapshot& snapshot, const Camera& camera, const g
     _keys.push_back(&l);
     _crowd.push_back({p.min, p.max, p.depth, l.invites_tap, false, false});
   }
-  const std::vector<float>& alphas = _fades.update(_keys, _crowd, dt);
+  const std::vector<float>& alphas = _fades.update(_keys, _crowd, dt, view_size, _covers);
 
+  // What the taps find: every label of the snapshot as drawn this frame, or not shown.
+  for (const LabelItem& item : snapshot.labels) item.label->drawn = TextLabel::Drawn{true, false, {}, {}, 0.0F};
   for (std::size_t i = 0; i < _placed.size(); ++i) {
     const float alpha = alphas[sprites + i];
     if (alpha <= 0.0F) continue;
     const TextLabel& l = *_placed[i].label;
     const LabelPlacement& p = _placed[i].placement;
+    const glm::vec2 shift = _fades.shift(sprites + i);
+    if (_fades.placed(sprites + i)) l.drawn = TextLabel::Drawn{true, true, p.min + shift, p.max + shift, p.depth};
     const float scale = p.scale * to_target;  // target pixels per text pixel
-    const glm::vec2 center = p.center * to_target;
+    const glm::vec2 center = (p.center + shift) * to_target;
     const float per_font_pixel = static_cast<float>(l.font_size) / SdfFont::BAKE_SIZE * scale;
     const glm::vec4 params(0.0F, per_font_pixel, p.outline * scale, l.always_on_top ? 1.0F : p.window_depth);
     glm::vec4 tint = rgba(l.tint);

@@ -1,7 +1,9 @@
 // GlOverlay: the screen-space layer over the 3D view — text labels with outlines and sprites
 // (the lights' state discs), each at the projection of its anchor with a fixed or a
-// distance-scaled size, drawn far to near after tone mapping. Labels that would cover each
-// other are thinned out (render/label_declutter.h), fading over a few frames.
+// distance-scaled size, drawn far to near after tone mapping and before the overlay layers.
+// Labels that would cover each other are thinned out (render/label_declutter.h), fading over
+// a few frames; each is kept wholly inside the view, and one under an overlay's panel, text
+// or dim is not drawn. Where each label was drawn is left on it for the taps.
 #pragma once
 
 #include <string>
@@ -75,6 +77,7 @@ class GlOverlay {
   std::vector<PlacedLabel> _placed;
   std::vector<const void*> _keys;
   std::vector<DeclutterLabel> _crowd;
+  std::vector<UiRect> _covers;
   LabelFades _fades;
   double _last_time = 0.0;
   bool _time_known = false;

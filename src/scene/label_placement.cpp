@@ -53,3 +53,14 @@ double label_rect_distance(const LabelPlacement& placement, const glm::vec2& poi
                               static_cast<double>(point.y) - placement.max.y});
   return std::sqrt(dx * dx + dy * dy);
 }
+
+glm::vec2 label_shift_into_view(const glm::vec2& min, const glm::vec2& max, const glm::vec2& view_size) {
+  glm::vec2 shift(0.0F);
+  // One wholly out of the view stays there: pulled in, it would stand for something off screen.
+  if (!(min.x < view_size.x && max.x > 0.0F && min.y < view_size.y && max.y > 0.0F)) return shift;
+  for (int axis = 0; axis < 2; ++axis) {
+    if (max[axis] > view_size[axis]) shift[axis] = view_size[axis] - max[axis];
+    if (min[axis] + shift[axis] < 0.0F) shift[axis] = -min[axis];
+  }
+  return shift;
+}

@@ -39,3 +39,9 @@ LabelPlacement place_label(const Camera& camera, const glm::vec2& view_size, con
 
 // Pixels from point to the nearest point of the placement's rectangle; 0 inside it.
 double label_rect_distance(const LabelPlacement& placement, const glm::vec2& point);
+
+// The shift (logical pixels) that brings the rectangle min..max wholly inside a view of
+// view_size, so a label at the edge is drawn nudged in rather than cut; a rectangle larger
+// than the view keeps its top-left corner in view. None for one wholly outside the view: it
+// is not seen at all, and pulled in it would seem to stand for something on screen.
+glm::vec2 label_shift_into_view(const glm::vec2& min, const glm::vec2& max, const glm::vec2& view_size);

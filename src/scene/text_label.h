@@ -33,4 +33,17 @@ class TextLabel : public Node {
   double min_distance_scale = 1.0;
   // A label that invites a tap: where labels crowd each other it is placed before the rest.
   bool invites_tap = false;
+
+  // Where the label pass last drew the label, so that a tap finds what the player sees: its
+  // rectangle in logical pixels with the nudge into the view and any lift included, and
+  // whether it showed at all (not thinned out, not under a panel or the dim). Unknown until a
+  // frame has drawn it; a run without a renderer places the label from the camera itself.
+  struct Drawn {
+    bool known = false;
+    bool shown = false;
+    glm::vec2 min{0.0F};
+    glm::vec2 max{0.0F};
+    float depth = 0.0F;  // metres in front of the camera
+  };
+  mutable Drawn drawn;
 };

@@ -640,63 +640,70 @@ TapTarget TrafficManager::pick_tap(const glm::vec2& screen_pos, const Camera& ca
   const glm::vec2 view = camera.view_size();
   const double reach = std::max(TAP_REACH_MIN, TAP_REACH_VIEW_FRACTION * view.y);
 
-  // Candidates go by their pixels from the tap. A label hit also brings its depth: where two
-  // labels overlap, both at 0, the nearer one takes the tap, as it is the one drawn clear
-  // (render/label_declutter.h); points carry no depth, so their ties keep the first found.
-  double best = reach;
-  double best_depth = INF;
-  const auto beats = [&](double d, double depth) { return d < best || (d == best && depth < best_depth); };
-  const auto near_label = [&](const TextLabel* label, double& d, double& depth) {
-    if (label == nullptr || label->text.empty() || !label->is_visible_in_tree()) return;
-    const LabelPlacement p = place_label(camera, view, *label, label->global_position());
-    if (!p.visible) return;
-    const double to_label = label_rect_distance(p, screen_pos);
-    if (to_label > LABEL_TAP_MARGIN) return;
-    if (to_label < d || (to_label == d && p.depth < depth)) {
-      d = to_label;
-      depth = p.depth;
-    }
-  };
-
+  // Every drawn target (a light's lamp, its foot, its TAP hint; a wreck's point, its TOW?)
+  // competes by its pixels from the tap; the nearest within reach wins whoever owns it, and of
+  // two at one distance (both 0 inside overlapping labels, say) the nearer to the camera.
+  TapCandidate best{reach, INF};
   const TrafficLight* best_light = nullptr;
   for (const TrafficLight* light : lights) {
-    double d = INF;
-    double depth = INF;
-    const glm::vec3 top = light->tap_point();
-    if (!camera.is_position_behind(top)) {
-      d = screen_distance(screen_pos, camera.world_to_screen(top, view));
-      // The base only counts when it is in front of the camera too: a point behind it
-      // projects to a mirrored, meaningless spot.
-      const glm::vec3 base = light->global_position();
-      if (!camera.is_position_behind(base)) d = std::min(d, screen_distance(screen_pos, camera.world_to_screen(base, view)));
-    }
+    TapCandidate c = _tap_point(screen_pos, camera, light->tap_point());
+    // The base only counts when it is in front of the camera too: a point behind it
+    // projects to a mirrored, meaningless spot.
+    c = std::min(c, _tap_point(screen_pos, camera, light->global_position()));
     // The "TAP" hint floats above the light and says to tap: a tap on it is one on the light.
-    near_label(light->hint(), d, depth);
-    if (beats(d, depth)) {
-      best = d;
-      best_depth = depth;
+    c = std::min(c, _tap_label(screen_pos, camera, light->hint()));
+    if (c < best) {
+      best = c;
       best_light = light;
     }
   }
 
   const Car* best_car = nullptr;
   for (const Car* car : cars_needing_tow()) {
-    double d = INF;
-    double depth = INF;
-    const glm::vec3 point = car->global_position() + glm::vec3(0.0F, 1.0F, 0.0F);
-    if (!camera.is_position_behind(point)) d = screen_distance(screen_pos, camera.world_to_screen(point, view));
+    TapCandidate c = _tap_point(screen_pos, camera, car->global_position() + glm::vec3(0.0F, 1.0F, 0.0F));
     // Its "TOW?" floats well above the car, and it is what the player taps.
-    near_label(car->tow_label(), d, depth);
-    if (beats(d, depth)) {
-      best = d;
-      best_depth = depth;
+    c = std::min(c, _tap_label(screen_pos, camera, car->tow_label()));
+    if (c < best) {
+      best = c;
       best_car = car;
+      best_light = nullptr;
     }
   }
 
   if (best_car != nullptr) return {TapTarget::CAR, EAST, best_car->serial};
   if (best_light == nullptr) return {};
   return {TapTarget::LIGHT, best_light == lights[EAST] ? EAST : WEST, -1};
+}
+
+TrafficManager::TapCandidate TrafficManager::_tap_point(const glm::vec2& screen_pos, const Camera& camera,
+                                                        const glm::vec3& point) {
+  if (camera.is_position_behind(point)) return {};
+  const glm::vec3 forward = -camera.global_basis()[2];
+  return {screen_distance(screen_pos, camera.world_to_screen(point, camera.view_size())),
+          static_cast<double>(glm::dot(forward, point - camera.global_position()))};
+}
+
+TrafficManager::TapCandidate TrafficManager::_tap_label(const glm::vec2& screen_pos, const Camera& camera,
+                                                        const TextLabel* label) {
+  if (label == nullptr || label->text.empty() || !label->is_visible_in_tree()) return {};
+  LabelPlacement p;
+  if (label->drawn.known) {
+    // Where the label pass drew it last: a label thinned out or under a panel is no target.
+    if (!label->drawn.shown) return {};
+    p.min = label->drawn.min;
+    p.max = label->drawn.max;
+    p.depth = label->drawn.depth;
+  } else {
+    // Not drawn yet (or no renderer): placed as the label pass places it, nudged into view.
+    p = place_label(camera, camera.view_size(), *label, label->global_position());
+    if (!p.visible) return {};
+    const glm::vec2 shift = label_shift_into_view(p.min, p.max, camera.view_size());
+    p.min += shift;
+    p.max += shift;
+  }
+  const double d = label_rect_distance(p, screen_pos);
+  if (d > LABEL_TAP_MARGIN) return {};
+  return {d, static_cast<double>(p.depth)};
 }
 
 bool TrafficManager::apply_tap(const TapTarget& target) {

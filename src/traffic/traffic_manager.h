@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -189,12 +190,13 @@ class TrafficManager : public Node {
   // The same into a caller's buffer (cleared first), so a per-frame caller allocates nothing.
   void cars_needing_tow(std::vector<Car*>& out) const;
 
-  // What a tap on the 3D view at screen_pos (logical pixels) seen through camera would hit: the light
-  // nearest within reach, or to a car that needs a tow when it is strictly nearer. A light is
-  // as near as its amber lamp, its foot or its shown "TAP" hint; a car as near as the point
-  // 1 m above it or its "TOW?" label; a label counts only within LABEL_TAP_MARGIN of its
-  // drawn rectangle (0 inside), and of two labels under the tap the nearer to the camera
-  // wins. NONE when nothing is in reach. Changes nothing.
+  // What a tap on the 3D view at screen_pos (logical pixels) seen through camera would hit: the
+  // nearest drawn target within reach, light or car alike. A light is as near as its amber
+  // lamp, its foot or its shown "TAP" hint; a car that needs a tow as near as the point 1 m
+  // above it or its "TOW?" label; a label counts only within LABEL_TAP_MARGIN of its rectangle
+  // as last drawn (0 inside; TextLabel::drawn), and not at all when it was not drawn (thinned
+  // out, under a panel or the dim). Of targets at one distance the nearer to the camera wins.
+  // NONE when nothing is in reach. Changes nothing.
   TapTarget pick_tap(const glm::vec2& screen_pos, const Camera& camera) const;
   // Acts on a tap target: a light takes the tap (by its own rules: one at amber ignores it,
   // but the tap counts) and the first light tap hides both "TAP" hints; a car, found by its
@@ -307,6 +309,20 @@ class TrafficManager : public Node {
   // Stuck handling of a queue jumper: its route stops, the car is stuck (smoking when hard),
   // stuck_count grows and car_stuck is emitted.
   void _get_stuck(Car& car, std::string_view reason, bool hard);
+
+  // A tap target's pixels from the tap, then its depth in front of the camera: the nearer
+  // wins, the nearer to the camera at one distance. Out of reach by default.
+  struct TapCandidate {
+    double pixels = std::numeric_limits<double>::infinity();
+    double depth = std::numeric_limits<double>::infinity();
+    friend bool operator<(const TapCandidate& a, const TapCandidate& b) {
+      return a.pixels < b.pixels || (a.pixels == b.pixels && a.depth < b.depth);
+    }
+  };
+  // A point of the world as a target (none behind the camera).
+  static TapCandidate _tap_point(const glm::vec2& screen_pos, const Camera& camera, const glm::vec3& point);
+  // A label as a target where it is drawn, within LABEL_TAP_MARGIN of its rectangle.
+  static TapCandidate _tap_label(const glm::vec2& screen_pos, const Camera& camera, const TextLabel* label);
 
   // The last-resort progress rule, after every step (GIVE_WAY_AFTER).
   void _watch_progress();

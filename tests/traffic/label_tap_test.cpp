@@ -1,7 +1,8 @@
 // The floating labels of the traffic as the player meets them: a tap on a wreck's "TOW?" or a
 // light's "TAP" reaches its owner where the label is drawn, the "TAP" hint leaves the light's
 // disc and lamps in sight at every distance of the rig, and a stuck car's two labels keep
-// apart however they bob.
+// apart however they bob; the nearest drawn target takes a tap by the east light, and the
+// taps find the labels where the label pass drew them.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -218,6 +219,120 @@ TEST(LabelTaps, AStuckCarsTowAndHonkLabelsNeverMeet) {
     EXPECT_GT(closest, 2.0F) << distance << " m";
     cam->queue_free();
     scene.tree.frame(0.0);
+  }
+}
+
+// A wreck just behind the east light, seen as the rig sees it at its start distance: its point
+// is within reach of the light's lamp and its "TOW?" overlaps the light's "TAP".
+struct WreckByTheLight {
+  TrafficScene scene;
+  test_clock::FixedClock clock{scene.tree, 0};
+  TrafficLight& light = scene.light(EAST);
+  Camera* cam = nullptr;
+  Car* wreck = nullptr;
+  glm::vec2 lamp{0.0F};
+  glm::vec2 car{0.0F};
+  LabelPlacement hint;
+  LabelPlacement tow;
+
+  WreckByTheLight() {
+    const glm::vec3 foot = light.global_position();
+    cam = rig_camera(scene.tree, foot, 52.0);
+    scene.tree.frame(0.016);
+    wreck = wreck_at(scene, foot.x + 2.0F, foot.z - 2.0F);
+    lamp = cam->world_to_screen(light.tap_point(), VIEW);
+    car = cam->world_to_screen(wreck->global_position() + glm::vec3(0.0F, 1.0F, 0.0F), VIEW);
+    hint = drawn(*cam, *light.hint());
+    tow = drawn(*cam, *wreck->tow_label());
+  }
+  // What the tap picks: the light, the wreck or nothing.
+  char pick(const glm::vec2& at) const {
+    const TapTarget t = scene.traffic->pick_tap(at, *cam);
+    if (t.kind == TapTarget::LIGHT) return t.light == EAST ? 'L' : 'w';
+    if (t.kind == TapTarget::CAR) return t.car == wreck->serial ? 'C' : '?';
+    return '-';
+  }
+};
+
+bool inside(const LabelPlacement& p, const glm::vec2& at) {
+  return at.x >= p.min.x && at.x <= p.max.x && at.y >= p.min.y && at.y <= p.max.y;
+}
+
+// Whichever is nearer to the tap takes it, though both the lamp and the wreck are within reach
+// of it: not the first found.
+TEST(LabelTaps, TheNearestDrawnTargetTakesTheTapByTheEastLight) {
+  WreckByTheLight w;
+  ASSERT_TRUE(w.wreck->needs_tow());
+  ASSERT_LT(glm::distance(w.lamp, w.car), 70.0F) << "the lamp and the wreck are both in reach of a tap between them";
+  struct Case {
+    const char* what;
+    glm::vec2 at;
+    bool both_in_reach;  // the tap is within 70 px of the lamp and of the wreck's point
+    char expected;       // L the light, C the wreck, - nothing
+  };
+  const glm::vec2 on_tow_only(w.tow.min.x + 10.0F, w.tow.min.y + 6.0F);
+  const glm::vec2 on_hint_only(w.hint.max.x - 10.0F, w.hint.max.y - 6.0F);
+  const Case cases[] = {
+      {"on the lamp", w.lamp, true, 'L'},
+      {"on the wreck", w.car, true, 'C'},
+      {"between, nearer the wreck", glm::mix(w.lamp, w.car, 0.7F), true, 'C'},
+      {"between, nearer the lamp", glm::mix(w.lamp, w.car, 0.3F), true, 'L'},
+      {"on the TOW? clear of the TAP", on_tow_only, false, 'C'},
+      {"on the TAP clear of the TOW?", on_hint_only, false, 'L'},
+  };
+  for (const Case& c : cases) {
+    if (c.both_in_reach) {
+      ASSERT_LT(glm::distance(c.at, w.lamp), 70.0F) << c.what;
+      ASSERT_LT(glm::distance(c.at, w.car), 70.0F) << c.what;
+    }
+    EXPECT_EQ(w.pick(c.at), c.expected) << c.what;
+  }
+  ASSERT_TRUE(inside(w.tow, on_tow_only) && !inside(w.hint, on_tow_only));
+  ASSERT_TRUE(inside(w.hint, on_hint_only) && !inside(w.tow, on_hint_only));
+}
+
+// The taps go by where the label pass drew the labels: a label it thinned out or hid under a
+// panel is no target, one it nudged in from the edge is found where it shows, and of two
+// drawn over each other the nearer to the camera takes a tap inside both.
+TEST(LabelTaps, TapsFindTheLabelsWhereTheyWereDrawn) {
+  struct Case {
+    const char* what;
+    bool hint_shown, tow_shown;
+    float hint_depth, tow_depth;
+    bool both_at_far_corner;  // both drawn over each other far from the light and the wreck
+    char on_tow, on_hint;     // what a tap on each label's own place picks
+  };
+  const Case cases[] = {
+      {"both shown where placed", true, true, 50, 60, false, 'C', 'L'},
+      {"the TOW? hidden", true, false, 50, 60, false, '-', 'L'},
+      {"the TAP hidden", false, true, 50, 60, false, 'C', '-'},
+      {"over each other, the TAP nearer", true, true, 50, 60, true, 'L', 'L'},
+      {"over each other, the TOW? nearer", true, true, 60, 50, true, 'C', 'C'},
+      {"over each other, the nearer hidden", true, false, 60, 50, true, 'L', 'L'},
+  };
+  for (const Case& c : cases) {
+    WreckByTheLight w;
+    const glm::vec2 on_tow(w.tow.min.x + 10.0F, w.tow.min.y + 6.0F);
+    const glm::vec2 on_hint(w.hint.max.x - 10.0F, w.hint.max.y - 6.0F);
+    ASSERT_GT(glm::distance(on_tow, w.lamp), 70.0F);
+    ASSERT_GT(glm::distance(on_hint, w.car), 70.0F);
+    TextLabel& hint = *w.light.hint();
+    TextLabel& tow = *w.wreck->tow_label();
+    hint.drawn = {true, c.hint_shown, w.hint.min, w.hint.max, c.hint_depth};
+    tow.drawn = {true, c.tow_shown, w.tow.min, w.tow.max, c.tow_depth};
+    glm::vec2 tap_tow = on_tow;
+    glm::vec2 tap_hint = on_hint;
+    if (c.both_at_far_corner) {
+      // Nudged in at the bottom-right corner, far from every point of the light and the wreck.
+      const glm::vec2 size = w.tow.max - w.tow.min;
+      hint.drawn.min = tow.drawn.min = VIEW - size;
+      hint.drawn.max = tow.drawn.max = VIEW;
+      tap_tow = VIEW - size * 0.5F;
+      tap_hint = VIEW - size * 0.25F;
+      EXPECT_EQ(w.pick(on_tow), '-') << c.what << ": the TOW? is not where it was placed";
+    }
+    EXPECT_EQ(w.pick(tap_tow), c.on_tow) << c.what;
+    EXPECT_EQ(w.pick(tap_hint), c.on_hint) << c.what;
   }
 }
 
