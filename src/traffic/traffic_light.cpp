@@ -95,9 +95,17 @@ void TrafficLight::setup(Dir direction, const glm::vec3& pos, double yaw) {
     material->emission_enabled = true;
     material->emission_energy = 0.0;
     _lamps[static_cast<std::size_t>(i)] = material;
-    auto* lamp = _body->make_child<MeshNode>(MeshBuilders::box(LAMP_SIZE, material), "Lamp");
-    lamp->set_position({LAMP_FORWARD, static_cast<float>(LAMP_HEIGHTS[i]), 0.0F});
-    lamp->cast_shadow = false;
+    // The face toward the traffic, and both sides, which the player's camera mostly looks at:
+    // the lit lamp's height reads from the view as well as from the road.
+    const float height = static_cast<float>(LAMP_HEIGHTS[i]);
+    const std::array<glm::vec3, LAMP_FACES> faces = {
+        {{LAMP_FORWARD, height, 0.0F}, {0.0F, height, LAMP_FORWARD}, {0.0F, height, -LAMP_FORWARD}}};
+    for (std::size_t f = 0; f < faces.size(); ++f) {
+      const glm::vec3 size = f == 0 ? LAMP_SIZE : glm::vec3(LAMP_SIZE.z, LAMP_SIZE.y, LAMP_SIZE.x);
+      auto* lamp = _body->make_child<MeshNode>(MeshBuilders::box(size, material), "Lamp");
+      lamp->set_position(faces[f]);
+      lamp->cast_shadow = false;
+    }
   }
 
   _indicator = make_child<Sprite>("Indicator");

@@ -3,11 +3,12 @@
 // only timer is the amber phase, counted down by advance() in simulation steps.
 //
 // The state reads without colour as well: the lamps are a three-lamp head (red on top, amber in
-// the middle, green at the bottom; the unlit two dark), and the state disc carries a dark
-// symbol cut into its lit dot: a bar for red (no entry), a ring for amber, a triangle pointing
-// up for green (go). Its colours come from the program-wide LightPalette.
+// the middle, green at the bottom; the unlit two dark) with a lamp on the face toward the
+// traffic and on both sides, and the state disc carries a dark symbol cut into its lit dot: a
+// bar for red (no entry), a ring for amber, a triangle pointing up for green (go). Their
+// colours come from the program-wide LightPalette.
 //
-// Scene layout under the light: "Body" (pole model and the three lamps; squashed on a tap),
+// Scene layout under the light: "Body" (pole model and the lamps; squashed on a tap),
 // the state disc sprite at 7.2 m and the bobbing "TAP" hint level with it, drawn beside the
 // disc by a number of screen pixels on the side of the works (the east light's right in the
 // usual view, the west light's left), so neither the disc nor the lamps below it are covered
@@ -51,7 +52,8 @@ class TrafficLight : public Node {
 
   // Layout, in the light's local frame (metres).
   static constexpr double LAMP_HEIGHTS[3] = {5.5, 4.9, 4.3};  // red, amber, green
-  static constexpr float LAMP_FORWARD = 0.42F;                // lamps stand proud along +x
+  static constexpr float LAMP_FORWARD = 0.42F;                // lamps stand proud of the head
+  static constexpr int LAMP_FACES = 3;                        // toward the traffic and both sides
   static constexpr double TAP_HEIGHT = 4.9;                   // the amber lamp
   static constexpr double INDICATOR_HEIGHT = 7.2;
   static constexpr double HINT_HEIGHT = INDICATOR_HEIGHT;

@@ -53,6 +53,7 @@ class TrafficLightTest : public ::testing::Test {
 struct Glow {
   float height;
   Color colour;
+  glm::vec3 offset;  // from the light's foot, in world axes
 };
 std::vector<Glow> glowing(const TrafficLight& light) {
   std::vector<Glow> out;
@@ -66,7 +67,8 @@ std::vector<Glow> glowing(const TrafficLight& light) {
     for (std::size_t i = 0; i < mesh_node->mesh->surface_count(); ++i) {
       const Material* m = mesh_node->mesh->surface(i).material.get();
       if (m != nullptr && m->emission_enabled && m->emission_energy > 0.0) {
-        out.push_back({n->global_position().y - light.global_position().y, m->emission_color});
+        const glm::vec3 offset = n->global_position() - light.global_position();
+        out.push_back({offset.y, m->emission_color, offset});
       }
     }
   }
@@ -98,14 +100,32 @@ TEST_F(TrafficLightTest, EachStateGlowsItsOwnLampAndDiscOnThatLightAlone) {
     }
     const char* what = TrafficLight::state_name(step.state);
     ASSERT_EQ(east.state, step.state);
+    // One lamp on each lit face of the head, all at the state's height.
     const std::vector<Glow> lit = glowing(east);
-    ASSERT_EQ(lit.size(), 1U) << what;
-    EXPECT_NEAR(lit[0].height, step.height, 1e-4F) << what;
-    EXPECT_EQ(lit[0].colour, step.colour) << what;
+    ASSERT_EQ(lit.size(), static_cast<std::size_t>(TrafficLight::LAMP_FACES)) << what;
+    for (const Glow& g : lit) {
+      EXPECT_NEAR(g.height, step.height, 1e-4F) << what;
+      EXPECT_EQ(g.colour, step.colour) << what;
+      EXPECT_NEAR(std::hypot(g.offset.x, g.offset.z), TrafficLight::LAMP_FORWARD, 1e-4F) << what;
+    }
+    // Toward the traffic (local +x, turned by the yaw) and out to both sides: the side lamps
+    // face apart, so the three offsets add up to the front one.
+    glm::vec3 sum(0.0F);
+    int opposite_pairs = 0;
+    for (std::size_t a = 0; a < lit.size(); ++a) {
+      sum += glm::vec3(lit[a].offset.x, 0.0F, lit[a].offset.z);
+      for (std::size_t b = a + 1; b < lit.size(); ++b) {
+        const float d = lit[a].offset.x * lit[b].offset.x + lit[a].offset.z * lit[b].offset.z;
+        if (std::abs(d + TrafficLight::LAMP_FORWARD * TrafficLight::LAMP_FORWARD) < 1e-4F) ++opposite_pairs;
+      }
+    }
+    EXPECT_EQ(opposite_pairs, 1) << what;
+    EXPECT_NEAR(sum.x, TrafficLight::LAMP_FORWARD * std::cos(0.7F), 1e-4F) << what;
+    EXPECT_NEAR(sum.z, -TrafficLight::LAMP_FORWARD * std::sin(0.7F), 1e-4F) << what;
     EXPECT_EQ(east.indicator()->tint, step.colour) << what;
     const std::vector<Glow> other = glowing(west);
-    ASSERT_EQ(other.size(), 1U) << what << ": the other light";
-    EXPECT_EQ(other[0].colour, TrafficLight::LAMP_RED) << what << ": the other light";
+    ASSERT_EQ(other.size(), static_cast<std::size_t>(TrafficLight::LAMP_FACES)) << what << ": the other light";
+    for (const Glow& g : other) EXPECT_EQ(g.colour, TrafficLight::LAMP_RED) << what << ": the other light";
     EXPECT_EQ(west.indicator()->tint, TrafficLight::LAMP_RED) << what << ": the other light";
   }
 }
@@ -166,8 +186,8 @@ TEST_F(TrafficLightTest, PaletteReachesLightsThatExistAndLightsMadeLater) {
       }
     }
     const std::vector<Glow> lit = glowing(green);
-    ASSERT_EQ(lit.size(), 1U);
-    EXPECT_EQ(lit[0].colour, row.green);
+    ASSERT_EQ(lit.size(), static_cast<std::size_t>(TrafficLight::LAMP_FACES));
+    for (const Glow& g : lit) EXPECT_EQ(g.colour, row.green);
     EXPECT_EQ(green.indicator()->tint, row.green);
     EXPECT_EQ(later.indicator()->tint, row.red);
     EXPECT_EQ(green.state, TrafficLight::GREEN) << "a palette switch leaves the state alone";
