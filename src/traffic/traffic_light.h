@@ -48,7 +48,7 @@ class TrafficLight : public Node {
   static constexpr Color CB_RED{1.0F, 0.3F, 0.3F};
   static constexpr Color CB_AMBER{0.8F, 0.9F, 0.0F};
   static constexpr Color CB_GREEN{0.0F, 0.45F, 0.95F};
-  static constexpr float LAMP_DARKENING = 0.25F;  // an unlit lamp's colour: the lit one × this
+  static constexpr float LAMP_DARKENING = 0.12F;  // an unlit lamp's colour: the lit one × this, near black
 
   // Layout, in the light's local frame (metres).
   static constexpr double LAMP_HEIGHTS[3] = {5.5, 4.9, 4.3};  // red, amber, green
