@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/det_math.h"
 #include "scene/mesh_builders.h"
@@ -15,7 +16,6 @@ constexpr glm::vec3 SQUASHED{1.15F, 0.9F, 1.15F};
 constexpr double SQUASH_IN_SECONDS = 0.06;
 constexpr double SQUASH_OUT_SECONDS = 0.18;
 constexpr glm::vec3 LAMP_SIZE{0.1F, 0.45F, 0.45F};  // deep (x) × high × wide
-constexpr float LAMP_DARKENING = 0.25F;
 constexpr double INDICATOR_PIXEL_SIZE = 0.0007;
 constexpr Color INDICATOR_RIM{0.1F, 0.1F, 0.1F, 1.0F};
 
@@ -29,11 +29,25 @@ constexpr double HINT_SIDE =
     TrafficLight::INDICATOR_SIZE * 0.5 * INDICATOR_PIXEL_SIZE / (TrafficLight::HINT_PIXEL_SIZE * HINT_MIN_SCALE) +
     HINT_GAP;
 
-const Color& lamp_colour(int index) {
-  static constexpr Color COLOURS[3] = {TrafficLight::LAMP_RED, TrafficLight::LAMP_AMBER,
-                                       TrafficLight::LAMP_GREEN};
-  return COLOURS[index];
+// Symbol cut into the disc, in half widths of the texture: the lit dot reaches 0.55.
+constexpr double BAR_HALF_LENGTH = 0.40;
+constexpr double BAR_HALF_THICKNESS = 0.13;
+constexpr double RING_HOLE = 0.24;
+constexpr double TRIANGLE_TOP = 0.38;
+constexpr double TRIANGLE_BASE = -0.26;
+constexpr double TRIANGLE_HALF_BASE = 0.34;
+// Sub-samples along each edge of a texture pixel, so the symbol's edges are smooth.
+constexpr int SYMBOL_SAMPLES = 4;
+
+LightPalette g_palette = LightPalette::STANDARD;
+
+// Every light alive, so a palette switch reaches the lights of the level in play.
+std::vector<TrafficLight*>& live_lights() {
+  static std::vector<TrafficLight*> lights;
+  return lights;
 }
+
+constexpr TrafficLight::State STATES[3] = {TrafficLight::RED, TrafficLight::AMBER, TrafficLight::GREEN};
 
 int lit_index(TrafficLight::State s) {
   switch (s) {
@@ -46,7 +60,26 @@ int lit_index(TrafficLight::State s) {
 
 }  // namespace
 
-TrafficLight::TrafficLight(std::string node_name) : Node(std::move(node_name)) {}
+TrafficLight::TrafficLight(std::string node_name) : Node(std::move(node_name)) { live_lights().push_back(this); }
+
+TrafficLight::~TrafficLight() { std::erase(live_lights(), this); }
+
+void TrafficLight::set_palette(LightPalette palette) {
+  g_palette = palette;
+  for (TrafficLight* light : live_lights()) light->_apply_palette();
+}
+
+LightPalette TrafficLight::palette() { return g_palette; }
+
+Color TrafficLight::lamp_colour(State s, LightPalette palette) {
+  const bool cb = palette == LightPalette::COLOUR_BLIND;
+  switch (s) {
+    case RED: return cb ? CB_RED : LAMP_RED;
+    case AMBER: return cb ? CB_AMBER : LAMP_AMBER;
+    case GREEN: return cb ? CB_GREEN : LAMP_GREEN;
+  }
+  return cb ? CB_RED : LAMP_RED;
+}
 
 void TrafficLight::setup(Dir direction, const glm::vec3& pos, double yaw) {
   dir = direction;
@@ -59,19 +92,25 @@ void TrafficLight::setup(Dir direction, const glm::vec3& pos, double yaw) {
 
   for (int i = 0; i < 3; ++i) {
     auto material = std::make_shared<Material>();
-    material->albedo_color = lamp_colour(i).scaled_rgb(LAMP_DARKENING);
     material->emission_enabled = true;
-    material->emission_color = lamp_colour(i);
     material->emission_energy = 0.0;
     _lamps[static_cast<std::size_t>(i)] = material;
-    auto* lamp = _body->make_child<MeshNode>(MeshBuilders::box(LAMP_SIZE, material), "Lamp");
-    lamp->set_position({LAMP_FORWARD, static_cast<float>(LAMP_HEIGHTS[i]), 0.0F});
-    lamp->cast_shadow = false;
+    // The face toward the traffic, and both sides, which the player's camera mostly looks at:
+    // the lit lamp's height reads from the view as well as from the road.
+    const float height = static_cast<float>(LAMP_HEIGHTS[i]);
+    const std::array<glm::vec3, LAMP_FACES> faces = {
+        {{LAMP_FORWARD, height, 0.0F}, {0.0F, height, LAMP_FORWARD}, {0.0F, height, -LAMP_FORWARD}}};
+    for (std::size_t f = 0; f < faces.size(); ++f) {
+      const glm::vec3 size = f == 0 ? LAMP_SIZE : glm::vec3(LAMP_SIZE.z, LAMP_SIZE.y, LAMP_SIZE.x);
+      auto* lamp = _body->make_child<MeshNode>(MeshBuilders::box(size, material), "Lamp");
+      lamp->set_position(faces[f]);
+      lamp->cast_shadow = false;
+    }
   }
 
   _indicator = make_child<Sprite>("Indicator");
   _indicator->set_position({0.0F, static_cast<float>(INDICATOR_HEIGHT), 0.0F});
-  _indicator->texture = make_indicator_texture();
+  for (const State s : STATES) _indicator_textures[static_cast<std::size_t>(lit_index(s))] = make_indicator_texture(s);
   _indicator->billboard = true;
   _indicator->fixed_size = true;
   _indicator->pixel_size = INDICATOR_PIXEL_SIZE;
@@ -95,7 +134,7 @@ void TrafficLight::setup(Dir direction, const glm::vec3& pos, double yaw) {
   _hint->invites_tap = true;
   _hint->visible = true;
 
-  _refresh();
+  _apply_palette();
 }
 
 bool TrafficLight::tap() {
@@ -155,7 +194,20 @@ Color TrafficLight::indicator_colour(double r) {
   return Colors::TRANSPARENT;
 }
 
-std::shared_ptr<Texture> TrafficLight::make_indicator_texture() {
+bool TrafficLight::in_symbol(State s, double x, double y) {
+  switch (s) {
+    case RED: return std::abs(x) <= BAR_HALF_LENGTH && std::abs(y) <= BAR_HALF_THICKNESS;
+    case AMBER: return x * x + y * y <= RING_HOLE * RING_HOLE;
+    case GREEN: {
+      if (y < TRIANGLE_BASE || y > TRIANGLE_TOP) return false;
+      const double half_width = TRIANGLE_HALF_BASE * (TRIANGLE_TOP - y) / (TRIANGLE_TOP - TRIANGLE_BASE);
+      return std::abs(x) <= half_width;
+    }
+  }
+  return false;
+}
+
+std::shared_ptr<Texture> TrafficLight::make_indicator_texture(State s) {
   auto image = std::make_shared<Image>(INDICATOR_SIZE, INDICATOR_SIZE);
   const double half = INDICATOR_SIZE / 2.0;
   for (int y = 0; y < INDICATOR_SIZE; ++y) {
@@ -163,7 +215,19 @@ std::shared_ptr<Texture> TrafficLight::make_indicator_texture() {
       // Sampled at pixel centres, so the gradient is symmetric about the middle.
       const double dx = (x + 0.5) - half;
       const double dy = (y + 0.5) - half;
-      image->set_pixel(x, y, indicator_colour(std::sqrt(dx * dx + dy * dy) / half));
+      Color c = indicator_colour(std::sqrt(dx * dx + dy * dy) / half);
+      // The symbol darkens the part of the pixel it covers, sampled on a small grid.
+      int covered = 0;
+      for (int sy = 0; sy < SYMBOL_SAMPLES; ++sy) {
+        for (int sx = 0; sx < SYMBOL_SAMPLES; ++sx) {
+          const double px = (x + (sx + 0.5) / SYMBOL_SAMPLES - half) / half;
+          const double py = (half - (y + (sy + 0.5) / SYMBOL_SAMPLES)) / half;
+          if (in_symbol(s, px, py)) ++covered;
+        }
+      }
+      const double coverage = static_cast<double>(covered) / (SYMBOL_SAMPLES * SYMBOL_SAMPLES);
+      if (coverage > 0.0) c = lerp(c, INDICATOR_RIM.with_alpha(c.a), coverage);
+      image->set_pixel(x, y, c);
     }
   }
   auto texture = std::make_shared<Texture>(std::move(image));
@@ -183,7 +247,22 @@ void TrafficLight::_refresh() {
     const auto& material = _lamps[static_cast<std::size_t>(i)];
     if (material) material->emission_energy = i == lit ? LIT_ENERGY : 0.0;
   }
-  if (_indicator != nullptr) _indicator->tint = lamp_colour(lit);
+  if (_indicator != nullptr) {
+    _indicator->tint = lamp_colour(state);
+    const auto& texture = _indicator_textures[static_cast<std::size_t>(lit)];
+    if (texture) _indicator->texture = texture;
+  }
+}
+
+void TrafficLight::_apply_palette() {
+  for (const State s : STATES) {
+    const auto& material = _lamps[static_cast<std::size_t>(lit_index(s))];
+    if (!material) continue;
+    const Color colour = lamp_colour(s);
+    material->albedo_color = colour.scaled_rgb(LAMP_DARKENING);
+    material->emission_color = colour;
+  }
+  _refresh();
 }
 
 void TrafficLight::_squash_body() {

@@ -19,6 +19,8 @@ using State = TrafficLight::State;
 class TrafficLightTest : public ::testing::Test {
  protected:
   void SetUp() override { test_materials::ensure(); }
+  // The palette is program-wide: every test leaves the one the game starts with.
+  void TearDown() override { TrafficLight::set_palette(LightPalette::STANDARD); }
 
   TrafficLight& make_light(Dir dir = EAST, glm::vec3 pos = {40.0F, 13.0F, 30.0F}, double yaw = 0.0) {
     auto* light = tree.root().make_child<TrafficLight>();
@@ -51,6 +53,7 @@ class TrafficLightTest : public ::testing::Test {
 struct Glow {
   float height;
   Color colour;
+  glm::vec3 offset;  // from the light's foot, in world axes
 };
 std::vector<Glow> glowing(const TrafficLight& light) {
   std::vector<Glow> out;
@@ -64,7 +67,8 @@ std::vector<Glow> glowing(const TrafficLight& light) {
     for (std::size_t i = 0; i < mesh_node->mesh->surface_count(); ++i) {
       const Material* m = mesh_node->mesh->surface(i).material.get();
       if (m != nullptr && m->emission_enabled && m->emission_energy > 0.0) {
-        out.push_back({n->global_position().y - light.global_position().y, m->emission_color});
+        const glm::vec3 offset = n->global_position() - light.global_position();
+        out.push_back({offset.y, m->emission_color, offset});
       }
     }
   }
@@ -96,15 +100,103 @@ TEST_F(TrafficLightTest, EachStateGlowsItsOwnLampAndDiscOnThatLightAlone) {
     }
     const char* what = TrafficLight::state_name(step.state);
     ASSERT_EQ(east.state, step.state);
+    // One lamp on each lit face of the head, all at the state's height.
     const std::vector<Glow> lit = glowing(east);
-    ASSERT_EQ(lit.size(), 1U) << what;
-    EXPECT_NEAR(lit[0].height, step.height, 1e-4F) << what;
-    EXPECT_EQ(lit[0].colour, step.colour) << what;
+    ASSERT_EQ(lit.size(), static_cast<std::size_t>(TrafficLight::LAMP_FACES)) << what;
+    for (const Glow& g : lit) {
+      EXPECT_NEAR(g.height, step.height, 1e-4F) << what;
+      EXPECT_EQ(g.colour, step.colour) << what;
+      EXPECT_NEAR(std::hypot(g.offset.x, g.offset.z), TrafficLight::LAMP_FORWARD, 1e-4F) << what;
+    }
+    // Toward the traffic (local +x, turned by the yaw) and out to both sides: the side lamps
+    // face apart, so the three offsets add up to the front one.
+    glm::vec3 sum(0.0F);
+    int opposite_pairs = 0;
+    for (std::size_t a = 0; a < lit.size(); ++a) {
+      sum += glm::vec3(lit[a].offset.x, 0.0F, lit[a].offset.z);
+      for (std::size_t b = a + 1; b < lit.size(); ++b) {
+        const float d = lit[a].offset.x * lit[b].offset.x + lit[a].offset.z * lit[b].offset.z;
+        if (std::abs(d + TrafficLight::LAMP_FORWARD * TrafficLight::LAMP_FORWARD) < 1e-4F) ++opposite_pairs;
+      }
+    }
+    EXPECT_EQ(opposite_pairs, 1) << what;
+    EXPECT_NEAR(sum.x, TrafficLight::LAMP_FORWARD * std::cos(0.7F), 1e-4F) << what;
+    EXPECT_NEAR(sum.z, -TrafficLight::LAMP_FORWARD * std::sin(0.7F), 1e-4F) << what;
     EXPECT_EQ(east.indicator()->tint, step.colour) << what;
     const std::vector<Glow> other = glowing(west);
-    ASSERT_EQ(other.size(), 1U) << what << ": the other light";
-    EXPECT_EQ(other[0].colour, TrafficLight::LAMP_RED) << what << ": the other light";
+    ASSERT_EQ(other.size(), static_cast<std::size_t>(TrafficLight::LAMP_FACES)) << what << ": the other light";
+    for (const Glow& g : other) EXPECT_EQ(g.colour, TrafficLight::LAMP_RED) << what << ": the other light";
     EXPECT_EQ(west.indicator()->tint, TrafficLight::LAMP_RED) << what << ": the other light";
+  }
+}
+
+// The disc shows the symbol of the state the light is in: read back at points where only one
+// symbol is dark (a bar's end for RED, the middle for RED and AMBER, near the apex for GREEN).
+TEST_F(TrafficLightTest, TheDiscShowsTheSymbolOfTheCurrentState) {
+  struct Probe {
+    double x;
+    double y;
+  };
+  const Probe probes[] = {{0.34, 0.0}, {0.0, 0.0}, {0.0, 0.3}, {0.36, -0.2}};
+  TrafficLight& light = make_light();
+  for (const State s : {TrafficLight::RED, TrafficLight::GREEN, TrafficLight::AMBER, TrafficLight::RED}) {
+    light.force_state(s);
+    const Image& image = *light.indicator()->texture->image();
+    for (const Probe& p : probes) {
+      const int px = static_cast<int>(32.0 + p.x * 32.0);
+      const int py = static_cast<int>(32.0 - p.y * 32.0);
+      const bool dark = image.get_pixel(px, py).r < 0.5F;
+      EXPECT_EQ(dark, TrafficLight::in_symbol(s, (px + 0.5 - 32.0) / 32.0, (32.0 - (py + 0.5)) / 32.0))
+          << TrafficLight::state_name(s) << " at " << p.x << ", " << p.y;
+    }
+  }
+  // The probes tell the symbols apart at all.
+  EXPECT_NE(TrafficLight::in_symbol(TrafficLight::RED, 0.34, 0.0), TrafficLight::in_symbol(TrafficLight::AMBER, 0.34, 0.0));
+  EXPECT_NE(TrafficLight::in_symbol(TrafficLight::GREEN, 0.0, 0.3), TrafficLight::in_symbol(TrafficLight::RED, 0.0, 0.3));
+}
+
+// A palette switch recolours the lights that exist, in whatever state, and the lights made
+// later; lamps lit and unlit and the disc all follow, and switching back restores them.
+TEST_F(TrafficLightTest, PaletteReachesLightsThatExistAndLightsMadeLater) {
+  TrafficLight& green = make_light(EAST);
+  ASSERT_TRUE(green.tap());
+  TrafficLight& gone = make_light(WEST);
+  gone.queue_free();
+  tree.frame(0.0);  // a freed light must drop out of the palette's reach
+
+  struct Row {
+    LightPalette palette;
+    Color red, amber, green;
+  };
+  const Row rows[] = {
+      {LightPalette::COLOUR_BLIND, TrafficLight::CB_RED, TrafficLight::CB_AMBER, TrafficLight::CB_GREEN},
+      {LightPalette::STANDARD, TrafficLight::LAMP_RED, TrafficLight::LAMP_AMBER, TrafficLight::LAMP_GREEN},
+  };
+  for (const Row& row : rows) {
+    TrafficLight::set_palette(row.palette);
+    ASSERT_EQ(TrafficLight::palette(), row.palette);
+    TrafficLight& later = make_light(WEST);
+    const Color colours[3] = {row.red, row.amber, row.green};
+    for (const TrafficLight* light : {&green, &later}) {
+      for (int i = 0; i < 3; ++i) {
+        const Material& m = *light->lamps()[static_cast<std::size_t>(i)];
+        EXPECT_EQ(m.emission_color, colours[i]) << i;
+        EXPECT_EQ(m.albedo_color, colours[i].scaled_rgb(TrafficLight::LAMP_DARKENING)) << i;
+        EXPECT_EQ(TrafficLight::lamp_colour(static_cast<State>(i)), colours[i]) << i;
+      }
+    }
+    const std::vector<Glow> lit = glowing(green);
+    ASSERT_EQ(lit.size(), static_cast<std::size_t>(TrafficLight::LAMP_FACES));
+    for (const Glow& g : lit) EXPECT_EQ(g.colour, row.green);
+    EXPECT_EQ(green.indicator()->tint, row.green);
+    EXPECT_EQ(later.indicator()->tint, row.red);
+    EXPECT_EQ(green.state, TrafficLight::GREEN) << "a palette switch leaves the state alone";
+    later.queue_free();
+    tree.frame(0.0);
+  }
+  // The two palettes differ in every state's colour.
+  for (const State s : {TrafficLight::RED, TrafficLight::AMBER, TrafficLight::GREEN}) {
+    EXPECT_NE(TrafficLight::lamp_colour(s, LightPalette::STANDARD), TrafficLight::lamp_colour(s, LightPalette::COLOUR_BLIND));
   }
 }
 
@@ -324,20 +416,101 @@ TEST(TrafficLightIndicator, RadialGradientDotRimAndClearOutside) {
     EXPECT_NEAR(c.b, row.expected.b, 1e-6) << row.r;
     EXPECT_NEAR(c.a, row.expected.a, 1e-6) << row.r;
   }
+}
 
-  const auto texture = TrafficLight::make_indicator_texture();
-  ASSERT_EQ(texture->width(), 64);
-  ASSERT_EQ(texture->height(), 64);
-  const Image& image = *texture->image();
-  EXPECT_EQ(image.get_pixel(32, 32), Colors::WHITE);
-  EXPECT_EQ(image.get_pixel(31, 31), Colors::WHITE);
-  EXPECT_EQ(image.get_pixel(0, 0).a, 0.0F);
-  EXPECT_LT(image.get_pixel(0, 32).a, 0.1F) << "the middle of an edge lies at r ≈ 0.98";
-  // Symmetric about the middle, and the rim is darker than the dot.
-  for (int x = 0; x < 32; ++x) EXPECT_EQ(image.get_pixel(x, 20), image.get_pixel(63 - x, 20)) << x;
-  const Color rim = image.get_pixel(32 + 22, 32);  // r ≈ 0.70
-  EXPECT_LT(rim.r, 0.2F);
-  EXPECT_GT(rim.a, 0.9F);
+// The symbol of each state at points of the disc (half widths, y up): inside it and beside it.
+TEST(TrafficLightIndicator, SymbolTable) {
+  struct Row {
+    State state;
+    double x;
+    double y;
+    bool covered;
+  };
+  const Row rows[] = {
+      {TrafficLight::RED, 0.0, 0.0, true},      // the bar runs through the middle
+      {TrafficLight::RED, 0.38, 0.1, true},     // near its end
+      {TrafficLight::RED, 0.0, 0.2, false},     // above it
+      {TrafficLight::RED, 0.0, -0.2, false},    // below it
+      {TrafficLight::RED, 0.46, 0.0, false},    // beyond its end
+      {TrafficLight::AMBER, 0.0, 0.0, true},    // the ring's hole
+      {TrafficLight::AMBER, 0.16, 0.16, true},
+      {TrafficLight::AMBER, 0.35, 0.0, false},  // the ring itself stays lit
+      {TrafficLight::AMBER, 0.0, -0.4, false},
+      {TrafficLight::GREEN, 0.0, 0.3, true},    // near the apex
+      {TrafficLight::GREEN, 0.3, -0.22, true},  // the base's corner
+      {TrafficLight::GREEN, 0.3, 0.2, false},   // the slope cuts the upper corner off
+      {TrafficLight::GREEN, 0.0, 0.45, false},  // above the apex
+      {TrafficLight::GREEN, 0.0, -0.32, false}, // below the base
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(TrafficLight::in_symbol(row.state, row.x, row.y), row.covered)
+        << TrafficLight::state_name(row.state) << " at " << row.x << ", " << row.y;
+  }
+}
+
+// Each state's disc texture: clear outside, a dark rim, mirror-symmetric, its symbol dark inside
+// the lit dot and the rest of the dot white; the three differ so the state reads by shape.
+TEST(TrafficLightIndicator, EachStateTextureCarriesItsSymbolInsideTheDot) {
+  const State states[] = {TrafficLight::RED, TrafficLight::AMBER, TrafficLight::GREEN};
+  std::vector<std::shared_ptr<Texture>> textures;
+  for (const State s : states) {
+    const char* what = TrafficLight::state_name(s);
+    const auto texture = TrafficLight::make_indicator_texture(s);
+    ASSERT_EQ(texture->width(), 64) << what;
+    ASSERT_EQ(texture->height(), 64) << what;
+    const Image& image = *texture->image();
+    EXPECT_EQ(image.get_pixel(0, 0).a, 0.0F) << what;
+    EXPECT_LT(image.get_pixel(0, 32).a, 0.1F) << what << ": the middle of an edge lies at r ≈ 0.98";
+    const Color rim = image.get_pixel(32 + 22, 32);  // r ≈ 0.70
+    EXPECT_LT(rim.r, 0.2F) << what;
+    EXPECT_GT(rim.a, 0.9F) << what;
+    int dark = 0;
+    int lit = 0;
+    for (int y = 0; y < 64; ++y) {
+      for (int x = 0; x < 32; ++x) {
+        ASSERT_EQ(image.get_pixel(x, y), image.get_pixel(63 - x, y)) << what << " at " << x << ", " << y;
+      }
+      for (int x = 0; x < 64; ++x) {
+        // Whole pixels well inside the dot: either all symbol or all lit.
+        const double px = (x + 0.5 - 32.0) / 32.0;
+        const double py = (32.0 - (y + 0.5)) / 32.0;
+        if (std::sqrt(px * px + py * py) > 0.5) continue;
+        const bool all_in = TrafficLight::in_symbol(s, px - 0.016, py - 0.016) &&
+                            TrafficLight::in_symbol(s, px + 0.016, py + 0.016) &&
+                            TrafficLight::in_symbol(s, px - 0.016, py + 0.016) &&
+                            TrafficLight::in_symbol(s, px + 0.016, py - 0.016);
+        const bool all_out = !TrafficLight::in_symbol(s, px - 0.016, py - 0.016) &&
+                             !TrafficLight::in_symbol(s, px + 0.016, py + 0.016) &&
+                             !TrafficLight::in_symbol(s, px - 0.016, py + 0.016) &&
+                             !TrafficLight::in_symbol(s, px + 0.016, py - 0.016);
+        const Color c = image.get_pixel(x, y);
+        if (all_in) {
+          EXPECT_LT(c.r, 0.15F) << what << " symbol at " << x << ", " << y;
+          ++dark;
+        } else if (all_out) {
+          EXPECT_EQ(c, Colors::WHITE) << what << " dot at " << x << ", " << y;
+          ++lit;
+        }
+        EXPECT_EQ(c.a, 1.0F) << what << " at " << x << ", " << y;
+      }
+    }
+    // Enough of each to read at a glance: the symbol and the lit dot around it.
+    EXPECT_GT(dark, 60) << what;
+    EXPECT_GT(lit, 300) << what;
+    textures.push_back(texture);
+  }
+  for (std::size_t a = 0; a < textures.size(); ++a) {
+    for (std::size_t b = a + 1; b < textures.size(); ++b) {
+      int differing = 0;
+      for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x) {
+          if (textures[a]->image()->get_pixel(x, y) != textures[b]->image()->get_pixel(x, y)) ++differing;
+        }
+      }
+      EXPECT_GT(differing, 100) << TrafficLight::state_name(states[a]) << " against "
+                                << TrafficLight::state_name(states[b]);
+    }
+  }
 }
 
 TEST(TrafficLightNames, StatesPrintTheirNames) {
