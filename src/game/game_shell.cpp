@@ -14,6 +14,7 @@
 #include "core/seed_util.h"
 #include "game/game_feedback.h"
 #include "game/level_framing.h"
+#include "game/play_aids.h"
 #include "game/replay.h"
 #include "game/sound_director.h"
 #include "game/text_format.h"
@@ -75,6 +76,7 @@ void Main::start() {
     if (audio::Mixer* mixer = _sound_output.open(_platform)) set_audio(mixer);
   }
   if (_sound != nullptr) _sound->set_muted(muted());
+  _hud->set_muted(muted());
   tree()->start(_start_first_level(), this);
 }
 
@@ -113,6 +115,7 @@ void Main::_connect_camera() {
 
 void Main::_connect_overlays() {
   _hud->pause_pressed.connect(*this, [this] { pause(); });
+  _hud->recentre_pressed.connect(*this, [this] { _frame_start_view(); });
   _hud->speed_pressed.connect(*this, [this] { cycle_speed(); });
   _hud->set_clipboard = [this](const std::string& text) {
     if (_platform != nullptr) _platform->set_clipboard_text(text);
@@ -190,6 +193,7 @@ void Main::set_audio(audio::Mixer* mixer) {
 void Main::toggle_mute() {
   _sound_output.toggle_muted();
   if (_sound != nullptr) _sound->set_muted(muted());
+  if (_hud != nullptr) _hud->set_muted(muted());
 }
 
 // --- levels ---
@@ -331,6 +335,14 @@ void Main::resume() {
   _menu->close();
 }
 
+void Main::_feed_aids() {
+  const PlayAids::Frame aids = PlayAids::read(*traffic(), _rig->camera(), tree()->view_size());
+  _hud->set_light_aids(aids.lights);
+  _hud->set_lane_clear(aids.lane_clear);
+  _hud->set_edge_markers(aids.markers);
+  _hud->set_keep_clear(aids.keep_clear);
+}
+
 void Main::_refresh_hud() {
   const TrafficManager& t = *traffic();
   _hud->refresh(seed(), _day_night->clock_text(), t.score(), t.passed, t.crashes);
@@ -360,7 +372,10 @@ void Main::update(double dt) {
   // was, and so does the picture.
   if (simulation != nullptr) tree()->set_step_blend(simulation->steps(), simulation->alpha());
   _shift_frame();
-  if (_playing) _refresh_hud();
+  if (_playing) {
+    _refresh_hud();
+    _feed_aids();
+  }
   _day_night->set_shadow_distance(DayNightCycle::shadow_distance_for(_rig->distance));
   _feedback->update(dt);
   _feedback->track_honking(*traffic());

@@ -225,6 +225,8 @@ class Main : public Node, public FrameClient {
   void _frame_start_view();
   void _on_briefing_finished();
   void _refresh_hud();
+  // The HUD's aids for the core skill, from the level as it stands (play mode).
+  void _feed_aids();
   // Records the current level's score when it is played (not in attract mode).
   void _save_score();
   // Whether an overlay covers the screen position, so a touch there is not the view's.

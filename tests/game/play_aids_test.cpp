@@ -1,0 +1,78 @@
+// The HUD's aids in play, fed by the shell from the level each frame: the cars waiting by each
+// light as the traffic counts them, the lane-clear sign while nothing is in the works, and an
+// edge arrow toward a wreck out of view.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "game/play_aids.h"
+#include "gui/widgets.h"
+#include "scene/camera.h"
+#include "soak/shell_harness.h"
+#include "traffic/car.h"
+#include "traffic/traffic_light.h"
+#include "traffic/traffic_manager.h"
+#include "ui/hud.h"
+
+namespace {
+
+TEST(PlayAids, TheHudShowsTheQueuesAndTheLaneAsTheTrafficCountsThem) {
+  soak::ShellRun run({"--seed=42", "--skip-briefing", "--shift=0", "--speed=3", "--mute"});
+  ASSERT_TRUE(run.settle());
+  int queued_frames = 0;
+  int clear_frames = 0;
+  int busy_frames = 0;
+  for (int i = 0; i < 300; ++i) {
+    // Now and then the player lets one side through, so the lane is busy at times.
+    if (i == 100 || i == 200) run.shell->traffic()->lights[EAST]->tap();
+    run.frame(50);
+    const TrafficManager& traffic = *run.shell->traffic();
+    const Hud& hud = *run.shell->hud();
+    ASSERT_EQ(hud.aid_labels().size(), 2U);
+    for (const Dir dir : {EAST, WEST}) {
+      const int waiting = traffic.queue_count(dir);
+      const Label& badge = *hud.aid_labels()[dir];
+      if (waiting > 0) {
+        EXPECT_TRUE(badge.visible) << "frame " << i;
+        EXPECT_NE(badge.text().find(std::to_string(waiting)), std::string::npos) << badge.text();
+        ++queued_frames;
+      }
+    }
+    const bool clear = traffic.zone_count(EAST) == 0 && traffic.zone_count(WEST) == 0;
+    EXPECT_EQ(hud.lane_label()->visible, clear) << "frame " << i;
+    (clear ? clear_frames : busy_frames) += 1;
+  }
+  EXPECT_GT(queued_frames, 0);
+  EXPECT_GT(clear_frames, 0);
+  EXPECT_GT(busy_frames, 0);
+}
+
+TEST(PlayAids, AWreckIsMarkedWhereItLiesAndAPointBehindTheCameraLiesOutOfView) {
+  soak::ShellRun run({"--seed=42", "--skip-briefing", "--shift=0", "--mute"});
+  ASSERT_TRUE(run.settle());
+  TrafficManager& traffic = *run.shell->traffic();
+  // Let one car in, then wreck it by hand where it stands.
+  Car* car = nullptr;
+  for (int i = 0; i < 400 && car == nullptr; ++i) {
+    run.frame(50);
+    for (Car* c : traffic.all_cars()) car = c;
+  }
+  ASSERT_NE(car, nullptr);
+  car->crashed = true;
+  const Camera& camera = run.shell->rig()->camera();
+  const glm::vec2 view = run.tree.view_size();
+  const PlayAids::Frame seen = PlayAids::read(traffic, camera, view);
+  ASSERT_FALSE(seen.markers.empty());
+  EXPECT_EQ(seen.markers.front().kind, Hud::MarkKind::CRASH);
+  EXPECT_EQ(seen.markers.front().screen, PlayAids::screen_point(camera, view, car->global_position()));
+
+  // A point behind the camera lies far outside the view, never mirrored into it (the camera
+  // looks along its local -z).
+  const glm::vec3 behind = camera.to_global(glm::vec3(0.0F, 0.0F, 50.0F));
+  ASSERT_TRUE(camera.is_position_behind(behind));
+  const glm::vec2 pushed = PlayAids::screen_point(camera, view, behind);
+  EXPECT_TRUE(pushed.x < 0.0F || pushed.y < 0.0F || pushed.x > view.x || pushed.y > view.y) << pushed.x << ", " << pushed.y;
+}
+
+}  // namespace
