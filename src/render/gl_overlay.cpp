@@ -84,13 +84,10 @@ int GlOverlay::draw(const SceneSnapshot& snapshot, const Camera& camera, const g
 
   _keys.clear();
   _crowd.clear();
-  // The overlays own their pixels: a label or disc under a panel, its text or the dim is not
-  // drawn at all, rather than showing through a see-through panel.
+  // The overlays own their pixels: a label under a panel, its text or the dim is not drawn at
+  // all, rather than showing through a see-through panel. The state discs stay, darkened under
+  // the panel as the world is: a light's state is never lost at a panel's edge.
   _covers = LabelDeclutter::covers_of(snapshot.layers);
-  const auto covered = [this](const glm::vec2& min, const glm::vec2& max) {
-    const UiRect r(min, max - min);
-    return std::any_of(_covers.begin(), _covers.end(), [&](const UiRect& c) { return r.overlaps(c); });
-  };
 
   // The state discs first: they always show, and the labels keep out of their way.
   for (const SpriteItem& item : snapshot.sprites) {
@@ -100,7 +97,6 @@ int GlOverlay::draw(const SceneSnapshot& snapshot, const Camera& camera, const g
     const GLuint texture = textures.get(s.texture, false, textures.white());
     const glm::vec2 half_view =
         glm::vec2(static_cast<float>(s.texture->width()), static_cast<float>(s.texture->height())) * (0.5F * p.scale);
-    if (covered(p.center - half_view, p.center + half_view)) continue;
     _keys.push_back(&s);
     _crowd.push_back({p.center - half_view, p.center + half_view, p.depth, false, true, false});
     const glm::vec2 half = half_view * to_target;

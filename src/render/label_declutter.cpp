@@ -118,7 +118,8 @@ void LabelDeclutter::covers_of(const DrawList& list, std::vector<UiRect>& out) {
       r = b.rect;
     } else {
       const DrawList::Text& t = list.texts[c.index];
-      if (t.glyph_count == 0) continue;
+      // A text faded out (a toast gone, the hint over) covers nothing.
+      if (t.glyph_count == 0 || !(t.color.a > 0.0F || (t.outline > 0.0F && t.outline_color.a > 0.0F))) continue;
       glm::vec2 lo(INFINITY);
       glm::vec2 hi(-INFINITY);
       for (std::uint32_t g = t.first_glyph; g < t.first_glyph + t.glyph_count && g < list.glyphs.size(); ++g) {

@@ -311,7 +311,8 @@ TEST(LabelArrange, ACrowdNeverShowsOverAPanelOrAnotherLabel) {
 }
 
 // What an overlay paints: boxes with a fill or a border, text by its glyphs and outline, each
-// cut to its clip; an empty box only lays out, it covers nothing.
+// cut to its clip; an empty box only lays out, and a text faded out shows nothing: neither
+// covers anything.
 TEST(LabelArrange, TheOverlaysCoverWhatTheyPaint) {
   DrawList list;
   const auto box = [&](UiRect r, Color fill, float border, std::int32_t clip = -1) {
@@ -335,6 +336,11 @@ TEST(LabelArrange, TheOverlaysCoverWhatTheyPaint) {
   list.glyphs.push_back({{100.0F, 200.0F}, {110.0F, 220.0F}, {}, {}});
   list.glyphs.push_back({{112.0F, 198.0F}, {125.0F, 220.0F}, {}, {}});
   list.commands.push_back({DrawList::Kind::TEXT, 0, -1});
+  list.texts.push_back(t);
+  // The same text faded out to nothing: no cover.
+  t.color.a = 0.0F;
+  t.outline_color.a = 0.0F;
+  list.commands.push_back({DrawList::Kind::TEXT, 1, -1});
   list.texts.push_back(t);
 
   std::vector<UiRect> covers;
