@@ -68,15 +68,19 @@ Frame read(const TrafficManager& traffic, const Camera& camera, const glm::vec2&
   }
   frame.lane_clear = traffic.zone_count(EAST) == 0 && traffic.zone_count(WEST) == 0;
 
+  // Only what lies out of view gets an arrow; the queue tails first (a queue is always worth
+  // finding), then the wrecks and stuck cars, as many as the HUD shows.
+  const auto out_of_view = [&view_size](glm::vec2 p) { return p.x < 0.0F || p.y < 0.0F || p.x >= view_size.x || p.y >= view_size.y; };
+  const auto mark = [&](Hud::MarkKind kind, const Car& car) {
+    const glm::vec2 at = screen_point(camera, view_size, car.global_position());
+    if (out_of_view(at) && frame.markers.size() < Hud::MAX_EDGE_MARKERS) frame.markers.push_back({.kind = kind, .screen = at});
+  };
+  for (const Dir dir : {EAST, WEST}) {
+    if (const Car* tail = queue_tail(traffic, dir)) mark(Hud::MarkKind::QUEUE, *tail);
+  }
   for (const Car* car : traffic.all_cars()) {
     if (car->winched || !(car->crashed || car->stuck)) continue;
-    frame.markers.push_back({.kind = car->crashed ? Hud::MarkKind::CRASH : Hud::MarkKind::STUCK,
-                             .screen = screen_point(camera, view_size, car->global_position())});
-  }
-  for (const Dir dir : {EAST, WEST}) {
-    if (const Car* tail = queue_tail(traffic, dir)) {
-      frame.markers.push_back({.kind = Hud::MarkKind::QUEUE, .screen = screen_point(camera, view_size, tail->global_position())});
-    }
+    mark(car->crashed ? Hud::MarkKind::CRASH : Hud::MarkKind::STUCK, *car);
   }
   return frame;
 }

@@ -182,6 +182,12 @@ Hud::Hud() : Layer("HUD", DEPTH) {
 
   _lane = _make_mark("LaneClear", 22, LANE_CLEAR_COLOR);
   _lane->set_text(LANE_CLEAR_TEXT);
+  // The badges and arrows are made once, all of them: a HUD that grew a label for every wreck
+  // ever marked would hold more nodes level after level.
+  while (_aids.size() < MAX_LIGHT_AIDS) _aids.push_back(_make_mark("Aid" + std::to_string(_aids.size()), AID_SIZE, UiKit::TEXT));
+  while (_markers.size() < MAX_EDGE_MARKERS) {
+    _markers.push_back(_make_mark("Mark" + std::to_string(_markers.size()), AID_SIZE, CRASH_MARK_COLOR));
+  }
 
   _toast_probe = add_child(UiKit::label("QUEUE JUMPER!", TOAST_SIZE, TOAST_COLOR));
   _toast_probe->name = "ToastProbe";
@@ -460,7 +466,6 @@ void Hud::_show_at(Label& l, glm::vec2 c, std::vector<UiRect>& placed) {
 
 void Hud::set_light_aids(const std::vector<LightAid>& aids) {
   _aid_data = aids;
-  while (_aids.size() < aids.size()) _aids.push_back(_make_mark("Aid" + std::to_string(_aids.size()), AID_SIZE, UiKit::TEXT));
   _place_aids();
 }
 
@@ -471,9 +476,6 @@ void Hud::set_lane_clear(bool clear) {
 
 void Hud::set_edge_markers(const std::vector<EdgeMarker>& markers) {
   _marker_data = markers;
-  while (_markers.size() < markers.size()) {
-    _markers.push_back(_make_mark("Mark" + std::to_string(_markers.size()), AID_SIZE, CRASH_MARK_COLOR));
-  }
   _place_aids();
 }
 
@@ -516,7 +518,7 @@ void Hud::_place_aids() {
     const float top = (_compact ? COMPACT_MARGIN : MARGIN) * s;
     _show_at(*_lane, {view.center().x, top + _lane->minimum_size().y * s * 0.5F}, placed);
   }
-  for (std::size_t i = 0; i < _aid_data.size(); ++i) {
+  for (std::size_t i = 0; i < _aid_data.size() && i < _aids.size(); ++i) {
     Label& l = *_aids[i];
     const glm::vec2 half = l.minimum_size() * s * 0.5F;
     const glm::vec2 p = _aid_data[i].screen;

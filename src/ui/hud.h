@@ -86,6 +86,9 @@ class Hud : public Layer {
 
   // The cars-waiting badges and the edge arrows.
   static constexpr int AID_SIZE = 20;
+  // At most this many badges (one a light) and edge arrows show; those given beyond are left out.
+  static constexpr std::size_t MAX_LIGHT_AIDS = 2;
+  static constexpr std::size_t MAX_EDGE_MARKERS = 6;
   static constexpr float AID_DROP = 30.0F;     // below a light's tap point, layer pixels
   static constexpr float EDGE_INSET = 6.0F;    // from the view's edges, layer pixels
   static constexpr Color LANE_CLEAR_COLOR{0.35F, 0.92F, 0.45F};

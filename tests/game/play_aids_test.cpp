@@ -1,6 +1,7 @@
 // The HUD's aids in play, fed by the shell from the level each frame: the cars waiting by each
 // light as the traffic counts them, the lane-clear sign while nothing is in the works, and an
 // edge arrow toward a wreck out of view.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 
 #include "game/play_aids.h"
 #include "gui/widgets.h"
+#include "camera/camera_rig.h"
 #include "scene/camera.h"
 #include "soak/shell_harness.h"
 #include "traffic/car.h"
@@ -52,20 +54,32 @@ TEST(PlayAids, AWreckIsMarkedWhereItLiesAndAPointBehindTheCameraLiesOutOfView) {
   soak::ShellRun run({"--seed=42", "--skip-briefing", "--shift=0", "--mute"});
   ASSERT_TRUE(run.settle());
   TrafficManager& traffic = *run.shell->traffic();
-  // Let one car in, then wreck it by hand where it stands.
+  // Let the cars come until one is in view, then wreck it by hand where it stands.
+  const glm::vec2 view = run.tree.view_size();
+  const auto on_screen = [&view](glm::vec2 p) { return p.x >= 0.0F && p.y >= 0.0F && p.x < view.x && p.y < view.y; };
   Car* car = nullptr;
-  for (int i = 0; i < 400 && car == nullptr; ++i) {
+  for (int i = 0; i < 600 && car == nullptr; ++i) {
     run.frame(50);
-    for (Car* c : traffic.all_cars()) car = c;
+    for (Car* c : traffic.all_cars()) {
+      if (on_screen(PlayAids::screen_point(run.shell->rig()->camera(), view, c->global_position()))) car = c;
+    }
   }
   ASSERT_NE(car, nullptr);
   car->crashed = true;
   const Camera& camera = run.shell->rig()->camera();
-  const glm::vec2 view = run.tree.view_size();
-  const PlayAids::Frame seen = PlayAids::read(traffic, camera, view);
-  ASSERT_FALSE(seen.markers.empty());
-  EXPECT_EQ(seen.markers.front().kind, Hud::MarkKind::CRASH);
-  EXPECT_EQ(seen.markers.front().screen, PlayAids::screen_point(camera, view, car->global_position()));
+  // In view, the wreck needs no arrow; looked away from, it gets one where it lies.
+  const glm::vec2 where = PlayAids::screen_point(camera, view, car->global_position());
+  ASSERT_TRUE(on_screen(where));
+  const auto crash_marks = [](const PlayAids::Frame& f) {
+    return std::count_if(f.markers.begin(), f.markers.end(), [](const Hud::EdgeMarker& m) { return m.kind == Hud::MarkKind::CRASH; });
+  };
+  EXPECT_EQ(crash_marks(PlayAids::read(traffic, camera, view)), 0);
+  run.shell->rig()->focus(glm::vec3(car->global_position().x < 80.0F ? 150.0F : 10.0F, 0.0F, 36.0F), 15.0);
+  run.frame(50);
+  const PlayAids::Frame away = PlayAids::read(traffic, run.shell->rig()->camera(), view);
+  ASSERT_EQ(crash_marks(away), 1);
+  const auto it = std::find_if(away.markers.begin(), away.markers.end(), [](const Hud::EdgeMarker& m) { return m.kind == Hud::MarkKind::CRASH; });
+  EXPECT_EQ(it->screen, PlayAids::screen_point(run.shell->rig()->camera(), view, car->global_position()));
 
   // A point behind the camera lies far outside the view, never mirrored into it (the camera
   // looks along its local -z).

@@ -199,7 +199,8 @@ TEST(HudAids, ABadgeByEachLightOrAtTheEdgeWithAnArrowTowardIt) {
     hud.set_light_aids({{c.light, c.waiting}});
     hud.ensure_layout();
     const std::string what = name_of(c.view) + " light at " + std::to_string(c.light.x) + "," + std::to_string(c.light.y);
-    ASSERT_EQ(hud.aid_labels().size(), 1U) << what;
+    ASSERT_EQ(hud.aid_labels().size(), Hud::MAX_LIGHT_AIDS) << what;
+    EXPECT_FALSE(hud.aid_labels()[1]->visible) << what << ": one light given, one badge";
     const Label& badge = *hud.aid_labels()[0];
     ASSERT_TRUE(badge.visible) << what;
     EXPECT_EQ(badge.text(), c.text) << what;
@@ -263,6 +264,21 @@ TEST(HudAids, ArrowsPointTheWayOfEachOfTheEightDirections) {
 
 // ---- the edge arrows ---------------------------------------------------------------------------------
 
+// The HUD's labels are made once: more marks than it shows leave it as it was, level after level.
+TEST(HudMarkers, MoreMarksThanShownAddNoLabelAndTheFirstOnesShow) {
+  HudScene s({1280.0F, 720.0F});
+  Hud& hud = *s.hud;
+  const std::size_t children = hud.child_count();
+  std::vector<Hud::EdgeMarker> many;
+  for (int i = 0; i < 20; ++i) many.push_back({Hud::MarkKind::CRASH, {-100.0F - 50.0F * static_cast<float>(i), 360.0F}});
+  hud.set_edge_markers(many);
+  hud.set_light_aids({{{-10.0F, 10.0F}, 1}, {{2000.0F, 10.0F}, 2}, {{640.0F, 360.0F}, 3}});
+  hud.ensure_layout();
+  EXPECT_EQ(hud.child_count(), children);
+  for (const Label* m : hud.marker_labels()) EXPECT_TRUE(m->visible);
+  for (const Label* a : hud.aid_labels()) EXPECT_TRUE(a->visible);
+}
+
 TEST(HudMarkers, OnlyThingsOutOfViewGetAnArrowAtTheEdgeWithTheirWordAndColour) {
   for (const glm::vec2 view : VIEWS) {
     HudScene s(view);
@@ -274,8 +290,9 @@ TEST(HudMarkers, OnlyThingsOutOfViewGetAnArrowAtTheEdgeWithTheirWordAndColour) {
                           {Hud::MarkKind::STUCK, view * 0.5F + glm::vec2(-2000.0F, 2000.0F)}});
     hud.ensure_layout();
     const auto& marks = hud.marker_labels();
-    ASSERT_EQ(marks.size(), 4U) << what;
+    ASSERT_EQ(marks.size(), Hud::MAX_EDGE_MARKERS) << what;
     EXPECT_FALSE(marks[1]->visible) << what << ": the stuck car in view needs no arrow";
+    for (std::size_t i = 4; i < marks.size(); ++i) EXPECT_FALSE(marks[i]->visible) << what << ": four given";
     struct Want {
       std::size_t i;
       const char* text;
