@@ -70,9 +70,16 @@ void GlRenderer::_fill_frame_block(const Environment& env, const Camera& camera,
   f.fog = glm::vec4(static_cast<float>(std::max(env.fog_density, 0.0)), static_cast<float>(env.fog_height),
                     static_cast<float>(std::max(env.fog_height_density, 0.0)),
                     static_cast<float>(std::max(env.fog_sun_scatter, 0.0)));
+  // The distance fog begins at the nearest visible ground (what receives shadows, the terrain
+  // first of all), so the air between the camera and the map stays clear however far back
+  // the camera stands; a frame with nothing to receive fogs from the camera as before.
+  const bool has_ground = _plan.receiver_far > _plan.receiver_near;
+  const double fog_start = has_ground ? std::max(static_cast<double>(_plan.receiver_near), 0.0) : 0.0;
   // The sky takes its share of the fog as the fog would stand at the far plane.
-  const double far_fog = 1.0 - std::exp(-std::max(env.fog_density, 0.0) * camera.far_clip);
-  f.fog_sky = glm::vec4(static_cast<float>(std::clamp(env.fog_sky_affect, 0.0, 1.0) * far_fog), 0.0F, 0.0F, 0.0F);
+  const double far_fog =
+      1.0 - std::exp(-std::max(env.fog_density, 0.0) * std::max(camera.far_clip - fog_start, 0.0));
+  f.fog_sky = glm::vec4(static_cast<float>(std::clamp(env.fog_sky_affect, 0.0, 1.0) * far_fog),
+                        static_cast<float>(fog_start), 0.0F, 0.0F);
 }
 
 void GlRenderer::_fill_material_block() {

@@ -97,7 +97,8 @@ void Car::setup(const LanePath& lane, Dir direction, ModelLibrary::Vehicle kind,
   if (looks) {
     _model = make_child<MeshNode>(ModelLibrary::vehicle_mesh(kind, colour_index), "Model");
 
-    // The pool quad's texture is brightest along its +z edge; turn that edge to the nose.
+    // The pool texture starts at its +z edge (its bottom row) and spreads ahead from there;
+    // turn that edge to the nose.
     _pool = make_child<MeshNode>(MeshBuilders::flat_quad({POOL_WIDTH, POOL_LENGTH}, SharedMaterials::light_pool()),
                                  "HeadlightPool");
     _pool->set_basis(glm::mat3(glm::vec3(0.0F, 0.0F, 1.0F), UP, glm::vec3(-1.0F, 0.0F, 0.0F)));

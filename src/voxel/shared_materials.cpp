@@ -56,13 +56,18 @@ double lerp(double a, double b, double t) { return a + (b - a) * t; }
 }  // namespace
 
 double light_pool_alpha(double s, double t) {
-  // 0.9 is the distance from the middle of the bottom edge (0.5, 1) to (0.5, 0.1).
-  const double ds = s - 0.5;
-  const double dt = t - 1.0;
-  const double g = std::clamp(std::sqrt(ds * ds + dt * dt) / 0.9, 0.0, 1.0);
-  if (g <= 0.45) return lerp(1.0, 0.35, g / 0.45);
-  if (g <= 0.7) return lerp(0.35, 0.0, (g - 0.45) / 0.25);
-  return 0.0;
+  // An ellipse of light brightest 30 % of the way out from the nose (t = 1) and falling off
+  // as (1 − g²)², which meets zero with a flat slope: the pool has no rim. It reaches zero
+  // at both sides and at the far end of the quad, and fades in over the first quarter next to
+  // the nose, so no edge of the quad shows as a line.
+  const double across = (s - 0.5) / 0.5;
+  const double ahead = 1.0 - t;  // 0 at the nose, 1 at the far edge
+  const double along = (ahead - 0.3) / 0.7;
+  const double g2 = across * across + along * along;
+  if (g2 >= 1.0) return 0.0;
+  const double falloff = (1.0 - g2) * (1.0 - g2);
+  const double x = std::clamp(ahead / 0.25, 0.0, 1.0);
+  return falloff * x * x * (3.0 - 2.0 * x);
 }
 
 void init(std::shared_ptr<Texture> atlas) {

@@ -32,7 +32,8 @@ const std::shared_ptr<Material>& water();
 const std::shared_ptr<Material>& light_pool();
 const std::shared_ptr<Material>& smoke();
 const std::shared_ptr<Material>& for_kind(Kind kind);
-// The radial white gradient of the headlight pool, brightest at the middle of its bottom edge.
+// The soft white pool of a headlight: brightest a little ahead of the middle of its bottom
+// edge (the nose), zero all round the quad's edges.
 const std::shared_ptr<Texture>& light_pool_texture();
 
 // Alpha of the light-pool gradient at texture coordinate (s, t), t = 0 at the top row.

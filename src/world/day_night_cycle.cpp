@@ -8,6 +8,7 @@
 
 #include "voxel/shared_materials.h"
 #include "voxel/texture_atlas.h"
+#include "world/lamp_pool.h"
 
 namespace {
 
@@ -100,6 +101,12 @@ double DayNightCycle::fog_at(double h) {
   return building * (1.0 - smoothstep(FOG_CLEAR_START, FOG_CLEAR_END, h));
 }
 
+double DayNightCycle::twilight_at(double h) {
+  const double elevation = sun_direction_at(h).y;
+  const double day = smoothstep(-0.12, 0.22, elevation);
+  return smoothstep(TWILIGHT_END, TWILIGHT_FULL, elevation) * (1.0 - day);
+}
+
 std::string DayNightCycle::clock_text() const {
   // Cut down on the whole minutes of the day rather than on the fraction of the hour, so an
   // hour such as 6.1 (stored a hair under 6:06) still reads 06:06.
@@ -156,8 +163,11 @@ void DayNightCycle::_apply() {
   // No stars until the night passes 0.5, all of them at full night.
   env.star_tint = Colors::WHITE.with_alpha(static_cast<float>(std::clamp((_night - 0.5) * 2.0, 0.0, 1.0)));
 
-  env.ambient_color = lerp(NIGHT_AMBIENT, DAY_AMBIENT, day);
-  env.ambient_energy = lerp(0.5, 1.0, day);
+  // Ambient: night to day with the sun, lifted towards the twilight's light around sunset and
+  // sunrise.
+  _twilight = twilight_at(hour);
+  env.ambient_color = lerp(lerp(NIGHT_AMBIENT, DAY_AMBIENT, day), TWILIGHT_AMBIENT, _twilight);
+  env.ambient_energy = lerp(lerp(0.5, 1.0, day), TWILIGHT_AMBIENT_ENERGY, _twilight);
 
   _fog = fog_at(hour);
   // Bluish grey at night, pale grey by day, peach while the sun is low.
@@ -176,6 +186,7 @@ void DayNightCycle::_apply() {
   // Street lamps come on as the night passes 0.35 and are at full strength from 0.75.
   _lamp_energy = std::clamp((_night - 0.35) * 2.5, 0.0, 1.0) * LAMP_ENERGY;
   const bool lamps_on = _lamp_energy > LAMP_SHOW_THRESHOLD;
+  LampPool::set_strength(_lamp_energy / LAMP_ENERGY);
   for (const NodeRef<PointLight>& ref : lamp_lights) {
     PointLight* light = ref.get();
     if (light == nullptr) continue;

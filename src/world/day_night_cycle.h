@@ -39,6 +39,15 @@ class DayNightCycle : public Node {
   static constexpr Color MOON_COLOR{0.6F, 0.7F, 1.0F};
   static constexpr Color NIGHT_AMBIENT{0.13F, 0.15F, 0.26F};
   static constexpr Color DAY_AMBIENT{0.78F, 0.77F, 0.74F};
+  // The light of the sky while the sun is just under the horizon: dusk and dawn stay lighter
+  // than midnight (whose moon stands high) instead of falling into a dark gap between sunset
+  // and moonrise.
+  static constexpr Color TWILIGHT_AMBIENT{0.5F, 0.5F, 0.66F};
+  static constexpr double TWILIGHT_AMBIENT_ENERGY = 1.15;
+  // Sun elevations (the y of its direction) of the twilight: full from TWILIGHT_FULL up to the
+  // horizon, none below TWILIGHT_END (about 20:00 and 04:00).
+  static constexpr double TWILIGHT_FULL = -0.05;
+  static constexpr double TWILIGHT_END = -0.4;
 
   // Fog curve: hours, except FOG_MIDNIGHT, an amount.
   static constexpr double FOG_RETURN_START = 19.0;  // the evening fog starts to build
@@ -87,6 +96,9 @@ class DayNightCycle : public Node {
   // The fog amount at hour h: 0.6 at midnight, 1.0 from 05:00 to 07:00, clear from 11:00 to
   // 19:00. h is taken modulo 24.
   static double fog_at(double h);
+  // How much twilight light the sky sheds at hour h, 0 … 1: none by full day or deep night,
+  // most while the sun is just under the horizon (fading out as the day takes over).
+  static double twilight_at(double h);
   // "HH:MM", both cut down: 06:00 at the start, 13:59 at 13.999.
   std::string clock_text() const;
 
@@ -96,6 +108,7 @@ class DayNightCycle : public Node {
   static glm::dvec3 moon_direction_at(double h);
 
   double night() const { return _night; }  // 0 full day … 1 full night
+  double twilight() const { return _twilight; }
   double fog() const { return _fog; }
   double elapsed() const { return _elapsed; }  // scaled seconds since creation, never reset
   // Energy given to every lamp light by the latest _apply.
@@ -118,6 +131,7 @@ class DayNightCycle : public Node {
   DirectionalLight* _moon = nullptr;
   GroundMist* _mist = nullptr;
   double _night = 0.0;
+  double _twilight = 0.0;
   double _fog = 0.0;
   double _elapsed = 0.0;
   double _lamp_energy = 0.0;

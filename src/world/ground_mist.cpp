@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/game_config.h"
 #include "core/noise.h"
 #include "scene/mesh_builders.h"
 #include "scene/environment.h"
@@ -58,7 +59,7 @@ MeshNode* GroundMist::sheet(int index) const {
 }
 
 void GroundMist::set_ground(const VoxelGrid& grid) {
-  auto image = std::make_shared<Image>(paint_ground(grid));
+  auto image = std::make_shared<Image>(paint_floor(grid));
   if (_ground) {
     _ground->set_image(std::move(image));
   } else {
@@ -166,4 +167,46 @@ double GroundMist::edge_fade(double x, double z) {
 
 double GroundMist::height_fade(double y) {
   return 1.0 - 0.6 * std::clamp((y - BASE_HEIGHT) / SPAN, 0.0, 1.0);
+}
+
+bool GroundMist::is_road_column(const VoxelGrid& grid, int x, int z) {
+  constexpr int SURFACE = GameConfig::ROAD_Y;
+  if (ground_height(grid, x, z) != static_cast<float>(SURFACE + 1)) return false;
+  const Blocks::Block b = grid.get_block(x, SURFACE, z);
+  return b == Blocks::ASPHALT || b == Blocks::ASPHALT_LINE || b == Blocks::KERB || b == Blocks::GRAVEL;
+}
+
+double GroundMist::road_clearing(double distance) {
+  return 1.0 - smoothstep(ROAD_CLEAR_MARGIN, ROAD_CLEAR_MARGIN + ROAD_CLEAR_FADE, distance);
+}
+
+Image GroundMist::paint_floor(const VoxelGrid& grid) {
+  Image image = paint_ground(grid);
+  const int nx = std::max(grid.size_x, 0);
+  const int nz = std::max(grid.size_z, 0);
+  std::vector<char> road(static_cast<std::size_t>(nx) * static_cast<std::size_t>(nz), 0);
+  for (int z = 0; z < nz; ++z) {
+    for (int x = 0; x < nx; ++x) road[static_cast<std::size_t>(z) * nx + x] = is_road_column(grid, x, z) ? 1 : 0;
+  }
+  // The nearest road column within reach of the clearing, centre to centre; the window is
+  // small (15 × 15 columns), so a plain search over it is quick enough once per level.
+  const int reach = static_cast<int>(std::ceil(ROAD_CLEAR_MARGIN + ROAD_CLEAR_FADE));
+  for (int z = 0; z < nz; ++z) {
+    for (int x = 0; x < nx; ++x) {
+      int best = reach * reach + 1;
+      for (int dz = -reach; dz <= reach; ++dz) {
+        const int zz = z + dz;
+        if (zz < 0 || zz >= nz) continue;
+        for (int dx = -reach; dx <= reach; ++dx) {
+          const int xx = x + dx;
+          if (xx < 0 || xx >= nx || !road[static_cast<std::size_t>(zz) * nx + xx]) continue;
+          best = std::min(best, dx * dx + dz * dz);
+        }
+      }
+      if (best > reach * reach) continue;
+      const double lift = ROAD_CLEAR_LIFT * road_clearing(std::sqrt(static_cast<double>(best)));
+      image.set_value(x, z, image.get_value(x, z) + static_cast<float>(lift));
+    }
+  }
+  return image;
 }

@@ -5,6 +5,11 @@
 //
 // It has no clock: the day and night cycle sets its strength and colour every frame
 // (set_density), and the shell hands it each level's ground heights (set_ground).
+//
+// The mist keeps off the road: over the carriageway, its kerbs and a few metres beside them
+// the mist's floor is raised, so the sheets that lie there fade out as they do where the
+// terrain rises into them and only a light haze is left over the cars, the cones and the
+// traffic lights; the fields and hollows beside the road keep their mist.
 #pragma once
 
 #include <array>
@@ -40,13 +45,21 @@ class GroundMist : public Node {
   static constexpr glm::vec2 WIND{0.9F, 0.25F};
   static constexpr Color DEFAULT_COLOR{0.85F, 0.85F, 0.85F};
 
+  // The clearing over the road: full within ROAD_CLEAR_MARGIN metres of a paved column,
+  // gone ROAD_CLEAR_FADE metres further out; there the floor rises by ROAD_CLEAR_LIFT, which
+  // leaves the highest sheet a faint haze over the drive surface and hides the others.
+  static constexpr double ROAD_CLEAR_MARGIN = 2.0;
+  static constexpr double ROAD_CLEAR_FADE = 5.0;
+  static constexpr double ROAD_CLEAR_LIFT = 3.0;
+
   static constexpr double SHOW_THRESHOLD = 0.01;  // amounts at or below it hide the mist
   static constexpr double DENSITY_SCALE = 0.3;    // a single sheet is at most 30 % opaque
 
   // Builds the noise texture, the material, the plane and the five sheets; hidden at first.
   explicit GroundMist(std::string node_name = "Mist");
 
-  // Rebuilds the ground texture from the grid (once per level; landslides do not update it).
+  // Rebuilds the ground texture (the mist's floor, paint_floor) from the grid (once per level;
+  // landslides do not update it).
   void set_ground(const VoxelGrid& grid);
   // Shows the mist above SHOW_THRESHOLD; density = amount × DENSITY_SCALE.
   void set_density(double amount, const Color& color);
@@ -67,6 +80,14 @@ class GroundMist : public Node {
   static Image paint_ground(const VoxelGrid& grid);
   static float ground_height(const VoxelGrid& grid, int x, int z);
   static bool is_tree_or_plant(Blocks::Block block);
+  // The mist's floor, what the ground texture holds: paint_ground, raised over the road by
+  // ROAD_CLEAR_LIFT × road_clearing of the distance to the nearest road column.
+  static Image paint_floor(const VoxelGrid& grid);
+  // A column of the road: its ground is the drive surface and paved (asphalt, the centre
+  // line, the kerb, or the works' gravel).
+  static bool is_road_column(const VoxelGrid& grid, int x, int z);
+  // 1 up to ROAD_CLEAR_MARGIN metres from the road, easing to 0 over ROAD_CLEAR_FADE more.
+  static double road_clearing(double distance);
 
   // --- the sheet fades the mist program applies (a CPU reference of its maths) ---
   // Fades a sheet at height y out over ground at height g: 0 where the terrain rises above it.

@@ -9,6 +9,7 @@
 #include "voxel/model_library.h"
 #include "voxel/shared_materials.h"
 #include "core/worker_pool.h"
+#include "world/lamp_pool.h"
 
 namespace {
 
@@ -112,6 +113,7 @@ void WorldBuilder::remesh(const BlockRect& area) {
 void WorldBuilder::_build_props(Node& root) {
   Node* props_root = root.make_child<Node>("Props");
   lamp_lights.clear();
+  lamp_pools.clear();
   prop_nodes.clear();
   digger = nullptr;
   prop_nodes.reserve(_level->props.size());
@@ -129,6 +131,10 @@ void WorldBuilder::_build_props(Node& root) {
       light->energy = 0.0;
       light->shadow_enabled = false;
       lamp_lights.push_back(light);
+      auto* pool = light->make_child<MeshNode>(LampPool::mesh(), "LampPool");
+      pool->set_position(LampPool::position_under_lamp() - light->position());
+      pool->cast_shadow = false;
+      lamp_pools.push_back(pool);
     }
   }
 }

@@ -1,6 +1,6 @@
 // WorldBuilder: turns a generated level into scene objects — the terrain as 50 chunk meshes
 // under "Terrain", meshed in parallel, and one mesh object per prop under "Props" with a
-// light under every street lamp — and then stays with the level as the source of what the
+// light under every street lamp, with the pool it lays on the road — and then stays with the level as the source of what the
 // traffic needs of the world (the game hands it a TrafficWorld made from these): the prop
 // objects (index-aligned with the level's props), the digger, and remesh after a landslide.
 //
@@ -54,6 +54,9 @@ class WorldBuilder {
   void remesh(const BlockRect& area);
 
   std::vector<PointLight*> lamp_lights;  // one per street lamp, in prop order
+  // The pool of light on the ground under each lamp, index-aligned with lamp_lights: a child
+  // of its light, so it shows exactly while the lamp is lit.
+  std::vector<MeshNode*> lamp_pools;
   std::vector<MeshNode*> prop_nodes;     // entry i shows props[i] of the level
   MeshNode* digger = nullptr;            // the DIGGER prop's object
 

@@ -1,5 +1,6 @@
 #include "voxel/shared_materials.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -152,33 +153,40 @@ TEST_F(SharedMaterialsTest, LightPoolGradient) {
     double s, t, alpha;
   };
   const Case cases[] = {
-      {0.5, 1.0, 1.0},               // the middle of the bottom edge
-      {0.5, 1.0 - 0.405, 0.35},      // g = 0.45
-      {0.5 + 0.405, 1.0, 0.35},      // the same distance sideways
-      {0.0, 1.0, 0.2022},            // bottom corners: distance 0.5, g = 0.556
-      {1.0, 1.0, 0.2022},
-      {0.5, 1.0 - 0.2025, 0.675},    // halfway to g = 0.45
-      {0.5, 1.0 - 0.63, 0.0},        // g = 0.7
-      {0.5, 0.2, 0.0},
-      {0.5, 0.0, 0.0},               // the top edge
+      {0.5, 0.7, 1.0},        // the brightest point, 30 % of the way out from the nose
+      {0.25, 0.7, 0.5625},    // halfway to a side: (1 − 0.25)²
+      {0.5, 0.3, 0.45356},    // ahead: g = 0.4 / 0.7
+      {0.5, 0.9, 0.29689},    // near the nose: g = 0.2 / 0.7, fading in (0.352)
+      {0.5, 1.0, 0.0},        // the nose edge
+      {0.5, 0.0, 0.0},        // the far edge
+      {0.0, 0.7, 0.0},        // both sides
+      {1.0, 0.7, 0.0},
+      {0.0, 1.0, 0.0},        // the nose's corners
+      {1.0, 1.0, 0.0},
   };
   for (const Case& c : cases) {
-    EXPECT_NEAR(SharedMaterials::light_pool_alpha(c.s, c.t), c.alpha, 1e-3) << c.s << "," << c.t;
+    EXPECT_NEAR(SharedMaterials::light_pool_alpha(c.s, c.t), c.alpha, 1e-4) << c.s << "," << c.t;
   }
 
-  // The texture: white everywhere, the alpha of each pixel's centre.
+  // The texture: white everywhere, the alpha of each pixel's centre; dark all round its border,
+  // so no edge of the quad shows as a line, and without a jump between neighbouring pixels.
   const Image& im = *SharedMaterials::light_pool_texture()->image();
+  float steepest = 0.0F;
   for (int y = 0; y < 64; ++y) {
     for (int x = 0; x < 64; ++x) {
       const Color c = im.get_pixel(x, y);
       ASSERT_EQ(c.with_alpha(1.0F), Colors::WHITE);
       const double want = SharedMaterials::light_pool_alpha((x + 0.5) / 64.0, (y + 0.5) / 64.0);
       ASSERT_NEAR(c.a, want, 0.5 / 255.0 + 1e-6) << x << "," << y;
+      if (x == 0 || y == 0 || x == 63 || y == 63) {
+        EXPECT_LT(c.a, 0.02F) << x << "," << y;
+      }
+      if (x > 0) steepest = std::max(steepest, std::fabs(c.a - im.get_pixel(x - 1, y).a));
+      if (y > 0) steepest = std::max(steepest, std::fabs(c.a - im.get_pixel(x, y - 1).a));
     }
   }
-  EXPECT_GT(im.get_pixel(31, 63).a, 0.95F);  // brightest at the middle of the bottom row
-  EXPECT_EQ(im.get_pixel(0, 0).a, 0.0F);
-  EXPECT_EQ(im.get_pixel(32, 20).a, 0.0F);  // t = 0.32: 0.68 from the bottom edge
+  EXPECT_LT(steepest, 0.1F);
+  EXPECT_GT(im.get_pixel(31, 44).a, 0.95F);  // brightest a little ahead of the nose's middle
 }
 
 }  // namespace

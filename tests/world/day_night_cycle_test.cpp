@@ -1,5 +1,6 @@
 #include "world/day_night_cycle.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include "../voxel/materials_once.h"
 #include "scene/scene_tree.h"
 #include "voxel/shared_materials.h"
+#include "world/lamp_pool.h"
 
 namespace {
 
@@ -189,9 +191,13 @@ TEST_F(DayNightCycleTest, SkySunAndMistColours) {
       // Midnight: plain night colours.
       {0.0, DayNightCycle::NIGHT_TOP, DayNightCycle::NIGHT_HORIZON, {1.0F, 0.6F, 0.35F},
        DayNightCycle::NIGHT_MIST, {0.13F, 0.15F, 0.26F}, 0.5},
-      // Dawn (day 0.28577, dusk 1): an orange horizon, a warm sun, peach mist.
+      // Dawn (day 0.28577, dusk 1): an orange horizon, a warm sun, peach mist; the sun on the
+      // horizon gives the full twilight of what is not yet day (0.71423), which pulls the
+      // ambient light from its night-to-day blend towards the twilight's.
       {6.0, {0.07573F, 0.14788F, 0.27862F}, {0.68687F, 0.43459F, 0.31659F}, {1.0F, 0.6F, 0.35F},
-       {0.63033F, 0.57068F, 0.55615F}, {0.31575F, 0.32718F, 0.39717F}, 0.64289},
+       {0.63033F, 0.57068F, 0.55615F},
+       lerp(Color{0.31575F, 0.32718F, 0.39717F}, DayNightCycle::TWILIGHT_AMBIENT, 0.71423),
+       0.64289 + (DayNightCycle::TWILIGHT_AMBIENT_ENERGY - 0.64289) * 0.71423},
   };
   DayNightCycle cycle;
   for (const Case& c : cases) {
@@ -206,6 +212,51 @@ TEST_F(DayNightCycleTest, SkySunAndMistColours) {
     expect_color_near(cycle.mist_color(), c.mist, 2e-5F, "mist");
     expect_color_near(env.ambient_color, c.ambient, 2e-5F, "ambient");
     EXPECT_NEAR(env.ambient_energy, c.ambient_energy, 2e-5);
+  }
+}
+
+TEST(DayNightTwilight, CurveAtTheListedHours) {
+  struct Case {
+    double hour, twilight;
+  };
+  const Case cases[] = {
+      {12.0, 0.0},  {0.0, 0.0},  {3.0, 0.0},  // full day, deep night
+      {6.0, 0.71423}, {18.0, 0.71423},    // the sun on the horizon: all that is not yet day
+      {18.3, 0.91716}, {5.7, 0.91716},    // just under it, the same either side of the night
+      {19.0, 0.59721}, {20.5, 0.0},       // fading out through the evening
+      {6.5, 0.28025},                     // and handed over to the day after sunrise
+  };
+  for (const Case& c : cases) EXPECT_NEAR(DayNightCycle::twilight_at(c.hour), c.twilight, 1e-4) << c.hour;
+}
+
+// The light that falls on flat open ground, as luminance: the ambient part of the environment
+// and the sun and moon by how high they stand.
+double ground_light(const DayNightCycle& cycle) {
+  const auto lum = [](const Color& c) { return 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b; };
+  const Environment& env = cycle.environment();
+  double light = lum(env.ambient_color.to_linear()) * env.ambient_energy;
+  const DirectionalLight* lights[] = {&cycle.sun(), &cycle.moon()};
+  for (const DirectionalLight* l : lights) {
+    if (!l->visible) continue;
+    const double up = std::max(0.0, -shine_direction(*l).y);
+    light += lum(l->color.to_linear()) * l->energy * up;
+  }
+  return light;
+}
+
+TEST_F(DayNightCycleTest, TwilightIsLighterThanMidnight) {
+  DayNightCycle cycle;
+  double darkest_night = 0.0;
+  for (const double h : {23.0, 0.0, 1.0, 2.0, 3.0}) {
+    cycle.set_hour(h);
+    darkest_night = std::max(darkest_night, ground_light(cycle));
+  }
+  cycle.set_hour(12.0);
+  const double noon = ground_light(cycle);
+  for (const double h : {17.75, 18.0, 18.3, 18.5, 19.0, 5.0, 5.5, 6.0, 6.25}) {
+    cycle.set_hour(h);
+    EXPECT_GT(ground_light(cycle), darkest_night) << "hour " << h;
+    EXPECT_LT(ground_light(cycle), noon) << "hour " << h;
   }
 }
 
@@ -252,6 +303,17 @@ TEST_F(DayNightCycleTest, NightStrengthsOfTheSharedMaterials) {
   // Dawn, night 0.714: lamp heads at 5 × 0.714.
   cycle.set_hour(6.0);
   EXPECT_NEAR(SharedMaterials::for_kind(Kind::LAMP)->emission_energy, 5.0 * 0.71423, 1e-4);
+}
+
+TEST_F(DayNightCycleTest, LampPoolsFollowTheLamps) {
+  struct Case {
+    double hour, alpha;
+  };
+  DayNightCycle cycle;
+  for (const Case c : {Case{12.0, 0.0}, Case{0.0, 0.22}, Case{6.0, 0.22 * 2.00325 / 2.2}, Case{6.25, 0.22 * 0.8075 / 2.2}}) {
+    cycle.set_hour(c.hour);
+    EXPECT_NEAR(LampPool::material()->albedo_color.a, c.alpha, 1e-4) << "hour " << c.hour;
+  }
 }
 
 TEST_F(DayNightCycleTest, ClockAdvancesOneHourPer15SecondsAndWraps) {

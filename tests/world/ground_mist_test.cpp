@@ -301,4 +301,108 @@ TEST(GroundMist, SheetFades) {
   }
 }
 
+TEST(GroundMist, RoadColumnsArePavedAtTheDriveSurface) {
+  struct Case {
+    int top;
+    Block surface;
+    bool road;
+  };
+  const int road_y = GameConfig::ROAD_Y;
+  const Case cases[] = {
+      {road_y, ASPHALT, true},       {road_y, ASPHALT_LINE, true}, {road_y, KERB, true},
+      {road_y, GRAVEL, true},        // the works' dug lane
+      {road_y, GRASS, false},        // the flat verge beside the road
+      {road_y - 1, ASPHALT, false},  // paved, but not at the drive surface
+      {road_y + 3, GRAVEL, false},
+  };
+  for (const Case& c : cases) {
+    GridFixture f;
+    f.ground_to(2, 1, c.top, c.surface);
+    EXPECT_EQ(GroundMist::is_road_column(f.grid, 2, 1), c.road) << "top " << c.top << " block " << int(c.surface);
+  }
+  // A plant on the asphalt still leaves a road column beneath it.
+  GridFixture f;
+  f.ground_to(2, 1, road_y, ASPHALT);
+  f.column(2, 1, {{road_y + 1, TALL_GRASS}});
+  EXPECT_TRUE(GroundMist::is_road_column(f.grid, 2, 1));
+}
+
+TEST(GroundMist, RoadClearingEasesOutBesideTheRoad) {
+  struct Case {
+    double distance, clearing;
+  };
+  const Case cases[] = {{0.0, 1.0}, {2.0, 1.0}, {3.0, 0.896}, {4.5, 0.5}, {6.0, 0.104}, {7.0, 0.0}, {20.0, 0.0}};
+  for (const Case& c : cases) EXPECT_NEAR(GroundMist::road_clearing(c.distance), c.clearing, 1e-9) << c.distance;
+}
+
+// How much of the light from a column's ground the five sheets at full strength and the
+// densest noise could hide, by the sheet fades over the mist's floor there.
+double hidden_over(double floor) {
+  double through = 1.0;
+  for (const double y : GroundMist::LAYER_HEIGHTS) {
+    through *= 1.0 - GroundMist::DENSITY_SCALE * GroundMist::near_ground_fade(y, floor) * GroundMist::height_fade(y);
+  }
+  return 1.0 - through;
+}
+
+TEST(GroundMist, MistKeepsOffTheRoadOfGeneratedLevels) {
+  for (const std::uint64_t seed : {1ULL, 4242ULL, 12345ULL}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const auto level = LevelGenerator::generate(seed);
+    const VoxelGrid& grid = level->grid;
+    const Image ground = GroundMist::paint_ground(grid);
+    const Image floor = GroundMist::paint_floor(grid);
+    int road = 0;
+    int misty_beside = 0;
+    for (int z = 0; z < grid.size_z; ++z) {
+      for (int x = 0; x < grid.size_x; ++x) {
+        const double g = ground.get_value(x, z);
+        const double f = floor.get_value(x, z);
+        ASSERT_GE(f, g);
+        // The floor never steps by more than the clearing's gentlest slope allows between
+        // neighbouring columns on level ground: the clearing has soft sides.
+        if (x > 0 && ground.get_value(x - 1, z) == g) {
+          EXPECT_LE(std::fabs(f - floor.get_value(x - 1, z)), 1.0) << x << "," << z;
+        }
+        if (GroundMist::is_road_column(grid, x, z)) {
+          ++road;
+          EXPECT_NEAR(f, g + GroundMist::ROAD_CLEAR_LIFT, 1e-5) << x << "," << z;
+          // Where the mist would hide a third of the road at full strength, a light haze is left.
+          EXPECT_GT(hidden_over(g), 0.3) << x << "," << z;
+          EXPECT_LT(hidden_over(f), 0.06) << x << "," << z;
+        } else if (f == g && hidden_over(g) > 0.3) {
+          ++misty_beside;
+        }
+      }
+    }
+    EXPECT_GT(road, 160 * 6) << "the road crosses the map";
+    EXPECT_GT(misty_beside, 500) << "the low ground away from the road keeps its mist";
+  }
+}
+
+TEST(GroundMist, FloorLeavesGroundAwayFromTheRoad) {
+  // One road column in a field: columns within 2 m are raised in full, 7 m away not at all.
+  VoxelGrid grid(20, 30, 20);
+  for (int x = 0; x < 20; ++x) {
+    for (int z = 0; z < 20; ++z) {
+      for (int y = 0; y < GameConfig::ROAD_Y; ++y) grid.set_block(x, y, z, DIRT);
+      grid.set_block(x, GameConfig::ROAD_Y, z, x == 10 && z == 10 ? ASPHALT : GRASS);
+    }
+  }
+  grid.recalc_columns();
+  const Image floor = GroundMist::paint_floor(grid);
+  const float ground = GameConfig::ROAD_Y + 1.0F;
+  struct Case {
+    int x, z;
+    double lift;
+  };
+  const Case cases[] = {{10, 10, 3.0}, {12, 10, 3.0}, {10, 8, 3.0}, {13, 10, 3.0 * 0.896}, {17, 10, 0.0},
+                        {15, 15, 3.0 * GroundMist::road_clearing(std::sqrt(50.0))}, {0, 0, 0.0}};
+  for (const Case& c : cases) EXPECT_NEAR(floor.get_value(c.x, c.z), ground + c.lift, 1e-5) << c.x << "," << c.z;
+  // What the shader reads is the floor.
+  GroundMist mist;
+  mist.set_ground(grid);
+  EXPECT_EQ(mist.ground_texture()->image()->get_value(12, 10), floor.get_value(12, 10));
+}
+
 }  // namespace

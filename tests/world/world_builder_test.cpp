@@ -14,6 +14,7 @@
 #include "level/level_generator.h"
 #include "voxel/model_library.h"
 #include "voxel/shared_materials.h"
+#include "world/lamp_pool.h"
 
 namespace {
 
@@ -136,6 +137,9 @@ TEST_F(WorldBuilderTest, PropNodesFollowTheLevelsPropsInOrder) {
     ASSERT_EQ(node->child_count(), 1U);
     auto* light = dynamic_cast<PointLight*>(node->child(0));
     ASSERT_NE(light, nullptr);
+    ASSERT_EQ(light->child_count(), 1U) << "the lamp's pool";
+    EXPECT_EQ(builder.lamp_pools.at(lamps.size()), light->child(0));
+    ASSERT_NE(light, nullptr);
     EXPECT_FLOAT_EQ(light->position().x, 0.4375F);
     EXPECT_FLOAT_EQ(light->position().y, 4.8F);
     EXPECT_FLOAT_EQ(light->position().z, 0.0F);
@@ -148,6 +152,7 @@ TEST_F(WorldBuilderTest, PropNodesFollowTheLevelsPropsInOrder) {
   EXPECT_EQ(diggers, 1);
   EXPECT_GE(lamps.size(), 3U);
   EXPECT_EQ(builder.lamp_lights, lamps);
+  EXPECT_EQ(builder.lamp_pools.size(), lamps.size());
 }
 
 TEST_F(WorldBuilderTest, PropYawTurnsItsLocalAxes) {
@@ -168,6 +173,17 @@ TEST_F(WorldBuilderTest, PropYawTurnsItsLocalAxes) {
   EXPECT_NEAR(light.x, 20.0F, 1e-5);
   EXPECT_NEAR(light.y, 17.8F, 1e-5);
   EXPECT_NEAR(light.z, 30.0F - 0.4375F, 1e-5);
+  // Its pool lies on the ground 1.8 m out along the arm, turned the same way, a child of the
+  // light so it shows only while the lamp is lit.
+  ASSERT_EQ(builder.lamp_pools.size(), 1U);
+  MeshNode* pool = builder.lamp_pools[0];
+  EXPECT_EQ(pool->parent(), builder.lamp_lights[0]);
+  EXPECT_EQ(pool->mesh, LampPool::mesh());
+  EXPECT_FALSE(pool->cast_shadow);
+  const glm::vec3 at = pool->global_position();
+  EXPECT_NEAR(at.x, 20.0F, 1e-5);
+  EXPECT_NEAR(at.y, 13.04F, 1e-5);
+  EXPECT_NEAR(at.z, 30.0F - 1.8F, 1e-5);
 }
 
 TEST_F(WorldBuilderTest, EmptyChunksGetNoObjectAndSurfacesComeInTheirOrder) {

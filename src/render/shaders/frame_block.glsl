@@ -20,5 +20,5 @@ layout(std140) uniform Frame {
   vec4 u_star_tint;         // rgb × opacity; w: 1 with a star texture
   vec4 u_fog_color;         // rgb; w: 1 when fog is on
   vec4 u_fog;               // density, height, height density, sun scatter
-  vec4 u_fog_sky;           // x: how much of the fog the sky takes
+  vec4 u_fog_sky;           // x: how much of the fog the sky takes; y: where the distance fog begins
 };

@@ -42,7 +42,9 @@ vec3 sky_irradiance(vec3 n) {
 
 float fog_amount(vec3 world, float dist) {
   if (u_fog_color.w < 0.5) return 0.0;
-  float f = 1.0 - exp(-dist * u_fog.x);
+  // The distance fog thickens from the nearest ground in view on, not from the camera: a
+  // camera high over the map sees the diorama clear and the far side fading into the fog.
+  float f = 1.0 - exp(-max(dist - u_fog_sky.y, 0.0) * u_fog.x);
   float below = u_fog.y - world.y;
   if (u_fog.z > 0.0 && below > 0.0) f = max(f, 1.0 - exp(-below * u_fog.z));
   return clamp(f, 0.0, 1.0);
