@@ -10,13 +10,19 @@
 // START_DISTANCE out to the rig's maximum, at which both lights' tap points are clear of the
 // view's edges and the HUD, and their "TAP" hints too where the range allows.
 //
-// It projects through a scratch rig, never the shell's, and asks blocked (the HUD's blocks)
-// where the overlays cover the view. Main thread only: it measures the hint with the label
-// font, which may bake a glyph.
+// It projects through a scratch rig, never the shell's, held by the same limits as the
+// shell's (the map filling the view), and asks blocked (hud_blocker: the HUD's panels and
+// buttons, the start hint and the toast line) where the overlays cover the view. Main thread
+// only: it measures the hint with the label font, which may bake a glyph.
+//
+// When the screen changes size (a resized window, a turned phone) the shell frames the level
+// again with reframe: the start view of the new size, at the distance the player zoomed to
+// where both lights stay clear there.
 #pragma once
 
 #include <array>
 #include <functional>
+#include <optional>
 
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
@@ -24,6 +30,7 @@
 #include "level/level_data.h"
 #include "scene/camera.h"
 
+class Hud;
 class TextLabel;
 
 struct StartView {
@@ -88,5 +95,17 @@ double hint_shortfall(const Camera& camera, const glm::vec3& tap_point, const gl
 StartView choose_start_view(const LevelData& level, const std::array<glm::vec3, 2>& tap_points,
                             const glm::vec2& view_size, const std::function<bool(glm::vec2)>& blocked,
                             const std::array<const TextLabel*, 2>& hints = {nullptr, nullptr});
+
+// Where the start view keeps the lights clear of on the HUD: its panels and corner buttons,
+// and where its start hint and toast line show (whether or not they show now). Taken once:
+// the HUD stands still while the framing tries its distances. Nothing while it is hidden.
+std::function<bool(glm::vec2)> hud_blocker(const Hud& hud);
+
+// The view for a screen that changed size: choose_start_view for the new size, but at
+// kept_distance (the player's own zoom) where, at that distance, both tap points are clear
+// (light_shortfall 0); hints_clear then says whether the hints are clear at it too.
+StartView reframe(const LevelData& level, const std::array<glm::vec3, 2>& tap_points, const glm::vec2& view_size,
+                  const std::function<bool(glm::vec2)>& blocked, std::optional<double> kept_distance,
+                  const std::array<const TextLabel*, 2>& hints = {nullptr, nullptr});
 
 }  // namespace LevelFraming

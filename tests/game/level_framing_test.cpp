@@ -48,6 +48,7 @@ struct StartScene {
     hud = tree.root().make_child<Hud>();
     hud->refresh(seed, "07:30", 0, 0, 0);
     rig = tree.root().make_child<CameraRig>();
+    rig->keep_map_in_view = true;  // held as the shell's rig is
     const LevelData& level = level_for(seed);
     taps = LevelFraming::tap_points(level);
     view = LevelFraming::choose_start_view(level, taps, size, [this](glm::vec2 p) { return hud->blocks(p); });
@@ -149,7 +150,7 @@ TEST(LevelFraming, TheChosenDistanceIsTheClosestThatWorks) {
     for (int i = 0;; ++i) {
       const double d = LevelFraming::START_DISTANCE + LevelFraming::DISTANCE_STEP * i;
       if (d > CameraRig::MAX_DISTANCE || (s.view.hints_clear && d >= s.view.distance)) break;
-      s.rig->focus(s.view.pivot, d);
+      s.rig->focus(LevelFraming::works_middle(level_for(c.seed)), d);
       double taps = 0.0;
       double hints = 0.0;
       for (const glm::vec3& tap : s.taps) {
@@ -226,8 +227,10 @@ TEST(LevelFraming, WhereNothingFitsTheDistanceThatComesClosestIsTaken) {
     EXPECT_FALSE(chosen.fits) << what;
     CameraRig rig;
     rig.view_yaw = chosen.yaw;
+    rig.keep_map_in_view = true;  // held as the framing's own rig is
+    rig.limit_view = c.size;
     const auto shortfall_at = [&](double d, const std::function<bool(glm::vec2)>& blocked) {
-      rig.focus(chosen.pivot, d);
+      rig.focus(LevelFraming::works_middle(level), d);
       return LevelFraming::light_shortfall(rig.camera(), taps[EAST], c.size, blocked) +
              LevelFraming::light_shortfall(rig.camera(), taps[WEST], c.size, blocked);
     };
