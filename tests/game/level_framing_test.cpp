@@ -150,7 +150,7 @@ TEST(LevelFraming, TheChosenDistanceIsTheClosestThatWorks) {
   for (const std::int64_t seed : SEEDS) {
     for (const glm::vec2& size : VIEWS) cases.push_back({seed, size});
   }
-  cases.push_back({22, {390, 844}});  // the hints cannot both clear at any distance here
+  cases.push_back({22, {390, 844}});  // over the works' middle the hints clear at no distance here
   for (const Case& c : cases) {
     const std::string what = name_of(c.seed, c.size);
     StartScene s(c.seed, c.size);
@@ -173,9 +173,11 @@ TEST(LevelFraming, TheChosenDistanceIsTheClosestThatWorks) {
   }
   EXPECT_GT(StartScene(12345, {1280, 720}).view.distance, LevelFraming::START_DISTANCE);
   EXPECT_EQ(StartScene(7, {1280, 720}).view.distance, LevelFraming::START_DISTANCE);
-  const StartView yielded = StartScene(22, {390, 844}).view;
-  EXPECT_TRUE(yielded.fits);
-  EXPECT_FALSE(yielded.hints_clear);
+  // Slid up or down the screen, the view finds room for both hints there.
+  const StartScene slid(22, {390, 844});
+  EXPECT_TRUE(slid.view.fits);
+  EXPECT_TRUE(slid.view.hints_clear);
+  EXPECT_GT(glm::distance(slid.rig->pivot, LevelFraming::works_middle(level_for(22))), 0.5F);
 }
 
 // The measure on hand-worked pixels: a rig over the map at 1280 x 720, a tap point placed on
@@ -260,7 +262,8 @@ TEST(LevelFraming, WhereNothingFitsTheDistanceThatComesClosestIsTaken) {
     }
     if (c.blocked) {
       EXPECT_EQ(shortfall_at(chosen.pivot, chosen.distance, {}), 0.0) << what;
-      ASSERT_GT(chosen.distance, LevelFraming::START_DISTANCE) << what;  // at 52 m a light is off the view
+      // Not the plain view: at 52 m over the works' middle a light is off it.
+      EXPECT_GT(shortfall_at(LevelFraming::works_middle(level), LevelFraming::START_DISTANCE, {}), 0.0) << what;
     }
   }
 }
