@@ -92,11 +92,13 @@ void CameraRig::_place() {
   _camera->offset_depth = distance;
 }
 
+bool CameraRig::_is_view(const glm::vec2& size) { return size.x >= MIN_VIEW && size.y >= MIN_VIEW; }
+
 glm::vec2 CameraRig::_view_size() const { return limit_view ? *limit_view : _camera->view_size(); }
 
 glm::vec3 CameraRig::_pivot_on_map() const {
   const glm::vec2 view = _view_size();
-  if (!(view.x >= 1.0F && view.y >= 1.0F)) return pivot;  // a minimised window shows nothing
+  if (!_is_view(view)) return pivot;  // a minimised window shows nothing
   const auto in = static_cast<float>(VIEW_EDGE_SHARE);
   const glm::vec2 marks[] = {{view.x * in, view.y * 0.5F},
                              {view.x * (1.0F - in), view.y * 0.5F},
@@ -283,7 +285,7 @@ bool CameraRig::_held(Key a, Key b) const { return key_down && (key_down(a) || k
 
 void CameraRig::_watch_view_size() {
   const glm::vec2 now = _view_size();
-  if (!(now.x >= 1.0F && now.y >= 1.0F)) return;  // minimised: the size it comes back at counts
+  if (!_is_view(now)) return;  // minimised: the size it comes back at counts
   const bool changed = _seen_view && *_seen_view != now;
   _seen_view = now;
   if (!changed) return;

@@ -162,6 +162,9 @@ class CameraRig : public Node {
   glm::vec3 _pivot_on_map() const;
   void _clamp_pivot_to_bounds();
   glm::vec2 _view_size() const;
+  // A minimised window leaves a view of a pixel or none: no size to frame or limit for.
+  static constexpr float MIN_VIEW = 2.0F;
+  static bool _is_view(const glm::vec2& size);
   // A tap released at a screen position and time: a double tap with the one before when both
   // were on empty ground, close enough together.
   void _count_tap(const glm::vec2& at, std::uint64_t at_ms);

@@ -305,6 +305,11 @@ void Main::_focus_on_worker() {
 void Main::_frame_start_view(std::optional<double> kept_distance) {
   TrafficManager* lights = traffic();
   if (!level() || lights == nullptr || Options::camera_focus(_args)) return;
+  // A shift's time left shows from its first frame, beside the seed: frame with it in place.
+  if (_playing && _shift == nullptr) {
+    const double shift_seconds = watching() ? _choice.replay->shift_seconds : Options::shift_seconds(_args);
+    if (shift_seconds > 0.0) _hud->set_shift_left(shift_seconds);
+  }
   const StartView view = LevelFraming::reframe(
       *level(), {lights->lights[EAST]->tap_point(), lights->lights[WEST]->tap_point()}, tree()->view_size(),
       LevelFraming::hud_blocker(*_hud), kept_distance, {lights->lights[EAST]->hint(), lights->lights[WEST]->hint()});

@@ -213,13 +213,17 @@ StartView reframe(const LevelData& level, const std::array<glm::vec3, 2>& tap_po
   rig.view_yaw = start.yaw;
   rig.keep_map_in_view = true;
   rig.limit_view = view_size;
-  rig.focus(works_middle(level), *kept_distance);
-  double taps = 0.0;
-  for (const glm::vec3& tap : tap_points) taps += light_shortfall(rig.camera(), tap, view_size, blocked);
-  if (taps > 0.0) return start;
-  double hint_sum = 0.0;
-  for (std::size_t d = 0; d < 2; ++d) hint_sum += hint_shortfall(rig.camera(), tap_points[d], view_size, blocked, hints[d]);
-  return StartView{rig.pivot, rig.distance, rig.view_yaw, true, hint_sum == 0.0};
+  // Over the start view's pivot (slid where the screen needed it), else the works' middle.
+  for (const glm::vec3& pivot : {start.pivot, works_middle(level)}) {
+    rig.focus(pivot, *kept_distance);
+    double taps = 0.0;
+    for (const glm::vec3& tap : tap_points) taps += light_shortfall(rig.camera(), tap, view_size, blocked);
+    if (taps > 0.0) continue;
+    double hint_sum = 0.0;
+    for (std::size_t d = 0; d < 2; ++d) hint_sum += hint_shortfall(rig.camera(), tap_points[d], view_size, blocked, hints[d]);
+    return StartView{rig.pivot, rig.distance, rig.view_yaw, true, hint_sum == 0.0};
+  }
+  return start;
 }
 
 }  // namespace LevelFraming

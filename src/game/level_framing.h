@@ -112,8 +112,9 @@ StartView choose_start_view(const LevelData& level, const std::array<glm::vec3, 
 std::function<bool(glm::vec2)> hud_blocker(const Hud& hud);
 
 // The view for a screen that changed size: choose_start_view for the new size, but at
-// kept_distance (the player's own zoom) where, at that distance, both tap points are clear
-// (light_shortfall 0); hints_clear then says whether the hints are clear at it too.
+// kept_distance (the player's own zoom) where, at that distance over the start view's pivot
+// or else the works' middle, both tap points are clear (light_shortfall 0); hints_clear then
+// says whether the hints are clear at it too.
 StartView reframe(const LevelData& level, const std::array<glm::vec3, 2>& tap_points, const glm::vec2& view_size,
                   const std::function<bool(glm::vec2)>& blocked, std::optional<double> kept_distance,
                   const std::array<const TextLabel*, 2>& hints = {nullptr, nullptr});
