@@ -111,6 +111,14 @@ void Main::_connect_camera() {
   _rig->key_down = [this](Key key) { return _platform != nullptr && _platform->is_key_down(key); };
   // While the seed field has the keyboard, keys type instead of moving the view.
   _rig->text_focus = [this] { return _gui->has_text_focus(); };
+  // The view keeps to the map; Home and a double tap on empty ground go back to the start
+  // view, and a resized window or a turned phone frames the level again for the new screen.
+  _rig->keep_map_in_view = true;
+  _rig->tap_hits_target = [this](const glm::vec2& at) {
+    return traffic() != nullptr && traffic()->pick_tap(at, _rig->camera()).kind != TapTarget::NONE;
+  };
+  _rig->on_recentre = [this] { _reframe_view(false); };
+  _rig->on_view_resized = [this] { _reframe_view(true); };
 }
 
 void Main::_connect_overlays() {
@@ -298,17 +306,35 @@ void Main::_focus_on_worker() {
   if (level()) _rig->focus(LevelFraming::briefing_worker(*level()), WORKER_CAMERA_DISTANCE);
 }
 
-void Main::_frame_start_view() {
+void Main::_frame_start_view(std::optional<double> kept_distance) {
   TrafficManager* lights = traffic();
   if (!level() || lights == nullptr || Options::camera_focus(_args)) return;
-  // The HUD's areas stand still while the framing tries its distances: take them once.
-  const std::vector<UiRect> areas = _hud->blocking_rects();
-  const StartView view = LevelFraming::choose_start_view(
+  // A shift's time left shows from its first frame, beside the seed: frame with it in place.
+  if (_playing && _shift == nullptr) {
+    const double shift_seconds = watching() ? _choice.replay->shift_seconds : Options::shift_seconds(_args);
+    if (shift_seconds > 0.0) _hud->set_shift_left(shift_seconds);
+  }
+  const StartView view = LevelFraming::reframe(
       *level(), {lights->lights[EAST]->tap_point(), lights->lights[WEST]->tap_point()}, tree()->view_size(),
-      [&areas](glm::vec2 p) { return std::any_of(areas.begin(), areas.end(), [p](const UiRect& r) { return r.contains(p); }); },
-      {lights->lights[EAST]->hint(), lights->lights[WEST]->hint()});
+      LevelFraming::hud_blocker(*_hud), kept_distance, {lights->lights[EAST]->hint(), lights->lights[WEST]->hint()});
   _rig->view_yaw = view.yaw;
   _rig->focus(view.pivot, view.distance);
+}
+
+void Main::_reframe_view(bool keep_zoom) {
+  // A level being built frames itself once it shows, for the screen as it is then.
+  if (_starting || !level() || tree() == nullptr) return;
+  if (_briefing != nullptr && _briefing->is_open()) {
+    // The briefing's close-up of the foreman, turned for the new screen.
+    _rig->view_yaw = LevelFraming::yaw_for_view(tree()->view_size());
+    _focus_on_worker();
+    return;
+  }
+  const std::optional<double> chosen =
+      keep_zoom && _rig->zoomed_by_player() ? std::optional(_rig->distance) : std::nullopt;
+  _frame_start_view(chosen);
+  // Kept, the zoom stays the player's for the next turn of the phone too.
+  if (chosen && _rig->distance == *chosen) _rig->set_zoomed_by_player(true);
 }
 
 void Main::_on_briefing_finished() {

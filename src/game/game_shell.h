@@ -221,8 +221,12 @@ class Main : public Node, public FrameClient {
   // Holds a level just started on the briefing until it is tapped through.
   Task _open_briefing();
   void _focus_on_worker();
-  // Frames both lights in the view, clear of the HUD (not with the cam option).
-  void _frame_start_view();
+  // Frames both lights in the view, clear of the HUD (not with the cam option); at
+  // kept_distance where both lights are clear there.
+  void _frame_start_view(std::optional<double> kept_distance = std::nullopt);
+  // The start view again for the screen as it is now (Home, a double tap, a new window size):
+  // the briefing's close-up while it is open; keep_zoom keeps the player's zoom where it fits.
+  void _reframe_view(bool keep_zoom);
   void _on_briefing_finished();
   void _refresh_hud();
   // The HUD's aids for the core skill, from the level as it stands (play mode).

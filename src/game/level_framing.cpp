@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include <glm/geometric.hpp>
 
@@ -12,6 +14,7 @@
 #include "scene/label_placement.h"
 #include "text/text_layout.h"
 #include "traffic/traffic_light.h"
+#include "ui/hud.h"
 
 namespace {
 
@@ -150,6 +153,8 @@ StartView choose_start_view(const LevelData& level, const std::array<glm::vec3, 
                             const std::array<const TextLabel*, 2>& hints) {
   CameraRig rig("FramingRig");
   rig.view_yaw = yaw_for_view(view_size);
+  rig.keep_map_in_view = true;
+  rig.limit_view = view_size;
   const auto view_at = [&](double distance, bool taps_clear, bool hints_clear) {
     return StartView{rig.pivot, distance, rig.view_yaw, taps_clear, hints_clear};
   };
@@ -157,26 +162,68 @@ StartView choose_start_view(const LevelData& level, const std::array<glm::vec3, 
   std::optional<StartView> taps_only;
   StartView nearest;
   double nearest_shortfall = INFINITY;
+  // Up the screen along the ground: the way a slide moves the picture's middle.
+  const glm::vec3 up_screen(static_cast<float>(-std::sin(rig.view_yaw)), 0.0F, static_cast<float>(-std::cos(rig.view_yaw)));
+  const glm::vec3 right_screen(static_cast<float>(std::cos(rig.view_yaw)), 0.0F, static_cast<float>(-std::sin(rig.view_yaw)));
   const int steps = static_cast<int>(std::floor((CameraRig::MAX_DISTANCE - START_DISTANCE) / DISTANCE_STEP + 1e-9));
+  const int slides = static_cast<int>(std::floor(MAX_SLIDE / SLIDE_STEP + 1e-9));
   for (int i = 0; i <= steps; ++i) {
-    rig.focus(works_middle(level), START_DISTANCE + DISTANCE_STEP * i);
-    double taps = 0.0;
-    for (const glm::vec3& tap : tap_points) taps += light_shortfall(rig.camera(), tap, view_size, blocked);
-    if (taps > 0.0) {
-      if (taps < nearest_shortfall) {  // strictly less: the closer of two equals stays
-        nearest_shortfall = taps;
-        nearest = view_at(rig.distance, false, false);
+    // The works' middle first, then slid a step further each way in turn.
+    for (int j = 0; j <= 2 * slides; ++j) {
+     for (const double across : SIDE_SLIDES) {
+      const double slide = SLIDE_STEP * ((j + 1) / 2) * (j % 2 == 1 ? 1.0 : -1.0);
+      rig.focus(works_middle(level) + up_screen * static_cast<float>(slide) + right_screen * static_cast<float>(across),
+                START_DISTANCE + DISTANCE_STEP * i);
+      double taps = 0.0;
+      for (const glm::vec3& tap : tap_points) taps += light_shortfall(rig.camera(), tap, view_size, blocked);
+      if (taps > 0.0) {
+        if (taps < nearest_shortfall) {  // strictly less: the closer of two equals stays
+          nearest_shortfall = taps;
+          nearest = view_at(rig.distance, false, false);
+        }
+        continue;
       }
-      continue;
+      double hint_sum = 0.0;
+      for (std::size_t d = 0; d < 2; ++d) {
+        hint_sum += hint_shortfall(rig.camera(), tap_points[d], view_size, blocked, hints[d]);
+      }
+      if (hint_sum == 0.0) return view_at(rig.distance, true, true);  // the closest view showing it all
+      if (!taps_only) taps_only = view_at(rig.distance, true, false);
+     }
     }
-    double hint_sum = 0.0;
-    for (std::size_t d = 0; d < 2; ++d) {
-      hint_sum += hint_shortfall(rig.camera(), tap_points[d], view_size, blocked, hints[d]);
-    }
-    if (hint_sum == 0.0) return view_at(rig.distance, true, true);  // the closest view showing it all
-    if (!taps_only) taps_only = view_at(rig.distance, true, false);
   }
   return taps_only ? *taps_only : nearest;
+}
+
+std::function<bool(glm::vec2)> hud_blocker(const Hud& hud) {
+  std::vector<UiRect> areas = hud.blocking_rects();
+  const std::vector<UiRect> messages = hud.message_rects();
+  areas.insert(areas.end(), messages.begin(), messages.end());
+  return [areas = std::move(areas)](glm::vec2 p) {
+    return std::any_of(areas.begin(), areas.end(), [p](const UiRect& r) { return r.contains(p); });
+  };
+}
+
+StartView reframe(const LevelData& level, const std::array<glm::vec3, 2>& tap_points, const glm::vec2& view_size,
+                  const std::function<bool(glm::vec2)>& blocked, std::optional<double> kept_distance,
+                  const std::array<const TextLabel*, 2>& hints) {
+  const StartView start = choose_start_view(level, tap_points, view_size, blocked, hints);
+  if (!kept_distance || !std::isfinite(*kept_distance)) return start;
+  CameraRig rig("FramingRig");
+  rig.view_yaw = start.yaw;
+  rig.keep_map_in_view = true;
+  rig.limit_view = view_size;
+  // Over the start view's pivot (slid where the screen needed it), else the works' middle.
+  for (const glm::vec3& pivot : {start.pivot, works_middle(level)}) {
+    rig.focus(pivot, *kept_distance);
+    double taps = 0.0;
+    for (const glm::vec3& tap : tap_points) taps += light_shortfall(rig.camera(), tap, view_size, blocked);
+    if (taps > 0.0) continue;
+    double hint_sum = 0.0;
+    for (std::size_t d = 0; d < 2; ++d) hint_sum += hint_shortfall(rig.camera(), tap_points[d], view_size, blocked, hints[d]);
+    return StartView{rig.pivot, rig.distance, rig.view_yaw, true, hint_sum == 0.0};
+  }
+  return start;
 }
 
 }  // namespace LevelFraming

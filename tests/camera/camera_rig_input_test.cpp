@@ -288,6 +288,9 @@ TEST(CameraRigZoom, TrackpadMagnifyZoomsAndTrackpadScrollPans) {
   EXPECT_NEAR(seen.y, CENTRE.y, 0.05F);
 }
 
+// The key rig's distance: close enough that even a diagonal stays under the speed cap.
+constexpr double KEY_DISTANCE = 20.0;
+
 // Keys held while the tree runs frames of 0.1 real seconds.
 struct KeyRig {
   SceneTree tree;
@@ -298,7 +301,7 @@ struct KeyRig {
     rig = tree.root().make_child<CameraRig>();
     rig->key_down = [this](Key k) { return held.count(k) > 0; };
     rig->text_focus = [this] { return typing; };
-    rig->focus({80.0F, 0.0F, 36.0F}, 40.0);
+    rig->focus({80.0F, 0.0F, 36.0F}, KEY_DISTANCE);
     tree.set_time_scale(time_scale);
   }
   void frames(int n) {
@@ -324,11 +327,11 @@ TEST(CameraRigKeys, KeysPanAndZoomInRealTimeWhateverTheGameSpeed) {
       KeyRig k(speed);
       k.held = c.keys;
       k.frames(2);
-      const float step = static_cast<float>(40.0 * 0.9 * 0.1);
+      const float step = static_cast<float>(KEY_DISTANCE * 0.9 * 0.1);
       // Two frames: the second step uses the distance after the first (the same when panning).
       EXPECT_NEAR(k.rig->pivot.x, 80.0F + c.dx * 2 * step, 1e-4F) << "speed " << speed;
       EXPECT_NEAR(k.rig->pivot.z, 36.0F + c.dz * 2 * step, 1e-4F) << "speed " << speed;
-      EXPECT_NEAR(k.rig->distance, 40.0 * c.zoom, 1e-9) << "speed " << speed;
+      EXPECT_NEAR(k.rig->distance, KEY_DISTANCE * c.zoom, 1e-9) << "speed " << speed;
     }
   }
 }
@@ -338,7 +341,7 @@ TEST(CameraRigKeys, KeysAndDriftGoOnWhilePaused) {
   k.tree.set_paused(true);
   k.held = {Key::D};
   k.frames(1);
-  EXPECT_NEAR(k.rig->pivot.x, 80.0F + 40.0F * 0.9F * 0.1F, 1e-4F);
+  EXPECT_NEAR(k.rig->pivot.x, 80.0 + KEY_DISTANCE * 0.9 * 0.1, 1e-4);
 }
 
 TEST(CameraRigKeys, TypingInATextFieldStopsTheKeysButNotTheDrift) {
@@ -347,7 +350,7 @@ TEST(CameraRigKeys, TypingInATextFieldStopsTheKeysButNotTheDrift) {
   k.held = {Key::W, Key::Q};
   k.frames(3);
   EXPECT_FLOAT_EQ(k.rig->pivot.z, 36.0F);
-  EXPECT_DOUBLE_EQ(k.rig->distance, 40.0);
+  EXPECT_DOUBLE_EQ(k.rig->distance, KEY_DISTANCE);
   k.rig->attract = true;
   k.frames(1);
   EXPECT_GT(k.rig->pivot.x, 80.0F);

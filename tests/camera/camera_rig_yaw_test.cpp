@@ -22,6 +22,8 @@ constexpr double QUARTER = PI / 2.0;
 // Turns tried for every behaviour that must not depend on the turn.
 constexpr double YAWS[] = {0.0, -QUARTER, QUARTER, 0.7};
 const glm::vec2 PORTRAIT(390.0F, 844.0F);
+// The key rig's distance: below the key-pan cap, so a step is distance × KEY_PAN_SPEED × dt.
+constexpr double KEY_DISTANCE = 30.0;
 
 bool same_bits(const glm::vec3& a, const glm::vec3& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -64,7 +66,7 @@ struct KeyRig {
     rig = tree.root().make_child<CameraRig>();
     rig->key_down = [this](Key k) { return held.count(k) > 0; };
     rig->view_yaw = yaw;
-    rig->focus({80.0F, 0.0F, 36.0F}, 40.0);
+    rig->focus({80.0F, 0.0F, 36.0F}, KEY_DISTANCE);
   }
 };
 
@@ -78,7 +80,7 @@ TEST(CameraRigYaw, UnturnedKeysMoveThePivotToTheBitAsBefore) {
     KeyRig k(0.0);
     k.held = {c.key};
     k.tree.frame(0.1);
-    const double step = 40.0 * CameraRig::KEY_PAN_SPEED * 0.1;
+    const double step = KEY_DISTANCE * CameraRig::KEY_PAN_SPEED * 0.1;
     EXPECT_EQ(k.rig->pivot.x, 80.0F + static_cast<float>(c.mx * step)) << static_cast<int>(c.key);
     EXPECT_EQ(k.rig->pivot.z, 36.0F + static_cast<float>(c.mz * step)) << static_cast<int>(c.key);
   }
@@ -104,7 +106,7 @@ TEST(CameraRigYaw, KeysMoveTheViewTheWayTheyPointOnScreen) {
       ASSERT_GT(glm::length(moved), 10.0F) << what;
       EXPECT_GT(glm::dot(glm::normalize(moved), c.picture), 0.999F) << what;
       // One step on the ground, along the screen's axis.
-      EXPECT_NEAR(glm::distance(k.rig->pivot, middle), 40.0 * CameraRig::KEY_PAN_SPEED * 0.1, 1e-3) << what;
+      EXPECT_NEAR(glm::distance(k.rig->pivot, middle), KEY_DISTANCE * CameraRig::KEY_PAN_SPEED * 0.1, 1e-3) << what;
     }
   }
 }

@@ -12,6 +12,8 @@
 #include "camera/camera_rig.h"
 #include "game/level_framing.h"
 #include "level/level_generator.h"
+#include "scene/label_placement.h"
+#include "scene/text_label.h"
 #include "scene/scene_tree.h"
 #include "traffic/traffic_light.h"
 #include "ui/hud.h"
@@ -48,6 +50,7 @@ struct StartScene {
     hud = tree.root().make_child<Hud>();
     hud->refresh(seed, "07:30", 0, 0, 0);
     rig = tree.root().make_child<CameraRig>();
+    rig->keep_map_in_view = true;  // held as the shell's rig is
     const LevelData& level = level_for(seed);
     taps = LevelFraming::tap_points(level);
     view = LevelFraming::choose_start_view(level, taps, size, [this](glm::vec2 p) { return hud->blocks(p); });
@@ -119,11 +122,17 @@ TEST(LevelFraming, TheWorksRunAcrossALandscapeViewAndUpAPortraitOne) {
         EXPECT_EQ(s.view.yaw, LevelFraming::PORTRAIT_YAW) << what;
         EXPECT_GT(-along.y, std::abs(along.x)) << what;
       }
-      // The pivot is the middle of the works zone on the road, whatever the view.
+      // The pivot is the middle of the works zone on the road, whatever the view, or that slid
+      // up or down the screen by at most MAX_SLIDE and across it by one of SIDE_SLIDES.
       const LevelData& level = level_for(seed);
       const double mid = 0.5 * (level.zone_start_x + level.zone_end_x);
-      EXPECT_NEAR(s.rig->pivot.x, mid, 1e-4) << what;
-      EXPECT_NEAR(s.rig->pivot.z, level.road.center_z(mid), 1e-4) << what;
+      const glm::dvec2 off(s.rig->pivot.x - mid, s.rig->pivot.z - level.road.center_z(mid));
+      const glm::dvec2 up(-std::sin(s.view.yaw), -std::cos(s.view.yaw));
+      const double across = off.y * up.x - off.x * up.y;  // metres to the screen's right
+      EXPECT_TRUE(std::any_of(LevelFraming::SIDE_SLIDES.begin(), LevelFraming::SIDE_SLIDES.end(),
+                              [across](double a) { return std::abs(a - across) < 1e-3; }))
+          << what << ": " << across << " m across";
+      EXPECT_LE(std::abs(glm::dot(off, up)), LevelFraming::MAX_SLIDE + 1e-3) << what;
     }
   }
 }
@@ -141,7 +150,7 @@ TEST(LevelFraming, TheChosenDistanceIsTheClosestThatWorks) {
   for (const std::int64_t seed : SEEDS) {
     for (const glm::vec2& size : VIEWS) cases.push_back({seed, size});
   }
-  cases.push_back({22, {390, 844}});  // the hints cannot both clear at any distance here
+  cases.push_back({22, {390, 844}});  // over the works' middle the hints clear at no distance here
   for (const Case& c : cases) {
     const std::string what = name_of(c.seed, c.size);
     StartScene s(c.seed, c.size);
@@ -149,7 +158,7 @@ TEST(LevelFraming, TheChosenDistanceIsTheClosestThatWorks) {
     for (int i = 0;; ++i) {
       const double d = LevelFraming::START_DISTANCE + LevelFraming::DISTANCE_STEP * i;
       if (d > CameraRig::MAX_DISTANCE || (s.view.hints_clear && d >= s.view.distance)) break;
-      s.rig->focus(s.view.pivot, d);
+      s.rig->focus(LevelFraming::works_middle(level_for(c.seed)), d);
       double taps = 0.0;
       double hints = 0.0;
       for (const glm::vec3& tap : s.taps) {
@@ -164,9 +173,11 @@ TEST(LevelFraming, TheChosenDistanceIsTheClosestThatWorks) {
   }
   EXPECT_GT(StartScene(12345, {1280, 720}).view.distance, LevelFraming::START_DISTANCE);
   EXPECT_EQ(StartScene(7, {1280, 720}).view.distance, LevelFraming::START_DISTANCE);
-  const StartView yielded = StartScene(22, {390, 844}).view;
-  EXPECT_TRUE(yielded.fits);
-  EXPECT_FALSE(yielded.hints_clear);
+  // Slid up or down the screen, the view finds room for both hints there.
+  const StartScene slid(22, {390, 844});
+  EXPECT_TRUE(slid.view.fits);
+  EXPECT_TRUE(slid.view.hints_clear);
+  EXPECT_GT(glm::distance(slid.rig->pivot, LevelFraming::works_middle(level_for(22))), 0.5F);
 }
 
 // The measure on hand-worked pixels: a rig over the map at 1280 x 720, a tap point placed on
@@ -226,25 +237,112 @@ TEST(LevelFraming, WhereNothingFitsTheDistanceThatComesClosestIsTaken) {
     EXPECT_FALSE(chosen.fits) << what;
     CameraRig rig;
     rig.view_yaw = chosen.yaw;
-    const auto shortfall_at = [&](double d, const std::function<bool(glm::vec2)>& blocked) {
-      rig.focus(chosen.pivot, d);
+    rig.keep_map_in_view = true;  // held as the framing's own rig is
+    rig.limit_view = c.size;
+    const glm::vec3 up(static_cast<float>(-std::sin(chosen.yaw)), 0.0F, static_cast<float>(-std::cos(chosen.yaw)));
+    const auto shortfall_at = [&](const glm::vec3& pivot, double d, const std::function<bool(glm::vec2)>& blocked) {
+      rig.focus(pivot, d);
       return LevelFraming::light_shortfall(rig.camera(), taps[EAST], c.size, blocked) +
              LevelFraming::light_shortfall(rig.camera(), taps[WEST], c.size, blocked);
     };
-    const double least = shortfall_at(chosen.distance, c.blocked);
+    const double least = shortfall_at(chosen.pivot, chosen.distance, c.blocked);
     for (double d = LevelFraming::START_DISTANCE; d <= CameraRig::MAX_DISTANCE; d += LevelFraming::DISTANCE_STEP) {
-      if (d < chosen.distance) {
-        EXPECT_GT(shortfall_at(d, c.blocked), least) << what << " at " << d << " m";
-      } else {
-        EXPECT_GE(shortfall_at(d, c.blocked), least) << what << " at " << d << " m";
+      for (double slide = -LevelFraming::MAX_SLIDE; slide <= LevelFraming::MAX_SLIDE; slide += LevelFraming::SLIDE_STEP) {
+        for (const double across : LevelFraming::SIDE_SLIDES) {
+          const glm::vec3 pivot = LevelFraming::works_middle(level) + up * static_cast<float>(slide) +
+                                  glm::vec3(-up.z, 0.0F, up.x) * static_cast<float>(across);
+          const double here = shortfall_at(pivot, d, c.blocked);
+          if (d < chosen.distance) {
+            EXPECT_GT(here, least) << what << " at " << d << " m, slid " << slide << ", " << across << " m";
+          } else {
+            EXPECT_GE(here, least) << what << " at " << d << " m, slid " << slide << ", " << across << " m";
+          }
+        }
       }
     }
     if (c.blocked) {
-      EXPECT_EQ(shortfall_at(chosen.distance, {}), 0.0) << what;
-      ASSERT_GT(chosen.distance, LevelFraming::START_DISTANCE) << what;  // at 52 m a light is off the view
+      EXPECT_EQ(shortfall_at(chosen.pivot, chosen.distance, {}), 0.0) << what;
+      // Not the plain view: at 52 m over the works' middle a light is off it.
+      EXPECT_GT(shortfall_at(LevelFraming::works_middle(level), LevelFraming::START_DISTANCE, {}), 0.0) << what;
     }
   }
 }
+
+// The first screen of play on many levels and the window sizes players use, with a real HUD
+// laid out at that size showing the seed, the clock, the shift's time left, the start hint
+// and a toast: each light's tap point and state disc lie inside the view and off every panel,
+// button and message by half a fingertip, and its "TAP" hint box (as the renderer places it,
+// at both ends of its bob) lies inside the view and off them all.
+class StartScreenClear : public testing::TestWithParam<glm::vec2> {};
+
+TEST_P(StartScreenClear, NoLightOrTapHintUnderTheHudOrItsMessages) {
+  constexpr float FINGERTIP_HALF = 12.0F;
+  const glm::vec2 size = GetParam();
+  test_materials::ensure();
+  SceneTree tree;
+  tree.set_view_size(size);
+  Hud* hud = tree.root().make_child<Hud>();
+  auto* rig = tree.root().make_child<CameraRig>();
+  rig->keep_map_in_view = true;
+  int failed = 0;
+  for (std::int64_t seed = 1; seed <= 300; ++seed) {
+    const std::shared_ptr<LevelData> level = LevelGenerator::generate(seed);
+    hud->clear_messages();
+    hud->refresh(seed, "06:00", 0, 0, 0);
+    hud->set_shift_left(300.0);
+    std::array<TrafficLight, 2> lights;
+    for (const Dir dir : {EAST, WEST}) lights[dir].setup(dir, level->light_positions[dir], level->light_yaws[dir]);
+    const std::array<glm::vec3, 2> taps{lights[EAST].tap_point(), lights[WEST].tap_point()};
+    const StartView view = LevelFraming::choose_start_view(*level, taps, size, LevelFraming::hud_blocker(*hud),
+                                                           {lights[EAST].hint(), lights[WEST].hint()});
+    rig->view_yaw = view.yaw;
+    rig->focus(view.pivot, view.distance);
+    // What shows over the view in the first seconds.
+    hud->show_start_hint();
+    hud->toast("QUEUE JUMPER!");
+    tree.frame(Hud::TOAST_POP_SECONDS);  // the toast at its size once popped up
+    std::vector<UiRect> covers = hud->blocking_rects();
+    for (const UiRect& r : hud->message_rects()) covers.push_back(r);
+    const Camera& cam = rig->camera();
+    const std::string what = name_of(seed, size);
+    const auto point_clear = [&](const glm::vec3& world, const char* part) {
+      const glm::vec2 p = cam.world_to_screen(world);
+      bool ok = !cam.is_position_behind(world) && p.x >= FINGERTIP_HALF && p.y >= FINGERTIP_HALF &&
+                p.x <= size.x - FINGERTIP_HALF && p.y <= size.y - FINGERTIP_HALF;
+      for (const UiRect& r : covers) {
+        const UiRect grown(r.pos - glm::vec2(FINGERTIP_HALF), r.size + glm::vec2(2.0F * FINGERTIP_HALF));
+        if (!r.empty() && grown.contains(p)) ok = false;
+      }
+      EXPECT_TRUE(ok) << what << ": " << part << " at " << p.x << "," << p.y;
+      return ok;
+    };
+    bool all = true;
+    for (const TrafficLight& light : lights) {
+      all &= point_clear(light.tap_point(), "tap point");
+      all &= point_clear(light.global_position() + glm::vec3(0.0F, TrafficLight::INDICATOR_HEIGHT, 0.0F), "disc");
+      for (const double bob : {-TrafficLight::HINT_BOB, TrafficLight::HINT_BOB}) {
+        const glm::vec3 anchor =
+            light.global_position() + glm::vec3(0.0F, static_cast<float>(TrafficLight::HINT_HEIGHT + bob), 0.0F);
+        const LabelPlacement box = place_label(cam, size, *light.hint(), anchor);
+        const UiRect hint(box.min, box.max - box.min);
+        bool ok = box.visible && UiRect(glm::vec2(0.0F), size).encloses(hint);
+        for (const UiRect& r : covers) ok = ok && !r.overlaps(hint);
+        EXPECT_TRUE(ok) << what << ": TAP hint " << box.min.x << "," << box.min.y << " to " << box.max.x << ","
+                        << box.max.y;
+        all &= ok;
+      }
+    }
+    if (!all && ++failed >= 5) break;  // the first few are enough to see what is wrong
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, StartScreenClear,
+                         testing::Values(glm::vec2(1280, 720), glm::vec2(390, 844), glm::vec2(844, 390),
+                                         glm::vec2(1920, 1080)),
+                         [](const testing::TestParamInfo<glm::vec2>& info) {
+                           return std::to_string(static_cast<int>(info.param.x)) + "x" +
+                                  std::to_string(static_cast<int>(info.param.y));
+                         });
 
 // The tap points from the level record are where the traffic lights put theirs.
 TEST(LevelFraming, TapPointsFromTheLevelMatchTheLightsOwn) {
