@@ -569,7 +569,8 @@ std::vector<std::string> Hud::balanced_lines(std::string_view text, int font_siz
       lo = mid;
     }
   }
-  width = hi;
+  // Lines may use the whole width again where that lets a break fall between sentences.
+  const float limit = std::max(width, lo);
   // As many lines as first fit takes, broken where the lines come out most even: the least
   // sum of squared room left on each line, the last included (so never one lone word).
   const std::size_t n = words.size();
@@ -588,9 +589,13 @@ std::vector<std::string> Hud::balanced_lines(std::string_view text, int font_siz
       for (std::size_t j = i; j-- > k - 1;) {
         if (best[k - 1][j] >= NONE) continue;
         const float w = Label::measure(line_of(j, i), font_size);
-        if (w > width) break;  // longer lines from further back only grow
-        const double room = static_cast<double>(width - w);
-        const double cost = best[k - 1][j] + room * room;
+        if (w > limit) break;  // longer lines from further back only grow
+        // A lone word never ends the text; a line that ends a sentence costs less, so the
+        // breaks fall between sentences where the lengths allow.
+        if (k == count && i == n && i - j == 1 && count > 1) continue;
+        const double room = static_cast<double>(hi - w);
+        const bool sentence_end = i < n && (words[i - 1].back() == '.' || words[i - 1].back() == '!' || words[i - 1].back() == '?');
+        const double cost = best[k - 1][j] + room * room - (sentence_end ? 0.02 * static_cast<double>(hi * hi) : 0.0);
         if (cost < best[k][i]) {
           best[k][i] = cost;
           from[k][i] = j;
@@ -598,7 +603,7 @@ std::vector<std::string> Hud::balanced_lines(std::string_view text, int font_siz
       }
     }
   }
-  if (best[count][n] >= NONE) return fill(width);
+  if (best[count][n] >= NONE) return fill(hi);
   std::vector<std::string> lines(count);
   for (std::size_t k = count, i = n; k > 0; --k) {
     lines[k - 1] = line_of(from[k][i], i);

@@ -88,12 +88,11 @@ TEST(HudHintLines, EvenLinesTakeNoMoreLinesThanWrappingAndNeverEndOnALoneWord) {
         EXPECT_EQ(back, words) << what;
         if (lines.size() >= 2) {
           EXPECT_GE(words_of(lines.back()).size(), 2U) << what << ": lone last word \"" << lines.back() << "\"";
-          // No wider than the plain wrapping's widest line, so never a ragged block.
-          float wrapped_widest = 0.0F;
-          for (const TextLine& l : plain.lines()) {
-            wrapped_widest = std::max(wrapped_widest, l.width);
-          }
-          EXPECT_LE(widest, wrapped_widest + 0.5F) << what;
+          // Even lines: none shorter than 0.4 of the longest (plain wrapping leaves "a time!"
+          // or "lights" alone at the end).
+          float shortest = 1e9F;
+          for (const std::string& l : lines) shortest = std::min(shortest, Label::measure(l, size));
+          EXPECT_GE(shortest, 0.4F * widest) << what;
         }
       }
     }
