@@ -228,6 +228,7 @@ void Hud::_set_compact(bool compact) {
   _score->set_font_size(size(30, 18));
   _honk_cost->set_font_size(size(24, 15));
   _muted->set_font_size(size(18, 13));
+  _lane->set_font_size(size(22, 16));
   _score_row->set_separation(compact ? 4.0F : 10.0F);
   // Panels with half the usual room round their texts.
   ThemeRef tight;
@@ -242,7 +243,7 @@ void Hud::_set_compact(bool compact) {
   _crashes->set_font_size(size(20, 15));
   _shift_left->set_font_size(size(30, 21));
   _hint->set_font_size(size(22, 17));
-  for (Label* l : {_clock, _score, _honk_cost, _through, _crashes, _shift_left, _hint, _muted}) {
+  for (Label* l : {_clock, _score, _honk_cost, _through, _crashes, _shift_left, _hint, _muted, _lane}) {
     l->set_outline(UiKit::outline_size_for(l->font_size()), UiKit::OUTLINE);
   }
   _hint_lines_width = -1.0F;
@@ -407,8 +408,11 @@ std::optional<UiRect> Hud::_clear_place(UiRect r, float inset, const std::vector
     for (const UiRect& q : from) {
       for (const UiRect& a : areas) {
         if (!a.overlaps(q)) continue;
-        for (const glm::vec2 m : {glm::vec2(a.left() - q.right(), 0.0F), glm::vec2(a.right() - q.left(), 0.0F),
-                                  glm::vec2(0.0F, a.top() - q.bottom()), glm::vec2(0.0F, a.bottom() - q.top())}) {
+        // A pixel's gap beyond the side, so rounding on the way to layer pixels and back
+        // never leaves the two touching by a hair.
+        constexpr float GAP = 1.0F;
+        for (const glm::vec2 m : {glm::vec2(a.left() - q.right() - GAP, 0.0F), glm::vec2(a.right() - q.left() + GAP, 0.0F),
+                                  glm::vec2(0.0F, a.top() - q.bottom() - GAP), glm::vec2(0.0F, a.bottom() - q.top() + GAP)}) {
           tries.push_back(clamped(UiRect(q.pos + m, q.size)));
         }
       }
@@ -446,14 +450,21 @@ glm::vec2 Hud::edge_point(const UiRect& view, glm::vec2 half, glm::vec2 p) {
   return c + d * t;
 }
 
-void Hud::_show_at(Label& l, glm::vec2 c, std::vector<UiRect>& placed) {
+void Hud::_show_at(Label& l, glm::vec2 c, std::vector<UiRect>& placed, const std::vector<UiRect>& soft) {
   const float s = ui_scale();
   const glm::vec2 size = l.minimum_size() * s;
-  const std::optional<UiRect> at = _clear_place(UiRect(c - size * 0.5F, size), EDGE_INSET * s, placed);
+  const UiRect want(c - size * 0.5F, size);
+  // Clear of everything else shown where it can be, else at least of the panels, the buttons
+  // and the marks placed before it.
+  std::vector<UiRect> all = placed;
+  all.insert(all.end(), soft.begin(), soft.end());
+  std::optional<UiRect> at = _clear_place(want, EDGE_INSET * s, all);
+  if (!at) at = _clear_place(want, EDGE_INSET * s, placed);
   l.set_visible(at.has_value());
   if (!at) return;  // no room clear of the panels: better none than one over the score
   placed.push_back(*at);
   const glm::vec2 p = at->pos / s;
+  if (l.rect().pos == p && l.rect().size == l.minimum_size()) return;  // already there: no new layout
   const glm::vec2 q = p + l.minimum_size();
   l.set_offsets({p.x, p.y, q.x, q.y});
 }
@@ -511,10 +522,16 @@ void Hud::_place_aids() {
   ensure_layout();
   // Then the places: the lane sign first (it has the fewest places to go), then the badges,
   // then the arrows, each clear of those before it.
+  // Besides the panels and buttons, they keep off what the shell keeps clear (the lights),
+  // the muted mark, and the hint and the toast while those show.
   std::vector<UiRect> placed;
+  if (_muted->is_visible_in_tree()) placed.push_back(_muted->screen_rect());
+  std::vector<UiRect> soft = _keep_clear;
+  if (_hint->opacity > 0.0F) soft.push_back(_hint->screen_rect());
+  if (_toast->opacity > 0.0F) soft.push_back(_toast_ink(_toast_dy));
   if (_lane_clear) {
     const float top = (_compact ? COMPACT_MARGIN : MARGIN) * s;
-    _show_at(*_lane, {view.center().x, top + _lane->minimum_size().y * s * 0.5F}, placed);
+    _show_at(*_lane, {view.center().x, top + _lane->minimum_size().y * s * 0.5F}, placed, soft);
   }
   for (std::size_t i = 0; i < _aid_data.size(); ++i) {
     Label& l = *_aids[i];
@@ -523,12 +540,12 @@ void Hud::_place_aids() {
     // In view, centred a little below the light's tap point (above it are the light's own
     // head and its TAP hint); out of view, at the edge on the way to it.
     const glm::vec2 c = inner.contains(p) ? p + glm::vec2(0.0F, AID_DROP * s + half.y) : edge_point(inner, half, p);
-    _show_at(l, c, placed);
+    _show_at(l, c, placed, soft);
   }
   for (std::size_t i = 0; i < _marker_data.size() && i < _markers.size(); ++i) {
     Label& l = *_markers[i];
     if (inner.contains(_marker_data[i].screen)) continue;
-    _show_at(l, edge_point(inner, l.minimum_size() * s * 0.5F, _marker_data[i].screen), placed);
+    _show_at(l, edge_point(inner, l.minimum_size() * s * 0.5F, _marker_data[i].screen), placed, soft);
   }
 }
 

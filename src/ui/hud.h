@@ -223,9 +223,10 @@ class Hud : public Layer {
   // r (view pixels) moved the least to lie inside the view (inset by inset) and off every
   // blocking area and every rectangle of avoid, or none where it cannot.
   std::optional<UiRect> _clear_place(UiRect r, float inset, const std::vector<UiRect>& avoid = {}) const;
-  // Shows l (its text set) with its centre at view point c, moved clear as _clear_place says,
-  // or hides it where there is no room; the place taken joins placed.
-  void _show_at(Label& l, glm::vec2 c, std::vector<UiRect>& placed);
+  // Shows l (its text set) with its centre at view point c, moved clear as _clear_place says
+  // of placed and, where it can be, of soft too, or hides it where there is no room; the
+  // place taken joins placed.
+  void _show_at(Label& l, glm::vec2 c, std::vector<UiRect>& placed, const std::vector<UiRect>& soft);
   Label* _make_mark(std::string node_name, int size, const Color& colour);
   // The pool slot for a new rising text: a free one, else the one started longest ago.
   std::size_t _free_float() const;

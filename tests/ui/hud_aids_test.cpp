@@ -218,8 +218,8 @@ TEST(HudAids, ABadgeByEachLightOrAtTheEdgeWithAnArrowTowardIt) {
       // Against the edge, or against a panel that lies between it and the edge.
       const float gap = std::min({r.left(), r.top(), c.view.x - r.right(), c.view.y - r.bottom()});
       const auto touches = [&r](const UiRect& a) {
-        return std::abs(a.bottom() - r.top()) < 0.5F || std::abs(a.top() - r.bottom()) < 0.5F ||
-               std::abs(a.right() - r.left()) < 0.5F || std::abs(a.left() - r.right()) < 0.5F;
+        return std::abs(a.bottom() - r.top()) < 1.5F || std::abs(a.top() - r.bottom()) < 1.5F ||
+               std::abs(a.right() - r.left()) < 1.5F || std::abs(a.left() - r.right()) < 1.5F;
       };
       const std::vector<UiRect> areas = hud.blocking_rects();
       EXPECT_TRUE(gap < 12.0F || std::any_of(areas.begin(), areas.end(), touches)) << what << " at " << r.left() << "," << r.top();
@@ -243,6 +243,38 @@ TEST(HudAids, TwoBadgesNeverLieOverEachOtherAndFewerAidsHideTheRest) {
     hud.set_light_aids({{view * 0.5F, 1}});
     EXPECT_TRUE(a.visible) << what;
     EXPECT_FALSE(b.visible) << what;
+  }
+}
+
+// What the badges, the arrows and the lane sign keep off besides the panels: the muted mark
+// always; the lights (the keep-clear rectangles), the hint and the toast where there is room.
+TEST(HudAids, MarksKeepOffTheMutedMarkTheLightsAndTheMessagesShowing) {
+  for (const glm::vec2 view : VIEWS) {
+    HudScene s(view);
+    Hud& hud = *s.hud;
+    const std::string what = name_of(view);
+    hud.set_muted(true);
+    hud.ensure_layout();
+    const UiRect muted = hud.muted_label()->screen_rect();
+    const UiRect hint = hud.hint_label()->screen_rect();
+    // Where the lane sign would go and where the hint is: both kept clear.
+    const UiRect top(view.x * 0.5F - 40.0F, 0.0F, 80.0F, view.y * 0.12F);
+    hud.set_keep_clear({top});
+    hud.show_start_hint();
+    hud.set_lane_clear(true);
+    // A light just above the muted mark, another on the hint, a crash out of view beside it.
+    hud.set_light_aids({{{muted.center().x, muted.top() - 20.0F}, 4}, {hint.center() - glm::vec2(0.0F, 30.0F), 9}});
+    hud.set_edge_markers({{Hud::MarkKind::CRASH, {-view.x, hint.center().y}}});
+    hud.ensure_layout();
+    std::vector<const Label*> marks{hud.lane_label(), hud.aid_labels()[0], hud.aid_labels()[1], hud.marker_labels()[0]};
+    for (const Label* m : marks) {
+      ASSERT_TRUE(m->visible) << what << " " << m->name;
+      const UiRect r = m->screen_rect();
+      EXPECT_FALSE(r.overlaps(muted)) << what << " " << m->name;
+      EXPECT_FALSE(r.overlaps(top)) << what << " " << m->name << " at " << r.left() << "," << r.top() << " " << r.size.x << "x" << r.size.y;
+      EXPECT_FALSE(r.overlaps(hud.hint_label()->screen_rect())) << what << " " << m->name;
+      EXPECT_TRUE(view_of(view).encloses(r)) << what << " " << m->name;
+    }
   }
 }
 
