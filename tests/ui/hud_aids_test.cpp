@@ -130,6 +130,10 @@ TEST(HudKeepClear, TheHintAndTheToastLineMoveOffTheRectanglesTheyMustNotCover) {
     const std::string what = name_of(view);
     const std::vector<UiRect> home = hud.message_rects();
     ASSERT_EQ(home.size(), 2U) << what;
+    // The same while the HUD is hidden (the start view is chosen before it shows).
+    hud.set_visible(false);
+    EXPECT_EQ(hud.message_rects(), home) << what;
+    hud.set_visible(true);
     // A light (with its TAP hint above it) in the middle of each.
     std::vector<UiRect> lights;
     for (const UiRect& r : home) lights.push_back(UiRect(r.center() - glm::vec2(30.0F, 45.0F), glm::vec2(60.0F, 90.0F)));
