@@ -464,7 +464,9 @@ void Hud::_show_at(Label& l, glm::vec2 c, std::vector<UiRect>& placed, const std
   if (!at) return;  // no room clear of the panels: better none than one over the score
   placed.push_back(*at);
   const glm::vec2 p = at->pos / s;
-  if (l.rect().pos == p && l.rect().size == l.minimum_size()) return;  // already there: no new layout
+  // Already there (to within float rounding of the offsets): no new layout.
+  const auto near = [](glm::vec2 a, glm::vec2 b) { return glm::all(glm::lessThan(glm::abs(a - b), glm::vec2(0.01F))); };
+  if (near(l.rect().pos, p) && near(l.rect().size, l.minimum_size())) return;
   const glm::vec2 q = p + l.minimum_size();
   l.set_offsets({p.x, p.y, q.x, q.y});
 }

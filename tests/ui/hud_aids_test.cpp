@@ -282,6 +282,29 @@ TEST(HudAids, MarksKeepOffTheMutedMarkTheLightsAndTheMessagesShowing) {
   }
 }
 
+// The shell feeds the aids every frame: the same feed again lays nothing out anew.
+TEST(HudAids, TheSameFeedAgainCostsNoLayout) {
+  HudScene s({390.0F, 844.0F});
+  Hud& hud = *s.hud;
+  const auto feed = [&hud] {
+    hud.set_light_aids({{{120.0F, 700.0F}, 5}, {{500.0F, 100.0F}, 2}});
+    hud.set_edge_markers({{Hud::MarkKind::STUCK, {-50.0F, 400.0F}}});
+    hud.set_lane_clear(true);
+    hud.set_keep_clear({UiRect(90, 660, 60, 90)});
+    hud.ensure_layout();
+  };
+  feed();
+  feed();  // the first feed's places settle the layout
+  const std::uint64_t layouts = hud.layout_count();
+  for (int i = 0; i < 5; ++i) feed();
+  EXPECT_EQ(hud.layout_count(), layouts);
+  // A light that moved does move its badge.
+  hud.set_light_aids({{{200.0F, 600.0F}, 5}, {{500.0F, 100.0F}, 2}});
+  hud.ensure_layout();
+  EXPECT_GT(hud.layout_count(), layouts);
+  EXPECT_NEAR(hud.aid_labels()[0]->screen_rect().center().x, 200.0F, 1.0F);
+}
+
 TEST(HudAids, ArrowsPointTheWayOfEachOfTheEightDirections) {
   struct Case {
     glm::vec2 dir;
