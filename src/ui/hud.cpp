@@ -234,6 +234,7 @@ void Hud::_set_compact(bool compact) {
   _score->set_font_size(size(30, 18));
   _honk_cost->set_font_size(size(24, 15));
   _muted->set_font_size(size(18, 13));
+  _lane->set_font_size(size(22, 16));
   _score_row->set_separation(compact ? 4.0F : 10.0F);
   // Panels with half the usual room round their texts.
   ThemeRef tight;
@@ -248,7 +249,7 @@ void Hud::_set_compact(bool compact) {
   _crashes->set_font_size(size(20, 15));
   _shift_left->set_font_size(size(30, 21));
   _hint->set_font_size(size(22, 17));
-  for (Label* l : {_clock, _score, _honk_cost, _through, _crashes, _shift_left, _hint, _muted}) {
+  for (Label* l : {_clock, _score, _honk_cost, _through, _crashes, _shift_left, _hint, _muted, _lane}) {
     l->set_outline(UiKit::outline_size_for(l->font_size()), UiKit::OUTLINE);
   }
   _hint_lines_width = -1.0F;
@@ -413,8 +414,11 @@ std::optional<UiRect> Hud::_clear_place(UiRect r, float inset, const std::vector
     for (const UiRect& q : from) {
       for (const UiRect& a : areas) {
         if (!a.overlaps(q)) continue;
-        for (const glm::vec2 m : {glm::vec2(a.left() - q.right(), 0.0F), glm::vec2(a.right() - q.left(), 0.0F),
-                                  glm::vec2(0.0F, a.top() - q.bottom()), glm::vec2(0.0F, a.bottom() - q.top())}) {
+        // A pixel's gap beyond the side, so rounding on the way to layer pixels and back
+        // never leaves the two touching by a hair.
+        constexpr float GAP = 1.0F;
+        for (const glm::vec2 m : {glm::vec2(a.left() - q.right() - GAP, 0.0F), glm::vec2(a.right() - q.left() + GAP, 0.0F),
+                                  glm::vec2(0.0F, a.top() - q.bottom() - GAP), glm::vec2(0.0F, a.bottom() - q.top() + GAP)}) {
           tries.push_back(clamped(UiRect(q.pos + m, q.size)));
         }
       }
@@ -452,14 +456,23 @@ glm::vec2 Hud::edge_point(const UiRect& view, glm::vec2 half, glm::vec2 p) {
   return c + d * t;
 }
 
-void Hud::_show_at(Label& l, glm::vec2 c, std::vector<UiRect>& placed) {
+void Hud::_show_at(Label& l, glm::vec2 c, std::vector<UiRect>& placed, const std::vector<UiRect>& soft) {
   const float s = ui_scale();
   const glm::vec2 size = l.minimum_size() * s;
-  const std::optional<UiRect> at = _clear_place(UiRect(c - size * 0.5F, size), EDGE_INSET * s, placed);
+  const UiRect want(c - size * 0.5F, size);
+  // Clear of everything else shown where it can be, else at least of the panels, the buttons
+  // and the marks placed before it.
+  std::vector<UiRect> all = placed;
+  all.insert(all.end(), soft.begin(), soft.end());
+  std::optional<UiRect> at = _clear_place(want, EDGE_INSET * s, all);
+  if (!at) at = _clear_place(want, EDGE_INSET * s, placed);
   l.set_visible(at.has_value());
   if (!at) return;  // no room clear of the panels: better none than one over the score
   placed.push_back(*at);
   const glm::vec2 p = at->pos / s;
+  // Already there (to within float rounding of the offsets): no new layout.
+  const auto near = [](glm::vec2 a, glm::vec2 b) { return glm::all(glm::lessThan(glm::abs(a - b), glm::vec2(0.01F))); };
+  if (near(l.rect().pos, p) && near(l.rect().size, l.minimum_size())) return;
   const glm::vec2 q = p + l.minimum_size();
   l.set_offsets({p.x, p.y, q.x, q.y});
 }
@@ -513,10 +526,16 @@ void Hud::_place_aids() {
   ensure_layout();
   // Then the places: the lane sign first (it has the fewest places to go), then the badges,
   // then the arrows, each clear of those before it.
+  // Besides the panels and buttons, they keep off what the shell keeps clear (the lights),
+  // the muted mark, and the hint and the toast while those show.
   std::vector<UiRect> placed;
+  if (_muted->is_visible_in_tree()) placed.push_back(_muted->screen_rect());
+  std::vector<UiRect> soft = _keep_clear;
+  if (_hint->opacity > 0.0F) soft.push_back(_hint->screen_rect());
+  if (_toast->opacity > 0.0F) soft.push_back(_toast_ink(_toast_dy));
   if (_lane_clear) {
     const float top = (_compact ? COMPACT_MARGIN : MARGIN) * s;
-    _show_at(*_lane, {view.center().x, top + _lane->minimum_size().y * s * 0.5F}, placed);
+    _show_at(*_lane, {view.center().x, top + _lane->minimum_size().y * s * 0.5F}, placed, soft);
   }
   for (std::size_t i = 0; i < _aid_data.size() && i < _aids.size(); ++i) {
     Label& l = *_aids[i];
@@ -525,12 +544,12 @@ void Hud::_place_aids() {
     // In view, centred a little below the light's tap point (above it are the light's own
     // head and its TAP hint); out of view, at the edge on the way to it.
     const glm::vec2 c = inner.contains(p) ? p + glm::vec2(0.0F, AID_DROP * s + half.y) : edge_point(inner, half, p);
-    _show_at(l, c, placed);
+    _show_at(l, c, placed, soft);
   }
   for (std::size_t i = 0; i < _marker_data.size() && i < _markers.size(); ++i) {
     Label& l = *_markers[i];
     if (inner.contains(_marker_data[i].screen)) continue;
-    _show_at(l, edge_point(inner, l.minimum_size() * s * 0.5F, _marker_data[i].screen), placed);
+    _show_at(l, edge_point(inner, l.minimum_size() * s * 0.5F, _marker_data[i].screen), placed, soft);
   }
 }
 
@@ -571,7 +590,8 @@ std::vector<std::string> Hud::balanced_lines(std::string_view text, int font_siz
       lo = mid;
     }
   }
-  width = hi;
+  // Lines may use the whole width again where that lets a break fall between sentences.
+  const float limit = std::max(width, lo);
   // As many lines as first fit takes, broken where the lines come out most even: the least
   // sum of squared room left on each line, the last included (so never one lone word).
   const std::size_t n = words.size();
@@ -590,9 +610,13 @@ std::vector<std::string> Hud::balanced_lines(std::string_view text, int font_siz
       for (std::size_t j = i; j-- > k - 1;) {
         if (best[k - 1][j] >= NONE) continue;
         const float w = Label::measure(line_of(j, i), font_size);
-        if (w > width) break;  // longer lines from further back only grow
-        const double room = static_cast<double>(width - w);
-        const double cost = best[k - 1][j] + room * room;
+        if (w > limit) break;  // longer lines from further back only grow
+        // A lone word never ends the text; a line that ends a sentence costs less, so the
+        // breaks fall between sentences where the lengths allow.
+        if (k == count && i == n && i - j == 1 && count > 1) continue;
+        const double room = static_cast<double>(hi - w);
+        const bool sentence_end = i < n && (words[i - 1].back() == '.' || words[i - 1].back() == '!' || words[i - 1].back() == '?');
+        const double cost = best[k - 1][j] + room * room - (sentence_end ? 0.02 * static_cast<double>(hi * hi) : 0.0);
         if (cost < best[k][i]) {
           best[k][i] = cost;
           from[k][i] = j;
@@ -600,7 +624,7 @@ std::vector<std::string> Hud::balanced_lines(std::string_view text, int font_siz
       }
     }
   }
-  if (best[count][n] >= NONE) return fill(width);
+  if (best[count][n] >= NONE) return fill(hi);
   std::vector<std::string> lines(count);
   for (std::size_t k = count, i = n; k > 0; --k) {
     lines[k - 1] = line_of(from[k][i], i);

@@ -150,14 +150,17 @@ class Hud : public Layer {
   std::vector<UiRect> message_rects() const;
 
   // By each light, "N waiting" just below its tap point, or at the view's edge with an arrow
-  // toward it when it is out of view. One badge a light, in the order given.
+  // toward it when it is out of view. One badge a light, in the order given. The points are
+  // the view's as it is now: the shell gives them each frame (after a resize too).
   void set_light_aids(const std::vector<LightAid>& aids);
   // The green "LANE CLEAR" sign near the top while true; nothing while the lane is in use.
   void set_lane_clear(bool clear);
   // An arrow and a word at the view's edge toward each thing out of view.
   void set_edge_markers(const std::vector<EdgeMarker>& markers);
   // View rectangles the hint and the toast line must not cover (the lights and their TAP
-  // hints); none keeps them at their usual places.
+  // hints); none keeps them at their usual places. The marks above keep off them too where
+  // there is room. Given again whenever the lights move on the screen (each frame will do:
+  // an unchanged placement costs no layout).
   void set_keep_clear(std::vector<UiRect> rects);
   // The muted-speaker mark above the speed button while the sound is off.
   void set_muted(bool muted);
@@ -226,9 +229,10 @@ class Hud : public Layer {
   // r (view pixels) moved the least to lie inside the view (inset by inset) and off every
   // blocking area and every rectangle of avoid, or none where it cannot.
   std::optional<UiRect> _clear_place(UiRect r, float inset, const std::vector<UiRect>& avoid = {}) const;
-  // Shows l (its text set) with its centre at view point c, moved clear as _clear_place says,
-  // or hides it where there is no room; the place taken joins placed.
-  void _show_at(Label& l, glm::vec2 c, std::vector<UiRect>& placed);
+  // Shows l (its text set) with its centre at view point c, moved clear as _clear_place says
+  // of placed and, where it can be, of soft too, or hides it where there is no room; the
+  // place taken joins placed.
+  void _show_at(Label& l, glm::vec2 c, std::vector<UiRect>& placed, const std::vector<UiRect>& soft);
   Label* _make_mark(std::string node_name, int size, const Color& colour);
   // The pool slot for a new rising text: a free one, else the one started longest ago.
   std::size_t _free_float() const;

@@ -88,12 +88,11 @@ TEST(HudHintLines, EvenLinesTakeNoMoreLinesThanWrappingAndNeverEndOnALoneWord) {
         EXPECT_EQ(back, words) << what;
         if (lines.size() >= 2) {
           EXPECT_GE(words_of(lines.back()).size(), 2U) << what << ": lone last word \"" << lines.back() << "\"";
-          // No wider than the plain wrapping's widest line, so never a ragged block.
-          float wrapped_widest = 0.0F;
-          for (const TextLine& l : plain.lines()) {
-            wrapped_widest = std::max(wrapped_widest, l.width);
-          }
-          EXPECT_LE(widest, wrapped_widest + 0.5F) << what;
+          // Even lines: none shorter than 0.4 of the longest (plain wrapping leaves "a time!"
+          // or "lights" alone at the end).
+          float shortest = 1e9F;
+          for (const std::string& l : lines) shortest = std::min(shortest, Label::measure(l, size));
+          EXPECT_GE(shortest, 0.4F * widest) << what;
         }
       }
     }
@@ -131,6 +130,10 @@ TEST(HudKeepClear, TheHintAndTheToastLineMoveOffTheRectanglesTheyMustNotCover) {
     const std::string what = name_of(view);
     const std::vector<UiRect> home = hud.message_rects();
     ASSERT_EQ(home.size(), 2U) << what;
+    // The same while the HUD is hidden (the start view is chosen before it shows).
+    hud.set_visible(false);
+    EXPECT_EQ(hud.message_rects(), home) << what;
+    hud.set_visible(true);
     // A light (with its TAP hint above it) in the middle of each.
     std::vector<UiRect> lights;
     for (const UiRect& r : home) lights.push_back(UiRect(r.center() - glm::vec2(30.0F, 45.0F), glm::vec2(60.0F, 90.0F)));
@@ -220,8 +223,8 @@ TEST(HudAids, ABadgeByEachLightOrAtTheEdgeWithAnArrowTowardIt) {
       // Against the edge, or against a panel that lies between it and the edge.
       const float gap = std::min({r.left(), r.top(), c.view.x - r.right(), c.view.y - r.bottom()});
       const auto touches = [&r](const UiRect& a) {
-        return std::abs(a.bottom() - r.top()) < 0.5F || std::abs(a.top() - r.bottom()) < 0.5F ||
-               std::abs(a.right() - r.left()) < 0.5F || std::abs(a.left() - r.right()) < 0.5F;
+        return std::abs(a.bottom() - r.top()) < 1.5F || std::abs(a.top() - r.bottom()) < 1.5F ||
+               std::abs(a.right() - r.left()) < 1.5F || std::abs(a.left() - r.right()) < 1.5F;
       };
       const std::vector<UiRect> areas = hud.blocking_rects();
       EXPECT_TRUE(gap < 12.0F || std::any_of(areas.begin(), areas.end(), touches)) << what << " at " << r.left() << "," << r.top();
@@ -246,6 +249,61 @@ TEST(HudAids, TwoBadgesNeverLieOverEachOtherAndFewerAidsHideTheRest) {
     EXPECT_TRUE(a.visible) << what;
     EXPECT_FALSE(b.visible) << what;
   }
+}
+
+// What the badges, the arrows and the lane sign keep off besides the panels: the muted mark
+// always; the lights (the keep-clear rectangles), the hint and the toast where there is room.
+TEST(HudAids, MarksKeepOffTheMutedMarkTheLightsAndTheMessagesShowing) {
+  for (const glm::vec2 view : VIEWS) {
+    HudScene s(view);
+    Hud& hud = *s.hud;
+    const std::string what = name_of(view);
+    hud.set_muted(true);
+    hud.ensure_layout();
+    const UiRect muted = hud.muted_label()->screen_rect();
+    const UiRect hint = hud.hint_label()->screen_rect();
+    // Where the lane sign would go and where the hint is: both kept clear.
+    const UiRect top(view.x * 0.5F - 40.0F, 0.0F, 80.0F, view.y * 0.12F);
+    hud.set_keep_clear({top});
+    hud.show_start_hint();
+    hud.set_lane_clear(true);
+    // A light just above the muted mark, another on the hint, a crash out of view beside it.
+    hud.set_light_aids({{{muted.center().x, muted.top() - 20.0F}, 4}, {hint.center() - glm::vec2(0.0F, 30.0F), 9}});
+    hud.set_edge_markers({{Hud::MarkKind::CRASH, {-view.x, hint.center().y}}});
+    hud.ensure_layout();
+    std::vector<const Label*> marks{hud.lane_label(), hud.aid_labels()[0], hud.aid_labels()[1], hud.marker_labels()[0]};
+    for (const Label* m : marks) {
+      ASSERT_TRUE(m->visible) << what << " " << m->name;
+      const UiRect r = m->screen_rect();
+      EXPECT_FALSE(r.overlaps(muted)) << what << " " << m->name;
+      EXPECT_FALSE(r.overlaps(top)) << what << " " << m->name << " at " << r.left() << "," << r.top() << " " << r.size.x << "x" << r.size.y;
+      EXPECT_FALSE(r.overlaps(hud.hint_label()->screen_rect())) << what << " " << m->name;
+      EXPECT_TRUE(view_of(view).encloses(r)) << what << " " << m->name;
+    }
+  }
+}
+
+// The shell feeds the aids every frame: the same feed again lays nothing out anew.
+TEST(HudAids, TheSameFeedAgainCostsNoLayout) {
+  HudScene s({390.0F, 844.0F});
+  Hud& hud = *s.hud;
+  const auto feed = [&hud] {
+    hud.set_light_aids({{{120.0F, 700.0F}, 5}, {{500.0F, 100.0F}, 2}});
+    hud.set_edge_markers({{Hud::MarkKind::STUCK, {-50.0F, 400.0F}}});
+    hud.set_lane_clear(true);
+    hud.set_keep_clear({UiRect(90, 660, 60, 90)});
+    hud.ensure_layout();
+  };
+  feed();
+  feed();  // the first feed's places settle the layout
+  const std::uint64_t layouts = hud.layout_count();
+  for (int i = 0; i < 5; ++i) feed();
+  EXPECT_EQ(hud.layout_count(), layouts);
+  // A light that moved does move its badge.
+  hud.set_light_aids({{{200.0F, 600.0F}, 5}, {{500.0F, 100.0F}, 2}});
+  hud.ensure_layout();
+  EXPECT_GT(hud.layout_count(), layouts);
+  EXPECT_NEAR(hud.aid_labels()[0]->screen_rect().center().x, 200.0F, 1.0F);
 }
 
 TEST(HudAids, ArrowsPointTheWayOfEachOfTheEightDirections) {
