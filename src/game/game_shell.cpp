@@ -339,10 +339,11 @@ void Main::_reframe_view(bool keep_zoom) {
 
 void Main::_on_briefing_finished() {
   if (traffic() != nullptr) traffic()->running = true;
-  // The briefing looked at the foreman; play starts with both lights in view.
+  // The briefing looked at the foreman; play starts with both lights in view, clear of the
+  // corner buttons that come back with it.
+  _hud->set_corner_buttons_visible(true);
   _frame_start_view();
   tree()->set_paused(false);
-  _hud->set_corner_buttons_visible(true);
   _hud->show_start_hint();
 }
 
