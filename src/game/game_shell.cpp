@@ -314,9 +314,9 @@ void Main::_frame_start_view(std::optional<double> kept_distance) {
     const double shift_seconds = watching() ? _choice.replay->shift_seconds : Options::shift_seconds(_args);
     if (shift_seconds > 0.0) _hud->set_shift_left(shift_seconds);
   }
-  const StartView view = LevelFraming::reframe(
-      *level(), {lights->lights[EAST]->tap_point(), lights->lights[WEST]->tap_point()}, tree()->view_size(),
-      LevelFraming::hud_blocker(*_hud), kept_distance, {lights->lights[EAST]->hint(), lights->lights[WEST]->hint()});
+  const StartView view = LevelFraming::frame_for_hud(
+      *level(), {lights->lights[EAST]->tap_point(), lights->lights[WEST]->tap_point()}, tree()->view_size(), *_hud,
+      kept_distance, {lights->lights[EAST]->hint(), lights->lights[WEST]->hint()});
   _rig->view_yaw = view.yaw;
   _rig->focus(view.pivot, view.distance);
 }

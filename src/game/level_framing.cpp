@@ -177,7 +177,10 @@ StartView choose_start_view(const LevelData& level, const std::array<glm::vec3, 
       double taps = 0.0;
       for (const glm::vec3& tap : tap_points) taps += light_shortfall(rig.camera(), tap, view_size, blocked);
       if (taps > 0.0) {
-        if (taps < nearest_shortfall) {  // strictly less: the closer of two equals stays
+        // Where nothing fits, the view stays over the works' middle: sliding it would only
+        // trade one light's room for the other's.
+        const bool unslid = j == 0 && across == 0.0;
+        if (unslid && taps < nearest_shortfall) {  // strictly less: the closer of two equals stays
           nearest_shortfall = taps;
           nearest = view_at(rig.distance, false, false);
         }
@@ -195,13 +198,31 @@ StartView choose_start_view(const LevelData& level, const std::array<glm::vec3, 
   return taps_only ? *taps_only : nearest;
 }
 
+namespace {
+
+std::function<bool(glm::vec2)> covered_by(std::vector<UiRect> areas) {
+  return [areas = std::move(areas)](glm::vec2 p) {
+    return std::any_of(areas.begin(), areas.end(), [p](const UiRect& r) { return r.contains(p); });
+  };
+}
+
+}  // namespace
+
 std::function<bool(glm::vec2)> hud_blocker(const Hud& hud) {
   std::vector<UiRect> areas = hud.blocking_rects();
   const std::vector<UiRect> messages = hud.message_rects();
   areas.insert(areas.end(), messages.begin(), messages.end());
-  return [areas = std::move(areas)](glm::vec2 p) {
-    return std::any_of(areas.begin(), areas.end(), [p](const UiRect& r) { return r.contains(p); });
-  };
+  return covered_by(std::move(areas));
+}
+
+std::function<bool(glm::vec2)> hud_panels_blocker(const Hud& hud) { return covered_by(hud.blocking_rects()); }
+
+StartView frame_for_hud(const LevelData& level, const std::array<glm::vec3, 2>& tap_points, const glm::vec2& view_size,
+                        const Hud& hud, std::optional<double> kept_distance, const std::array<const TextLabel*, 2>& hints) {
+  const StartView all = reframe(level, tap_points, view_size, hud_blocker(hud), kept_distance, hints);
+  if (all.fits) return all;
+  // Failing that too, what comes closest to clearing the panels: they matter the more.
+  return reframe(level, tap_points, view_size, hud_panels_blocker(hud), kept_distance, hints);
 }
 
 StartView reframe(const LevelData& level, const std::array<glm::vec3, 2>& tap_points, const glm::vec2& view_size,

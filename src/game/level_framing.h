@@ -101,7 +101,8 @@ double hint_shortfall(const Camera& camera, const glm::vec3& tap_point, const gl
 // turn (a tap point counting as clear when light_shortfall is 0):
 //   1. at which both tap points and both hints are clear;
 //   2. failing that, at which both tap points are clear (the hints yield);
-//   3. failing that, with the least summed tap_shortfall, the closer of equals.
+//   3. failing that, over the works' middle, with the least summed tap_shortfall, the
+//      closer of equals.
 StartView choose_start_view(const LevelData& level, const std::array<glm::vec3, 2>& tap_points,
                             const glm::vec2& view_size, const std::function<bool(glm::vec2)>& blocked,
                             const std::array<const TextLabel*, 2>& hints = {nullptr, nullptr});
@@ -110,6 +111,18 @@ StartView choose_start_view(const LevelData& level, const std::array<glm::vec3, 
 // and where its start hint and toast line show (whether or not they show now). Taken once:
 // the HUD stands still while the framing tries its distances. Nothing while it is hidden.
 std::function<bool(glm::vec2)> hud_blocker(const Hud& hud);
+
+// Where the HUD's panels and corner buttons alone leave no room for the lights (a tiny window),
+// hud_blocker without the messages: the panels are what a finger cannot reach through.
+std::function<bool(glm::vec2)> hud_panels_blocker(const Hud& hud);
+
+// The start view (or, with kept_distance, reframe's) with the lights clear of everything
+// hud_blocker covers; where no view keeps the tap points clear of all that, the one that
+// keeps them clear of the panels and buttons (hud_panels_blocker), the messages yielding
+// (or the one coming closest to that).
+StartView frame_for_hud(const LevelData& level, const std::array<glm::vec3, 2>& tap_points, const glm::vec2& view_size,
+                        const Hud& hud, std::optional<double> kept_distance,
+                        const std::array<const TextLabel*, 2>& hints = {nullptr, nullptr});
 
 // The view for a screen that changed size: choose_start_view for the new size, but at
 // kept_distance (the player's own zoom) where, at that distance over the start view's pivot

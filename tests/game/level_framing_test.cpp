@@ -218,8 +218,9 @@ TEST(LevelFraming, TapShortfallCountsPixelsOffTheViewAndTheMarginOnTheHud) {
   EXPECT_GT(LevelFraming::tap_shortfall(rig.camera(), behind, size, {}), 9 * (24 + 1280.0 + 720.0) - 1.0);
 }
 
-// Where no distance keeps the tap points clear, the one that comes closest: no distance in
-// range has a smaller summed shortfall, and none closer an equal one. A view with no room
+// Where no distance keeps the tap points clear, the one that comes closest, over the works'
+// middle: no distance in range has a smaller summed shortfall there, and none closer an
+// equal one. A view with no room
 // inside its margins, and a HUD over everything: there a point on the HUD costs less than
 // one off the view, so the closest distance with both squares inside the view wins.
 TEST(LevelFraming, WhereNothingFitsTheDistanceThatComesClosestIsTaken) {
@@ -246,24 +247,19 @@ TEST(LevelFraming, WhereNothingFitsTheDistanceThatComesClosestIsTaken) {
              LevelFraming::light_shortfall(rig.camera(), taps[WEST], c.size, blocked);
     };
     const double least = shortfall_at(chosen.pivot, chosen.distance, c.blocked);
+    const glm::vec3 middle = LevelFraming::works_middle(level);
+    rig.focus(middle, chosen.distance);  // held by the limits as the framing's is
+    EXPECT_LT(glm::distance(chosen.pivot, rig.pivot), 1e-3F) << what << ": not slid";
     for (double d = LevelFraming::START_DISTANCE; d <= CameraRig::MAX_DISTANCE; d += LevelFraming::DISTANCE_STEP) {
-      for (double slide = -LevelFraming::MAX_SLIDE; slide <= LevelFraming::MAX_SLIDE; slide += LevelFraming::SLIDE_STEP) {
-        for (const double across : LevelFraming::SIDE_SLIDES) {
-          const glm::vec3 pivot = LevelFraming::works_middle(level) + up * static_cast<float>(slide) +
-                                  glm::vec3(-up.z, 0.0F, up.x) * static_cast<float>(across);
-          const double here = shortfall_at(pivot, d, c.blocked);
-          if (d < chosen.distance) {
-            EXPECT_GT(here, least) << what << " at " << d << " m, slid " << slide << ", " << across << " m";
-          } else {
-            EXPECT_GE(here, least) << what << " at " << d << " m, slid " << slide << ", " << across << " m";
-          }
-        }
+      if (d < chosen.distance) {
+        EXPECT_GT(shortfall_at(middle, d, c.blocked), least) << what << " at " << d << " m";
+      } else {
+        EXPECT_GE(shortfall_at(middle, d, c.blocked), least) << what << " at " << d << " m";
       }
     }
     if (c.blocked) {
       EXPECT_EQ(shortfall_at(chosen.pivot, chosen.distance, {}), 0.0) << what;
-      // Not the plain view: at 52 m over the works' middle a light is off it.
-      EXPECT_GT(shortfall_at(LevelFraming::works_middle(level), LevelFraming::START_DISTANCE, {}), 0.0) << what;
+      ASSERT_GT(chosen.distance, LevelFraming::START_DISTANCE) << what;  // at 52 m a light is off the view
     }
   }
 }

@@ -14,6 +14,7 @@
 #include "core/saved_levels.h"
 #include "game/game_feedback.h"
 #include "game/game_shell.h"
+#include "game/level_framing.h"
 #include "game/options.h"
 #include "level/level_data.h"
 #include "scene/scene_tree.h"
@@ -139,11 +140,13 @@ TEST(ShellStartUp, TheFirstLevelIsBuiltAfterTwoFrames) {
   for (const auto& light : game.shell->day_night()->lamp_lights) EXPECT_NE(light.get(), nullptr);
   EXPECT_NE(game.shell->day_night()->mist().ground_texture(), nullptr);
 
-  // The camera looks at the middle of the works zone from 52 m or, where the lights need it,
-  // farther; the clock starts at 06:00.
+  // The camera looks at the middle of the works zone (slid a little where the HUD leaves the
+  // lights no room there) from 52 m or, where the lights need it, farther; the clock starts
+  // at 06:00.
   const double mid = game.works_middle();
-  EXPECT_NEAR(game.shell->rig()->pivot.x, mid, 1e-4);
-  EXPECT_NEAR(game.shell->rig()->pivot.z, game.shell->level()->road.center_z(mid), 1e-4);
+  const double slide = std::hypot(LevelFraming::MAX_SLIDE, LevelFraming::SIDE_SLIDES.back());
+  EXPECT_LE(std::hypot(game.shell->rig()->pivot.x - mid, game.shell->rig()->pivot.z - game.shell->level()->road.center_z(mid)),
+            slide + 1e-3);
   EXPECT_GE(game.shell->rig()->distance, 52.0);
   EXPECT_LE(game.shell->rig()->distance, CameraRig::MAX_DISTANCE);
   EXPECT_DOUBLE_EQ(game.shell->day_night()->hour, 6.0);
@@ -220,11 +223,15 @@ TEST(ShellStartUp, CamOptionFocusesElsewhereAndAShortOneIsIgnored) {
   far.start_level();
   EXPECT_DOUBLE_EQ(far.shell->rig()->distance, CameraRig::MAX_DISTANCE);
 
-  // Beyond the float range: the view goes to the edge of the ground, not nowhere.
+  // Beyond the float range: the view goes to the edge of the ground, not nowhere, as far as
+  // keeping the map filling the view allows: the ground a fifth in from the view's right edge
+  // lies on the map's east edge.
   Game edge({"--seed=9", "--cam=1e300,-1e300,1e300", "--skip-briefing"});
   edge.start_level();
-  EXPECT_FLOAT_EQ(edge.shell->rig()->pivot.x, static_cast<float>(edge.shell->rig()->bounds.max_x));
-  EXPECT_FLOAT_EQ(edge.shell->rig()->pivot.z, static_cast<float>(edge.shell->rig()->bounds.min_z));
+  const std::optional<glm::vec3> east = edge.shell->rig()->ground_point({1280.0F * 0.8F, 360.0F});
+  ASSERT_TRUE(east.has_value());
+  EXPECT_NEAR(east->x, static_cast<float>(edge.shell->rig()->bounds.max_x), 1e-2F);
+  EXPECT_TRUE(std::isfinite(edge.shell->rig()->pivot.z));
   EXPECT_DOUBLE_EQ(edge.shell->rig()->distance, CameraRig::MAX_DISTANCE);
 
   Game short_cam({"--seed=9", "--cam=100,40", "--skip-briefing"});

@@ -1,6 +1,7 @@
 // Input from the window through the frame loop: events queued on the platform reach the
 // camera rig in the next frame, taps are timed on the platform's millisecond clock, and held
 // keys pan the view at the same pace at any game speed.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -78,7 +79,8 @@ TEST(WindowInput, HeldKeysPanAtTheSamePaceAtGameSpeedsOneAndThree) {
     const double distance = rig.distance;
     w.platform.keys_down = {Key::RIGHT};
     for (int i = 0; i < 5; ++i) w.frame(100);  // half a real second
-    EXPECT_NEAR(rig.pivot.x, start.x + distance * 0.9 * 0.5, 1e-3) << speed;
+    // 0.9 distances a second, capped at 30 m/s.
+    EXPECT_NEAR(rig.pivot.x, start.x + std::min(distance * 0.9, 30.0) * 0.5, 1e-3) << speed;
     EXPECT_FLOAT_EQ(rig.pivot.z, start.z) << speed;
     w.platform.keys_down = {Key::E};
     w.frame(100);
