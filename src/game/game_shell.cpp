@@ -123,7 +123,7 @@ void Main::_connect_camera() {
 
 void Main::_connect_overlays() {
   _hud->pause_pressed.connect(*this, [this] { pause(); });
-  _hud->recentre_pressed.connect(*this, [this] { _frame_start_view(); });
+  _hud->recentre_pressed.connect(*this, [this] { _rig->recentre(); });  // as Home does
   _hud->speed_pressed.connect(*this, [this] { cycle_speed(); });
   _hud->set_clipboard = [this](const std::string& text) {
     if (_platform != nullptr) _platform->set_clipboard_text(text);

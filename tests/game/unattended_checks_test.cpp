@@ -71,9 +71,9 @@ TEST(TapCheck, EveryWindowSizePassesOrSaysWhyNot) {
     std::size_t passed_before = 0;  // the checks of TAPTEST_PASSED that passed before it
   };
   const Case cases[] = {
-      // The compact HUD leaves both lights of a 200-pixel-wide or -tall window to tap; a
-      // 200-pixel square one has its panels over the first light.
-      {{200, 200}, false, "it lies under the HUD: the 200 x 200 view is too small for the check"},
+      // The compact HUD leaves both lights of a 200-pixel-wide or -tall window to tap, and the
+      // start view frames them clear of its panels even in a 200-pixel square.
+      {{200, 200}, true, ""},
       {{400, 200}, true, ""},
       {{200, 400}, true, ""},
       {{390, 844}, true, ""},
