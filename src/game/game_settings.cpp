@@ -1,8 +1,6 @@
 #include "game/game_settings.h"
 
 #include <algorithm>
-#include <cctype>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -28,10 +26,17 @@ constexpr Quality::Choice QUALITY_CYCLE[] = {Quality::Choice::AUTO, Quality::Cho
 
 // A volume as the file writes it: a plain decimal from 0 to 1 ("0.7"), nothing else.
 std::optional<float> read_volume(std::string_view text) {
-  if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text.front())) != 0)) return std::nullopt;
-  double value = 0.0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size() || !(value >= 0.0 && value <= 1.0)) return std::nullopt;
+  int points = 0;
+  for (const char c : text) {
+    if (c == '.') {
+      ++points;
+    } else if (c < '0' || c > '9') {
+      return std::nullopt;
+    }
+  }
+  if (text.empty() || points > 1 || text.front() == '.' || text.back() == '.') return std::nullopt;
+  const double value = Options::read_decimal(text);
+  if (!(value >= 0.0 && value <= 1.0)) return std::nullopt;
   return static_cast<float>(value);
 }
 
