@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include "audio/mixer.h"
 #include "core/saved_levels.h"
 #include "fake_window.h"
 #include "game/game_settings.h"
 #include "game/game_shell.h"
+#include "game/sound_director.h"
 #include "game/options.h"
 #include "gui/line_edit.h"
 #include "gui/router.h"
@@ -174,6 +176,47 @@ TEST(SettingsFromTheMenus, TheSavedSettingsAreTheNextRunsAndTheQualityReachesThe
   s.shell->menu()->settings_button()->pressed.emit();
   s.shell->settings_panel()->quality_button()->pressed.emit();
   EXPECT_EQ(qualities, std::vector<Quality::Choice>{Quality::Choice::AUTO});
+}
+
+// The volumes reach the mixer's buses: the ambience's on its own bus, the effects' on every
+// other, the whole volume over both; a run's --volume starts there.
+TEST(SettingsFromTheMenus, TheVolumesSetTheMixersBuses) {
+  test_support::TempDir dir{"hobrane_volumes"};
+  SavedLevels::set_data_dir(dir.path());
+  audio::Mixer mixer{audio::Mixer::DEFAULT_SAMPLE_RATE};  // outlives the tree's sound director
+  SceneTree tree;
+  tree.set_view_size({1280.0F, 720.0F});
+  Main* shell = tree.root().make_child<Main>(Options::parse_args(std::vector<std::string>{"--volume=0.5"}));
+  shell->set_print_line([](std::string_view) {});
+  shell->set_print_error([](std::string_view) {});
+  shell->set_audio(&mixer);
+  shell->start();
+  std::vector<float> out;
+  const auto settle = [&] {
+    for (int i = 0; i < 10; ++i) {
+      tree.frame(0.1);
+      out.assign(4800 * 2, 0.0F);
+      mixer.render(4800, out.data());
+    }
+  };
+  settle();
+  using audio::Bus;
+  // Behind the title menu, at full volume, a scene bus sounds at the master level times the
+  // attract level: --volume=0.5 halves that.
+  const float full_traffic = audio::Mixer::DEFAULT_MASTER * SoundDirector::ATTRACT_LEVEL;
+  EXPECT_NEAR(mixer.bus_gain(Bus::TRAFFIC), 0.5F * full_traffic, 1e-3F);
+  EXPECT_NEAR(mixer.bus_gain(Bus::AMBIENCE), 0.5F * full_traffic, 1e-3F);
+  SettingsPanel& panel = *shell->settings_panel();
+  for (int i = 0; i < 3; ++i) panel.volume_down(SettingsPanel::Volume::AMBIENCE)->pressed.emit();
+  panel.volume_down(SettingsPanel::Volume::EFFECTS)->pressed.emit();
+  settle();
+  EXPECT_NEAR(mixer.bus_gain(Bus::AMBIENCE), 0.5F * 0.7F * full_traffic, 1e-3F);
+  EXPECT_NEAR(mixer.bus_gain(Bus::TRAFFIC), 0.5F * 0.9F * full_traffic, 1e-3F);
+  EXPECT_NEAR(mixer.bus_gain(Bus::EVENTS) / mixer.bus_gain(Bus::TRAFFIC), 1.0F, 1e-3F);
+  for (int i = 0; i < 10; ++i) panel.volume_down(SettingsPanel::Volume::ALL)->pressed.emit();
+  settle();
+  for (int b = 0; b < audio::BUS_COUNT; ++b) EXPECT_NEAR(mixer.bus_gain(static_cast<Bus>(b)), 0.0F, 1e-4F) << b;
+  SavedLevels::set_data_dir({});
 }
 
 }  // namespace
