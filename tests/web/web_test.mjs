@@ -20,6 +20,7 @@
 //     history IndexedDB could not read is not written over (and the page says so);
 //   - Back pauses a level, a second Back resumes it, a third leaves the page;
 //   - a hidden page, or one that lost the keys, pauses a level until the player resumes it;
+//   - a seed a phone keyboard is still composing when PLAY is touched is the level played;
 //   - a new build reaches a returning player, and offline, from a server that sends no
 //     Cache-Control and old Last-Modified dates; the worker keeps one page for many queries;
 //   - every ending shows a readable panel at 390 x 844 and 1280 x 720 (no WebGL 2, an abort, an
@@ -735,6 +736,31 @@ test('back_pauses_the_game_and_a_second_back_resumes', async () => {
   // No touch since: the next Back leaves, as the player pressing it again expects.
   await page.goBack();
   assert(page.url().endsWith('/elsewhere.html'), `the third Back stayed at ${page.url()}`);
+  await page.context.close();
+});
+
+// An Android keyboard may still hold the typed seed as an open composition when PLAY is
+// touched: the seed is the one in the field as shown, not a random level.
+test('a_seed_still_being_composed_counts_when_play_is_touched', async () => {
+  const page = await openPage(PHONE);
+  await page.goto(base + 'index.html?quality=low');
+  let s = await waitForProbe(page, (st) => st.overlay === 'title' && st.play && st.seed_field && st.frames_drawn > 5,
+                             120000, 'the title menu');
+  await touch(page, s.seed_field[0], s.seed_field[1]);
+  await page.waitForFunction(() => document.activeElement && document.activeElement.id === 'hobrane-text',
+                             { timeout: 20000, polling: 100 });
+  // The keyboard composes "4242" in the hidden text input and never ends the composition.
+  await page.evaluate(() => {
+    const field = document.getElementById('hobrane-text');
+    field.dispatchEvent(new CompositionEvent('compositionstart', { data: '' }));
+    field.value = '4242';
+    field.dispatchEvent(new CompositionEvent('compositionupdate', { data: '4242' }));
+    field.dispatchEvent(new InputEvent('input', { data: '4242', isComposing: true }));
+  });
+  await new Promise((ok) => setTimeout(ok, 500));
+  await touch(page, s.play[0], s.play[1]);
+  s = await waitForProbe(page, (st) => st.overlay === 'briefing', 60000, 'the briefing after PLAY');
+  assert(s.seed === 4242, `PLAY with "4242" still composing started level ${s.seed}`);
   await page.context.close();
 });
 
