@@ -395,6 +395,11 @@ void Main::handle_app_notification(AppNotification note) {
     case AppNotification::FOCUS_GAINED:
       break;
     case AppNotification::BACK:
+      // Back from the settings goes to the menu that opened them.
+      if (_settings_panel != nullptr && _settings_panel->is_open()) {
+        _settings_panel->close();
+        break;
+      }
       // While a level is being built there is nothing to pause yet, and no menu to leave.
       if (_starting || _briefing == nullptr || _briefing->is_open() || tree() == nullptr) break;
       if (_playing && !tree()->paused()) {

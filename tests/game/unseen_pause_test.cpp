@@ -160,6 +160,18 @@ TEST(SettingsFromTheMenus, ThePanelsPressesApplyAndAreSavedWithoutTheRunsOptions
   EXPECT_TRUE(s.shell->menu()->visible);
 }
 
+TEST(SettingsFromTheMenus, BackFromTheSettingsGoesToThePauseMenuNotToPlay) {
+  Shell s({"--seed=12345", "--skip-briefing"});
+  s.shell->pause();
+  s.shell->menu()->settings_button()->pressed.emit();
+  ASSERT_TRUE(s.shell->settings_panel()->is_open());
+  s.shell->handle_app_notification(AppNotification::BACK);
+  EXPECT_FALSE(s.shell->settings_panel()->is_open());
+  EXPECT_TRUE(s.paused_in_menu());
+  s.shell->handle_app_notification(AppNotification::BACK);
+  EXPECT_FALSE(s.tree.paused());
+}
+
 TEST(SettingsFromTheMenus, TheSavedSettingsAreTheNextRunsAndTheQualityReachesTheRenderer) {
   GameSettings saved;
   saved.pause_on_focus_loss = false;
