@@ -25,6 +25,10 @@ SettingsPanel::SettingsPanel() : Layer("SettingsPanel", DEPTH) {
   centre->set_clamp_margin(SCREEN_MARGIN);
   _panel = centre->make_child<PanelContainer>("Panel");
   _panel->set_min_size({PANEL_MIN_WIDTH, 0.0F});
+  // Opaque: the menu behind it does not show through its rows.
+  StyleBoxRef style = UiKit::panel_style();
+  style->bg.a = 0.97F;
+  _panel->set_style(style);
   _scroll = _panel->make_child<ScrollContainer>("Scroll");
   _scroll->set_follow_content(true);
   auto* list = _scroll->make_child<VBoxContainer>("List");
