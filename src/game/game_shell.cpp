@@ -555,6 +555,8 @@ void Main::change_settings(const GameSettings& next) {
 void Main::_apply_settings() {
   if (_sound != nullptr) _sound->set_volumes(_settings.volume_all, _settings.volume_effects, _settings.volume_ambience);
   if (_quality_output) _quality_output(_settings.quality);
+  // Program-wide: the lights there are and those still to come.
+  TrafficLight::set_palette(_settings.colour_blind ? LightPalette::COLOUR_BLIND : LightPalette::STANDARD);
   if (_settings_panel != nullptr) _settings_panel->show(_settings_view());
 }
 
