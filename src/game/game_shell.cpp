@@ -26,6 +26,7 @@
 #include "traffic/traffic_manager.h"
 #include "ui/hud.h"
 #include "ui/main_menu.h"
+#include "ui/settings_panel.h"
 #include "ui/shift_report.h"
 #include "ui/site_briefing.h"
 #include "ui/ui_kit.h"
@@ -67,6 +68,7 @@ void Main::start() {
     _run_headless();
     return;
   }
+  _load_settings();
   _create_presentation();
   // No text field has the keyboard yet: no on-screen keyboard until the seed field asks.
   if (_platform != nullptr) _platform->set_text_input(false);
@@ -77,6 +79,7 @@ void Main::start() {
   }
   if (_sound != nullptr) _sound->set_muted(muted());
   _hud->set_muted(muted());
+  _apply_settings();
   tree()->start(_start_first_level(), this);
 }
 
@@ -99,6 +102,7 @@ void Main::_create_presentation() {
   _connect_camera();
   _connect_overlays();
   _connect_report();
+  _connect_settings();
   _feedback = std::make_unique<GameFeedback>(GameFeedback::Outputs{
       _hud, _rig, [this] { return _playing; }, [this] { return _sound; }, [this] { return _platform; },
       [this](const glm::vec3& world, glm::vec2* at) { return on_view(world, at); }});
@@ -417,12 +421,27 @@ void Main::handle_app_notification(AppNotification note) {
       break;
     case AppNotification::BACKGROUND:
       _save_score();
+      _pause_unseen();
       _sound_output.pause(true);
       break;
     case AppNotification::FOREGROUND:
+      // The sound comes back; play waits for the player's RESUME.
       _sound_output.pause(false);
       break;
+    case AppNotification::FOCUS_LOST:
+      if (_settings.pause_on_focus_loss) {
+        _save_score();
+        _pause_unseen();
+      }
+      break;
+    case AppNotification::FOCUS_GAINED:
+      break;
     case AppNotification::BACK:
+      // Back from the settings goes to the menu that opened them.
+      if (_settings_panel != nullptr && _settings_panel->is_open()) {
+        _settings_panel->close();
+        break;
+      }
       // While a level is being built there is nothing to pause yet, and no menu to leave.
       if (_starting || _briefing == nullptr || _briefing->is_open() || tree() == nullptr) break;
       if (_playing && !tree()->paused()) {
@@ -496,6 +515,96 @@ bool Main::on_view(const glm::vec3& world, glm::vec2* screen) const {
   const glm::vec2 at = camera.world_to_screen(world, view);
   if (screen != nullptr) *screen = at;
   return !camera.is_position_behind(world) && at.x >= 0.0F && at.y >= 0.0F && at.x < view.x && at.y < view.y;
+}
+
+// --- settings ---
+
+void Main::_load_settings() {
+  GameSettings::Loaded loaded = GameSettings::load();
+  if (!loaded.line.empty()) report(loaded.line);
+  _saved_settings = loaded.settings;
+  _settings = _saved_settings.with_options(_args);
+}
+
+void Main::_connect_settings() {
+  // A desktop's title menu has the seed field ready for typing; a touch screen's waits for a
+  // tap, or its on-screen keyboard would cover the game.
+  _menu->focus_seed_on_title = _platform != nullptr && _platform->keyboard_first();
+  _menu->focus_requested.connect(*this, [this](Control* field) { _gui->set_focus(field); });
+  // The settings panel in front of the menus that open it.
+  _settings_panel = make_child<SettingsPanel>();
+  _gui->add_layer(*_settings_panel);
+  _menu->settings_requested.connect(*this, [this] {
+    _gui->drop_focus();
+    _settings_panel->show(_settings_view());
+    _settings_panel->open();
+  });
+  _settings_panel->changed.connect(*this, [this](const SettingsPanel::Change& c) { change_settings(_changed(c)); });
+}
+
+SettingsPanel::View Main::_settings_view() const {
+  SettingsPanel::View v;
+  v.volumes = {_settings.volume_all, _settings.volume_effects, _settings.volume_ambience};
+  v.quality = std::string(GameSettings::quality_word(_settings.quality));
+  v.switches = {_settings.colour_blind, _settings.screen_shake, _settings.pause_on_focus_loss};
+  return v;
+}
+
+GameSettings Main::_changed(const SettingsPanel::Change& c) const {
+  GameSettings next = _settings;
+  using What = SettingsPanel::Change::What;
+  switch (c.what) {
+    case What::VOLUME: {
+      float* volumes[] = {&next.volume_all, &next.volume_effects, &next.volume_ambience};
+      float& v = *volumes[static_cast<std::size_t>(c.volume)];
+      v = GameSettings::stepped_volume(v, c.steps);
+      break;
+    }
+    case What::QUALITY:
+      next.quality = GameSettings::next_quality(next.quality);
+      break;
+    case What::SWITCH: {
+      bool* switches[] = {&next.colour_blind, &next.screen_shake, &next.pause_on_focus_loss};
+      bool& on = *switches[static_cast<std::size_t>(c.toggled)];
+      on = !on;
+      break;
+    }
+  }
+  return next;
+}
+
+void Main::change_settings(const GameSettings& next) {
+  // What the player changes is saved; what the options gave for the run and the player left
+  // alone stays the file's.
+  const auto take = [](auto& saved, const auto& was, const auto& now) {
+    if (!(was == now)) saved = now;
+  };
+  take(_saved_settings.volume_all, _settings.volume_all, next.volume_all);
+  take(_saved_settings.volume_effects, _settings.volume_effects, next.volume_effects);
+  take(_saved_settings.volume_ambience, _settings.volume_ambience, next.volume_ambience);
+  take(_saved_settings.quality, _settings.quality, next.quality);
+  take(_saved_settings.colour_blind, _settings.colour_blind, next.colour_blind);
+  take(_saved_settings.screen_shake, _settings.screen_shake, next.screen_shake);
+  take(_saved_settings.pause_on_focus_loss, _settings.pause_on_focus_loss, next.pause_on_focus_loss);
+  _settings = next;
+  if (std::string why; !_saved_settings.save(GameSettings::file_path(), &why)) {
+    report("hobrane: could not save the settings to " + GameSettings::file_path().string() + ": " + why +
+           "; they last for this run only");
+  }
+  _apply_settings();
+}
+
+void Main::_apply_settings() {
+  if (_sound != nullptr) _sound->set_volumes(_settings.volume_all, _settings.volume_effects, _settings.volume_ambience);
+  if (_quality_output) _quality_output(_settings.quality);
+  // Program-wide: the lights there are and those still to come.
+  TrafficLight::set_palette(_settings.colour_blind ? LightPalette::COLOUR_BLIND : LightPalette::STANDARD);
+  if (_settings_panel != nullptr) _settings_panel->show(_settings_view());
+}
+
+void Main::_pause_unseen() {
+  // Behind the title menu the director plays on: there is nothing of the player's to hold.
+  if (_playing && tree() != nullptr && !tree()->paused()) pause();
 }
 
 // --- ending ---

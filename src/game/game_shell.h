@@ -44,6 +44,7 @@
 #include <glm/vec3.hpp>
 
 #include "game/frame_client.h"
+#include "game/game_settings.h"
 #include "game/headless_run.h"
 #include "game/level_session.h"
 #include "core/daily_shift.h"
@@ -54,6 +55,7 @@
 #include "scene/environment.h"
 #include "scene/node.h"
 #include "scene/task.h"
+#include "ui/settings_panel.h"
 
 class CameraRig;
 class DayNightCycle;
@@ -171,6 +173,7 @@ class Main : public Node, public FrameClient {
   MainMenu* menu() const { return _menu; }
   SiteBriefing* briefing() const { return _briefing; }
   GuiRouter* gui() const { return _gui; }
+  SettingsPanel* settings_panel() const { return _settings_panel; }
 
   // The current level; none before the first.
   const LevelSession& session() const { return _session; }
@@ -204,6 +207,14 @@ class Main : public Node, public FrameClient {
   // Whether the sound is off (--mute, or M pressed; remembered beside the saved levels).
   bool muted() const { return _sound_output.muted(); }
   void toggle_mute();
+
+  // The settings in force for this run (the settings file's, with the options' in their place).
+  const GameSettings& settings() const { return _settings; }
+  // The player changed the settings (the settings panel): they apply at once and are saved,
+  // the options given for the run excepted.
+  void change_settings(const GameSettings& next);
+  // Where the quality setting goes: the renderer's (set by the program that owns it).
+  void set_quality_output(std::function<void(Quality::Choice)> to) { _quality_output = std::move(to); }
 
  private:
   // The tests reach the shell's insides only through ShellSeam (game/shell_seam.h).
@@ -258,6 +269,18 @@ class Main : public Node, public FrameClient {
   // Whether the recorded shift plays the same here; the reason when it does not.
   std::optional<std::string> _replay_problem(const Replay& replay) const;
   void _connect_report();
+  // --- settings ---
+  void _load_settings();
+  void _connect_settings();
+  // Hands the settings in force to the sound, the renderer, the lights and the menus.
+  void _apply_settings();
+  // Losing sight of the game or the keys: a level in play pauses (the pause menu opens) and
+  // its score is saved; it resumes only when the player resumes it.
+  void _pause_unseen();
+  // The settings panel's rows for the settings in force, and the settings a press makes.
+  SettingsPanel::View _settings_view() const;
+  GameSettings _changed(const SettingsPanel::Change& change) const;
+
   Options::OptionTable _args;
   std::function<void(std::string_view)> _print_line;
   std::function<void(std::string_view)> _print_error;
@@ -270,11 +293,15 @@ class Main : public Node, public FrameClient {
   SiteBriefing* _briefing = nullptr;
   GuiRouter* _gui = nullptr;  // hands pointer and key input to the overlays' widgets
   ShiftReport* _report = nullptr;
+  SettingsPanel* _settings_panel = nullptr;
 
   LevelSession _session;
   std::unique_ptr<GameFeedback> _feedback;
   SoundOutput _sound_output;
   SoundDirector* _sound = nullptr;
+  GameSettings _saved_settings;  // as the settings file keeps them
+  GameSettings _settings;        // in force: the options' in place of the file's
+  std::function<void(Quality::Choice)> _quality_output;
 
   bool _playing = false;
   LevelChoice _choice;  // the level running now

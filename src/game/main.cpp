@@ -183,6 +183,7 @@ int main() {
   SavedLevels::set_data_dir(game->platform->user_data_dir());
   game->shell = game->tree.root().make_child<Main>(std::move(args));
   game->shell->set_platform(game->platform.get());
+  game->shell->set_quality_output([game](Quality::Choice q) { game->renderer->set_quality(q); });
   game->loop = std::make_unique<FrameLoop>(game->tree, *game->shell, *game->platform, *game->renderer);
   PageProbe::watch(game->shell, game->loop.get());
   game->shell->start();
@@ -229,8 +230,7 @@ int main(int argc, char** argv) {
   }
   if (Options::has(args, "simtest")) return with_stdout_checked(run_headless(std::move(args)));
 
-  const char* stats_env = std::getenv("HOBRANE_STATS");
-  const bool stats = stats_env != nullptr && *stats_env != '\0';
+  const bool stats = stats_wanted(std::getenv("HOBRANE_STATS"));
   StartupReport startup;
   // The label font bakes on a worker while the window, the GL context and the scene's shaders
   // come up; the renderer waits for it only where the overlays need it.
@@ -263,6 +263,7 @@ int main(int argc, char** argv) {
   SceneTree tree;
   Main* shell = tree.root().make_child<Main>(std::move(args));
   shell->set_platform(platform.get());
+  shell->set_quality_output([&renderer](Quality::Choice q) { renderer->set_quality(q); });
   int status = 0;
   {
     FrameLoop loop(tree, *shell, *platform, *renderer);

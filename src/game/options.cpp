@@ -41,6 +41,12 @@ constexpr OptionInfo OPTIONS[] = {
     {"window", "=WxH", "open the window at this logical size, e.g. 390x844 for a phone upright"},
     {"mute", "", "start with the sound off (M switches it off and on; the choice is remembered)"},
     {"quality", "=auto|low|medium|high", "how much the 3D view spends a frame (default auto: the renderer follows its frame time)"},
+    {"volume", "=0..1", "the sound's volume for this run (default: the settings' own, at first 1)"},
+    {"volume-effects", "=0..1", "the traffic's, the site's and the buttons' volume for this run"},
+    {"volume-ambience", "=0..1", "the birds', the wind's and the town's volume for this run"},
+    {"colour-blind", "", "show the lights in the colour-blind palette for this run"},
+    {"no-shake", "", "no screen shake for this run"},
+    {"no-focus-pause", "", "keep playing when the window loses the keys (minimised or hidden it still pauses)"},
 };
 
 constexpr std::string_view trim_left(std::string_view s) {
@@ -259,6 +265,11 @@ std::int64_t read_whole(std::string_view text) {
   }
   if (negative) return value;
   return value == MIN ? std::numeric_limits<std::int64_t>::max() : -value;
+}
+
+std::optional<double> volume(const OptionTable& table, std::string_view key) {
+  if (!has(table, key)) return std::nullopt;
+  return std::clamp(read_decimal(value_or(table, key, "")), 0.0, 1.0);
 }
 
 bool should_brief(const OptionTable& table) {

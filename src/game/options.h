@@ -63,6 +63,9 @@ double read_decimal(std::string_view text);
 // limits; text that holds no number reads 0.
 std::int64_t read_whole(std::string_view text);
 
+// A volume option (volume, volume-effects, volume-ambience): absent none, bare 0; in [0, 1].
+std::optional<double> volume(const OptionTable& table, std::string_view key);
+
 // Whether a level started in play mode opens the site briefing; first matching rule wins.
 bool should_brief(const OptionTable& table);
 

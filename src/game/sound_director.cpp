@@ -77,6 +77,14 @@ void SoundDirector::set_muted(bool muted) {
   _mixer.set_muted(muted);
 }
 
+void SoundDirector::set_volumes(float all, float effects, float ambience) {
+  const auto level = [](float v) { return std::isfinite(v) ? std::clamp(v, 0.0F, 1.0F) : 1.0F; };
+  for (int b = 0; b < audio::BUS_COUNT; ++b) {
+    const auto bus = static_cast<audio::Bus>(b);
+    _mixer.set_bus_level(bus, level(all) * (bus == audio::Bus::AMBIENCE ? level(ambience) : level(effects)));
+  }
+}
+
 void SoundDirector::update(double dt) {
   SceneTree* t = tree();
   if (t == nullptr) return;

@@ -103,6 +103,9 @@ class SoundDirector : public Node {
   void chime();
   void set_muted(bool muted);
   bool muted() const { return _muted; }
+  // The player's volumes, each 0 to 1: all of it, the effects (every bus but the ambience's)
+  // and the ambience.
+  void set_volumes(float all, float effects, float ambience);
 
   // A car's horn, from its number: a pitch between 330 and 530 Hz.
   static float horn_pitch(std::uint32_t car_number);

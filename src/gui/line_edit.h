@@ -1,9 +1,15 @@
 // LineEdit: a single-line text field. It takes the keyboard focus when pressed (the router
 // drops it on a press elsewhere, on Escape and when the field is hidden) and, while it has
 // it, edits its text: typed UTF-8 text goes in at the caret, Backspace and Delete remove the
-// code point before or after it, Left, Right, Home and End move it, Ctrl+V pastes and Enter
-// submits. Control characters never enter the text, and bytes that are not UTF-8 enter as
-// U+FFFD. A text wider than the field scrolls so the caret stays in view.
+// code point before or after it, Left, Right, Home and End move it, Ctrl+V pastes, Ctrl+A
+// selects the whole text (what is typed, pasted, Backspace or Delete then replaces it) and
+// Enter submits. Control characters never enter the text, and bytes that are not UTF-8 enter
+// as U+FFFD. A text wider than the field scrolls so the caret stays in view.
+//
+// An input method's composition (a phone keyboard's word in progress, a Japanese reading)
+// shows at the caret, underlined, until it is typed; commit_composition types it at once (PLAY
+// pressed while the keyboard still holds a word), and the input method's own commit of the
+// same text that may follow is then not typed twice.
 #pragma once
 
 #include <string>
@@ -43,6 +49,14 @@ class LineEdit : public Control {
   void caret_end();
   // Emits submitted with the text.
   void submit();
+  // The whole text selected (Ctrl+A), or nothing.
+  void select_all();
+  bool all_selected() const { return _all_selected; }
+  // The input method's text still being composed (empty: none).
+  void set_composition(std::string_view utf8);
+  const std::string& composition() const { return _composition; }
+  // Types the composition at the caret, as the input method would when it commits it.
+  void commit_composition();
 
   Signal<std::string> submitted;
   Signal<std::string> text_changed;
@@ -64,12 +78,25 @@ class LineEdit : public Control {
  private:
   UiRect _content_rect() const;
   void _changed();
+  // Typed text: replaces a selected text, else goes in at the caret.
+  void _type(std::string_view utf8);
+  // Removes a selected text; false when there was none.
+  bool _delete_selection();
+  // The text as shown: the composition in at the caret; the caret's place in it (after the
+  // composition).
+  std::string _shown_text() const;
+  std::size_t _shown_caret() const;
 
   std::u32string _chars;
   std::size_t _caret = 0;
   std::string _placeholder;
   int _font_size = 0;
   bool _focused = false;
+  bool _all_selected = false;
+  bool _ctrl_down = false;
+  std::string _composition;
+  // The composition commit_composition typed: the input method's commit of it is dropped.
+  std::string _committed_composition;
   float _scroll_x = 0.0F;
   std::vector<float> _stops;  // caret x before each code point and after the last
   std::vector<GlyphQuad> _quads;

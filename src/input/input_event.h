@@ -54,6 +54,9 @@ struct InputEvent {
   float factor = 1.0F;       // MAGNIFY
   Key key = Key::UNKNOWN;
   std::string text;          // TEXT
+  // TEXT: the text an input method is still composing (not typed yet; it replaces the last
+  // composition, and an empty one ends it) rather than typed text.
+  bool composing = false;
   // When it happened, on the platform's millisecond clock (ticks_ms); 0 when not known, and
   // the receiver takes the time it handles it.
   std::uint64_t time_ms = 0;

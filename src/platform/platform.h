@@ -33,9 +33,12 @@ using AudioPull = std::function<void(float* out, int frames)>;
 // What the application itself is asked to do.
 enum class AppNotification : std::uint8_t {
   CLOSE,       // the window was closed or the system is ending the program
-  BACKGROUND,  // the application is going to the background (handhelds)
-  FOREGROUND,  // it is back in front
+  BACKGROUND,  // the game cannot be seen: gone to the background (handhelds), its window
+               // minimised or hidden, its page hidden
+  FOREGROUND,  // it can be seen again
   BACK,        // the back button of a handheld
+  FOCUS_LOST,    // it shows but another window (or the browser's own interface) has the keys
+  FOCUS_GAINED,  // it has the keys again
 };
 
 // How a text given to share went out: into the clipboard, to the system's share sheet (the
@@ -84,6 +87,10 @@ class Platform {
   // Asks for typed text (TEXT events; the on-screen keyboard on handhelds) while a text field
   // has focus.
   virtual void set_text_input(bool on) = 0;
+  // Whether a hardware keyboard is the player's first input (a desktop, a browser with a mouse),
+  // so that a text field may take the keys without being tapped: on a touch screen that would
+  // pop the on-screen keyboard up over the game.
+  virtual bool keyboard_first() const { return false; }
 
   virtual void set_clipboard_text(const std::string& text) = 0;
   virtual std::string clipboard_text() const = 0;

@@ -136,6 +136,38 @@ void SdlEvents::_set_key(Key key, bool down) {
   if (key != Key::UNKNOWN && key != Key::COUNT) _keys[static_cast<std::size_t>(key)] = down;
 }
 
+// A minimised or hidden window cannot be seen: that is going to the background, and showing it
+// again coming back. Focus goes to notifications of its own (the game decides whether losing it
+// pauses); a window given back the focus or restored does not resume play, the player does.
+void SdlEvents::_window_event(std::uint8_t what, PlatformEvents& out) {
+  switch (what) {
+    case SDL_WINDOWEVENT_MINIMIZED:
+    case SDL_WINDOWEVENT_HIDDEN:
+      out.app.push_back(AppNotification::BACKGROUND);
+      break;
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_SHOWN:
+      out.app.push_back(AppNotification::FOREGROUND);
+      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      _keys.fill(false);  // their releases go to the window that has the focus now
+      out.app.push_back(AppNotification::FOCUS_LOST);
+      break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      out.app.push_back(AppNotification::FOCUS_GAINED);
+      break;
+    case SDL_WINDOWEVENT_LEAVE: {
+      InputEvent e;
+      e.type = InputEvent::Type::POINTER_LEFT;
+      e.pointer = InputEvent::MOUSE_POINTER;
+      out.input.push_back(std::move(e));
+      break;
+    }
+    default:
+      break;
+  }
+}
+
 void SdlEvents::translate(const SDL_Event& event, const glm::vec2& logical, PlatformEvents& out) {
   switch (event.type) {
     case SDL_QUIT:
@@ -149,13 +181,7 @@ void SdlEvents::translate(const SDL_Event& event, const glm::vec2& logical, Plat
       out.app.push_back(AppNotification::FOREGROUND);
       break;
     case SDL_WINDOWEVENT:
-      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) _keys.fill(false);
-      if (event.window.event == SDL_WINDOWEVENT_LEAVE) {
-        InputEvent e;
-        e.type = InputEvent::Type::POINTER_LEFT;
-        e.pointer = InputEvent::MOUSE_POINTER;
-        out.input.push_back(std::move(e));
-      }
+      _window_event(event.window.event, out);
       break;
 
     case SDL_KEYDOWN:
@@ -179,6 +205,15 @@ void SdlEvents::translate(const SDL_Event& event, const glm::vec2& logical, Plat
       InputEvent e;
       e.type = InputEvent::Type::TEXT;
       e.text = event.text.text;
+      out.input.push_back(std::move(e));
+      break;
+    }
+    case SDL_TEXTEDITING: {
+      // What an input method is still composing: shown in the field, not yet typed.
+      InputEvent e;
+      e.type = InputEvent::Type::TEXT;
+      e.composing = true;
+      e.text = event.edit.text;
       out.input.push_back(std::move(e));
       break;
     }

@@ -1,5 +1,5 @@
 // SdlEvents: turns SDL's events into the game's neutral input events and application
-// notifications — touch fingers and the mouse's left button as fingers with small indices,
+// notifications (window minimised, hidden, shown, focus lost and gained among them) — touch fingers and the mouse's left button as fingers with small indices,
 // the wheel, keys (with their held state for polling) and typed text. Touch events SDL also
 // sends as mouse events are dropped, so a finger never counts twice and never hovers. Mouse
 // motion with no press held is a hover, for the overlays' hover looks and tooltips; leaving
@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 #include <glm/vec2.hpp>
 
@@ -24,6 +25,7 @@ class SdlEvents {
   bool is_key_down(Key key) const;
 
  private:
+  void _window_event(std::uint8_t what, PlatformEvents& out);
   void _set_key(Key key, bool down);
 
   PointerSlots _slots;

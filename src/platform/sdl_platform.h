@@ -44,6 +44,8 @@ class SdlPlatform final : public Platform {
   void poll_events(PlatformEvents& out) override;
   bool is_key_down(Key key) const override;
   void set_text_input(bool on) override;
+  // A desktop: the keyboard is there.
+  bool keyboard_first() const override { return true; }
 
   void set_clipboard_text(const std::string& text) override;
   std::string clipboard_text() const override;

@@ -36,8 +36,15 @@ EM_JS(void, page_setup, (), {
       field.value = "";
     }
   };
+  // An input method's composition shows in the game's field while it is open, so a PLAY
+  // pressed before the keyboard commits it still reads it; the committed text then follows.
+  var composing = function(text) { Module.ccall('hobrane_web_composition', null, ['string'], [text]); };
+  field.addEventListener('compositionupdate', function(e) { composing(e.data || ""); });
   field.addEventListener('input', function(e) { if (!e.isComposing) send(); });
-  field.addEventListener('compositionend', send);
+  field.addEventListener('compositionend', function() {
+    composing("");
+    send();
+  });
   window.addEventListener('paste', function(e) {
     var text = e.clipboardData ? e.clipboardData.getData('text') : "";
     Module.ccall('hobrane_web_paste', null, ['string'], [text || ""]);
@@ -49,6 +56,7 @@ EM_JS(void, page_setup, (), {
     if (e.persisted) Module.ccall('hobrane_web_visibility', null, ['number'], [0]);
   });
   window.addEventListener('blur', function() { Module.ccall('hobrane_web_blur', null, [], []); });
+  window.addEventListener('focus', function() { Module.ccall('hobrane_web_focus', null, [], []); });
 
   // The clipboard: navigator.clipboard in a secure context, else (and when it refuses) the old
   // way, a selected text area and the copy command.
@@ -168,6 +176,15 @@ EM_JS(void, page_focus_text, (int on), {
     field.focus({preventScroll: true});
   } else {
     field.blur();
+    field.value = "";
+  }
+});
+
+EM_JS(int, page_fine_pointer, (), {
+  try {
+    return window.matchMedia && window.matchMedia('(pointer: fine)').matches ? 1 : 0;
+  } catch (e) {
+    return 0;
   }
 });
 
@@ -230,6 +247,7 @@ EM_JS(void, page_forget_gl_objects, (), {
 namespace WebPageGlue {
 
 void setup() { page_setup(); }
+int fine_pointer() { return page_fine_pointer(); }
 void back_wanted(int on) { page_back_wanted(on); }
 int offer_download(const char* path, const char* name) { return page_offer_download(path, name); }
 void focus_text(int on) { page_focus_text(on); }

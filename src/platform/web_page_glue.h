@@ -12,8 +12,11 @@ namespace WebPageGlue {
 
 // Makes the hidden text field (typed text goes to hobrane_web_text, pastes to
 // hobrane_web_paste) and the game's history entry (Back goes to hobrane_web_back), and hands
-// pagehide, pageshow and blur on (hobrane_web_visibility, hobrane_web_blur).
+// pagehide, pageshow, blur and focus on (hobrane_web_visibility, hobrane_web_blur,
+// hobrane_web_focus); what an input method composes goes to hobrane_web_composition.
 void setup();
+// Whether the page's main pointer is fine (a mouse or a trackpad, not a finger): 1 or 0.
+int fine_pointer();
 // Whether the browser's Back should come to the game; the page puts its history entry back
 // when it may.
 void back_wanted(int on);

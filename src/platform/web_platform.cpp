@@ -81,6 +81,9 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE void hobrane_web_text(const char* text) {
   if (g_platform != nullptr && text != nullptr) g_platform->handle_text(text);
 }
+EMSCRIPTEN_KEEPALIVE void hobrane_web_composition(const char* text) {
+  if (g_platform != nullptr && text != nullptr) g_platform->handle_composition(text);
+}
 EMSCRIPTEN_KEEPALIVE void hobrane_web_paste(const char* text) {
   if (g_platform != nullptr && text != nullptr) g_platform->handle_paste(text);
 }
@@ -92,6 +95,9 @@ EMSCRIPTEN_KEEPALIVE float* hobrane_web_audio(int frames) {
 }
 EMSCRIPTEN_KEEPALIVE void hobrane_web_blur() {
   if (g_platform != nullptr) g_platform->handle_blur();
+}
+EMSCRIPTEN_KEEPALIVE void hobrane_web_focus() {
+  if (g_platform != nullptr) g_platform->handle_focus();
 }
 EMSCRIPTEN_KEEPALIVE void hobrane_web_back() {
   if (g_platform != nullptr) g_platform->handle_back();
@@ -399,6 +405,16 @@ void WebPlatform::handle_text(const std::string& text) {
   _push(std::move(e));
 }
 
+void WebPlatform::handle_composition(const std::string& text) {
+  if (!_text_input) return;
+  InputEvent e;
+  e.type = InputEvent::Type::TEXT;
+  e.composing = true;
+  e.text = text;
+  e.time_ms = stamp(emscripten_get_now(), _start_ms);
+  _push(std::move(e));
+}
+
 void WebPlatform::handle_visibility(bool hidden) {
   if (hidden == _hidden) return;
   _hidden = hidden;
@@ -428,7 +444,12 @@ void WebPlatform::drop_gl_errors() {
 
 void WebPlatform::handle_blur() {
   _keys.fill(false);
+  _pending.app.push_back(AppNotification::FOCUS_LOST);
 }
+
+void WebPlatform::handle_focus() { _pending.app.push_back(AppNotification::FOCUS_GAINED); }
+
+bool WebPlatform::keyboard_first() const { return WebPageGlue::fine_pointer() != 0; }
 
 void WebPlatform::handle_back() { _pending.app.push_back(AppNotification::BACK); }
 

@@ -6,7 +6,8 @@
 //
 // Logical pixels are CSS pixels. The drawable is the CSS size times the device pixel ratio,
 // capped at about two megapixels (PageInput::drawable_size), and follows resizes and
-// orientation changes at every frame.
+// orientation changes at every frame. A hidden page is in the background; a page that loses
+// the keys (window blur) tells the game FOCUS_LOST.
 //
 // The data directory is an IDBFS folder the page mounted and read before the program started
 // (web/pre.js); after any frame that changed a file in it the page copies it to localStorage
@@ -67,6 +68,8 @@ class WebPlatform final : public Platform {
   void poll_events(PlatformEvents& out) override;
   bool is_key_down(Key key) const override;
   void set_text_input(bool on) override;
+  // A page on a device whose main pointer is a mouse or a trackpad (not a finger).
+  bool keyboard_first() const override;
 
   void set_clipboard_text(const std::string& text) override;
   std::string clipboard_text() const override;
@@ -115,10 +118,15 @@ class WebPlatform final : public Platform {
   // True when the page should not act on the key itself.
   bool handle_key(bool down, bool repeat, const char* key, const char* code, bool ctrl, bool meta, double at_ms);
   void handle_text(const std::string& text);
+  // What the player's input method is composing in the hidden text field (empty: nothing).
+  void handle_composition(const std::string& text);
   void handle_paste(const std::string& text) { _clipboard = text; }
   void handle_visibility(bool hidden);
   void handle_context(bool lost);
+  // The page lost the keys to another window or the browser's own interface (FOCUS_LOST),
+  // and got them back.
   void handle_blur();
+  void handle_focus();
   // The page's history entry was popped by the browser's Back.
   void handle_back();
   void run_frame();

@@ -1,9 +1,17 @@
 #include "render/frame_stats.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 #include "render/quality.h"
+
+bool stats_wanted(const char* value) {
+  if (value == nullptr) return false;
+  std::string word(value);
+  for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return word == "1" || word == "true" || word == "yes" || word == "on";
+}
 
 double median_of(std::vector<double> values) {
   if (values.empty()) return 0.0;

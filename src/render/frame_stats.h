@@ -24,6 +24,10 @@ struct FrameStats {
   float render_scale = 1.0F;  // of the 3D view's pixels along each side
 };
 
+// Whether the value of HOBRANE_STATS asks for the statistics: "1", "true", "yes" or "on" (any
+// case); unset, empty, "0", "false", "no", "off" and anything else leave them off.
+bool stats_wanted(const char* value);
+
 // Median of the values (the mean of the middle two for an even count); 0 for none.
 double median_of(std::vector<double> values);
 

@@ -33,10 +33,7 @@ namespace {
 // How often a release build asks for GL errors (a debug build asks every frame).
 [[maybe_unused]] constexpr std::uint64_t GL_ERROR_CHECK_FRAMES = 240;
 
-bool env_flag(const char* name) {
-  const char* v = std::getenv(name);
-  return v != nullptr && *v != '\0';
-}
+bool env_flag(const char* name) { return stats_wanted(std::getenv(name)); }
 
 }  // namespace
 
@@ -44,6 +41,14 @@ GlRenderer::GlRenderer(const RenderSettings& settings)
     : _settings(settings),
       _stats_on(settings.stats_to_stderr || env_flag("HOBRANE_STATS")),
       _governor(Quality::start_level(settings.quality), settings.quality == Quality::Choice::AUTO) {}
+
+void GlRenderer::set_quality(Quality::Choice choice) {
+  if (choice == _settings.quality) return;
+  _settings.quality = choice;
+  // A pinned choice starts at its level; auto starts where it is and follows the frame time.
+  const int start = choice == Quality::Choice::AUTO ? _governor.level() : Quality::start_level(choice);
+  _governor = Quality::Governor(start, choice == Quality::Choice::AUTO);
+}
 
 GlRenderer::~GlRenderer() {
   const GLuint programs[] = {_mist.id, _shadow.id, _shadow_scissor.id, _sky, _glow_first, _glow_down, _glow_up,

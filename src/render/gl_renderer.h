@@ -120,6 +120,7 @@ class GlRenderer final : public Renderer {
   bool draw(SceneTree& tree, const Environment& environment, const RenderView& view) override;
   const FrameStats& last_stats() const override { return _stats; }
   std::string stats_summary() const override { return _reporter.summary(); }
+  void set_quality(Quality::Choice choice) override;
   const std::vector<StartupStep>& startup_steps() const override { return _startup; }
   bool has_drawn_view() const override { return _view_drawn; }
 

@@ -10,7 +10,7 @@
 //   platform.save_frame_png(path);                 //   reads the finished frame back here
 //   platform.swap_buffers();
 //
-// With the environment variable HOBRANE_STATS set, the renderer prints once a second to
+// With the environment variable HOBRANE_STATS set to 1, true, yes or on, the renderer prints once a second to
 // standard error the draw calls, triangles, CPU and GPU time of its frames, the frame rate and
 // the quality level in force.
 #pragma once
@@ -63,6 +63,9 @@ class Renderer {
   // renderer stays usable either way.
   virtual bool draw(SceneTree& tree, const Environment& environment, const RenderView& view) = 0;
   virtual const FrameStats& last_stats() const = 0;
+  // A new quality choice (the player's settings): from the next frame on. The same choice again
+  // changes nothing; a renderer without levels ignores it.
+  virtual void set_quality(Quality::Choice choice) { (void)choice; }
   // A line on the frames drawn so far (frame count, median CPU time, fps) for tools.
   virtual std::string stats_summary() const = 0;
   // What the renderer's start cost: its set-up (shaders, font, targets), then the first frame

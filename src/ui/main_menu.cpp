@@ -26,11 +26,12 @@ MainMenu::MainMenu() : Layer("MainMenu", DEPTH) {
   _panel_scroll = _panel->make_child<ScrollContainer>("PanelScroll");
   _panel_scroll->set_follow_content(true);
   auto* list = _panel_scroll->make_child<VBoxContainer>("List");
+  _list = list;
   list->pointer_filter = PointerFilter::IGNORE;
   list->set_separation(12.0F);
 
-  Label* title = list->add_child(UiKit::label("HOBRANE", 64, UiKit::ACCENT));
-  title->set_text_align(TextAlign::CENTER, TextAlign::BEGIN);
+  _title = list->add_child(UiKit::label("HOBRANE", 64, UiKit::ACCENT));
+  _title->set_text_align(TextAlign::CENTER, TextAlign::BEGIN);
   _subtitle = list->add_child(UiKit::label(TITLE_SUBTITLE, 20, UiKit::MUTED));
   _subtitle->set_text_align(TextAlign::CENTER, TextAlign::BEGIN);
   _subtitle->set_wrap(true);
@@ -77,9 +78,13 @@ MainMenu::MainMenu() : Layer("MainMenu", DEPTH) {
   _recent->pointer_filter = PointerFilter::IGNORE;
   _recent->set_separation(4.0F);
 
-  Label* help = list->add_child(UiKit::label("Drag to pan  ·  Pinch / scroll to zoom  ·  Tap the lights", 18, UiKit::MUTED));
-  help->set_text_align(TextAlign::CENTER, TextAlign::BEGIN);
-  help->set_wrap(true);
+  _settings_button = list->add_child(UiKit::button("SETTINGS", 24));
+  _settings_button->tooltip = "Sound, quality, colour-blind lights";
+  _settings_button->pressed.connect(*this, [this] { settings_requested.emit(); });
+
+  _help = list->add_child(UiKit::label("Drag to pan  ·  Pinch / scroll to zoom  ·  Tap the lights", 18, UiKit::MUTED));
+  _help->set_text_align(TextAlign::CENTER, TextAlign::BEGIN);
+  _help->set_wrap(true);
 
   _loading = add_child(UiKit::label("Building level...", 40, UiKit::ACCENT));
   _loading->name = "Loading";
@@ -102,6 +107,13 @@ void MainMenu::open(Mode m, std::int64_t current_seed) {
   // Today's shift starts from the title menu; in play the pause menu is about this level.
   _today_button->set_visible(!paused);
   _streak->set_visible(!paused);
+  // Paused, the panel hides the level's messages behind it: an opaque panel.
+  StyleBoxRef style;
+  if (paused) {
+    style = UiKit::panel_style();
+    style->bg.a = 0.97F;
+  }
+  _panel->set_style(style);
   if (paused) {
     char text[64];
     std::snprintf(text, sizeof text, "Paused  ·  seed %" PRId64, current_seed);
@@ -112,6 +124,26 @@ void MainMenu::open(Mode m, std::int64_t current_seed) {
   _seed_field->set_text("");
   _panel_scroll->set_scroll(0.0F);
   _rebuild_recent();
+  _fit_to_view();
+  if (!paused && focus_seed_on_title) focus_requested.emit(_seed_field);
+}
+
+void MainMenu::update(double dt) {
+  Layer::update(dt);
+  if (visible && view_size() != _fitted_view) _fit_to_view();
+}
+
+void MainMenu::_fit_to_view() {
+  const glm::vec2 view = view_size();
+  _fitted_view = view;
+  _compact = view.y / ui_scale() < COMPACT_HEIGHT;
+  const bool paused = mode == Mode::PAUSE;
+  _title->set_visible(!(_compact && paused));
+  _title->set_font_size(_compact ? 40 : 64);
+  _list->set_separation(_compact ? 6.0F : 12.0F);
+  const float play_height = _compact ? COMPACT_PLAY_HEIGHT : PLAY_MIN_HEIGHT;
+  _play_button->set_min_size({PLAY_MIN_WIDTH, play_height});
+  _today_button->set_min_size({PLAY_MIN_WIDTH, play_height});
 }
 
 void MainMenu::close() {
@@ -164,7 +196,11 @@ std::string MainMenu::recent_text(const SavedLevels::Entry& e) {
   return text;
 }
 
-void MainMenu::_play() { play_requested.emit(SeedUtil::parse(_seed_field->text())); }
+void MainMenu::_play() {
+  // A word the keyboard still composes is part of the seed the player sees in the field.
+  _seed_field->commit_composition();
+  play_requested.emit(SeedUtil::parse(_seed_field->text()));
+}
 
 void MainMenu::_roll() { _seed_field->set_text(std::to_string(SeedUtil::random_seed())); }
 

@@ -10,7 +10,11 @@
 // every press, so nothing below the menu can be pressed through it.
 //
 // Where the panel does not fit the view even at the smallest UI scale (a phone on its side)
-// its content scrolls inside it; the panel itself always stays on screen.
+// its content scrolls inside it; the panel itself always stays on screen. In a short view
+// (under COMPACT_HEIGHT layer pixels) the menu packs tighter: the pause menu leaves out the
+// big title (its subtitle says what is paused), PLAY is lower and the rows closer, so the
+// recent levels show at once. The pause menu's panel is opaque: nothing of the HUD behind it
+// (the start hint) shows through.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +43,8 @@ class MainMenu : public Layer {
   static constexpr float PLAY_MIN_WIDTH = 240.0F;  // PLAY and TODAY alike
   static constexpr float RECENT_MIN_HEIGHT = 150.0F;
   static constexpr std::size_t RECENT_ROWS = 10;
+  static constexpr float COMPACT_HEIGHT = 640.0F;
+  static constexpr float COMPACT_PLAY_HEIGHT = 52.0F;
   static constexpr float SCREEN_MARGIN = 8.0F;  // the panel keeps this far from the view's edges
   static constexpr Color DIM{0.0F, 0.0F, 0.0F, 0.35F};
   static constexpr const char* TITLE_SUBTITLE = "Roadworks ahead. You're on the lights.";
@@ -52,6 +58,9 @@ class MainMenu : public Layer {
   Mode mode = Mode::TITLE;
 
   void open(Mode m, std::int64_t current_seed);
+  // Keeps the compact layout in step with the view while open.
+  void update(double dt) override;
+  bool compact() const { return _compact; }
   void close();
   void show_loading();
 
@@ -67,6 +76,14 @@ class MainMenu : public Layer {
   Signal<> today_requested;
   Signal<> resume_requested;
   Signal<> restart_requested;
+  Signal<> settings_requested;
+  // The title menu opened with focus_seed_on_title: the seed field wants the keyboard focus
+  // (the owner's router gives it).
+  Signal<Control*> focus_requested;
+
+  // Whether the seed field takes the keys as the title menu opens (a desktop, not a touch
+  // screen: there its keyboard would pop up over the game).
+  bool focus_seed_on_title = false;
 
   // The widgets, for the shell's tests and tools.
   ColorRect* dim() const { return _dim; }
@@ -78,6 +95,8 @@ class MainMenu : public Layer {
   Button* roll_button() const { return _roll_button; }
   Button* play_button() const { return _play_button; }
   Button* today_button() const { return _today_button; }
+  Button* settings_button() const { return _settings_button; }
+  Label* help_label() const { return _help; }
   Label* streak_label() const { return _streak; }
   VBoxContainer* recent_list() const { return _recent; }
   ScrollContainer* recent_scroll() const { return _recent_scroll; }
@@ -90,8 +109,14 @@ class MainMenu : public Layer {
   // Roll: a fresh random seed into the field.
   void _roll();
   void _rebuild_recent();
+  // The layout for the view: compact in a short one.
+  void _fit_to_view();
 
   ColorRect* _dim = nullptr;
+  Label* _title = nullptr;
+  VBoxContainer* _list = nullptr;
+  bool _compact = false;
+  glm::vec2 _fitted_view{0.0F};
   PanelContainer* _panel = nullptr;
   ScrollContainer* _panel_scroll = nullptr;
   Label* _subtitle = nullptr;
@@ -101,6 +126,8 @@ class MainMenu : public Layer {
   Button* _roll_button = nullptr;
   Button* _play_button = nullptr;
   Button* _today_button = nullptr;
+  Button* _settings_button = nullptr;
+  Label* _help = nullptr;
   Label* _streak = nullptr;
   VBoxContainer* _recent = nullptr;
   ScrollContainer* _recent_scroll = nullptr;

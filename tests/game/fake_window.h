@@ -58,6 +58,8 @@ class FakePlatform final : public Platform {
     pending.clear();
   }
   bool is_key_down(Key key) const override { return keys_down.count(key) > 0; }
+  bool keyboard = false;  // what keyboard_first answers
+  bool keyboard_first() const override { return keyboard; }
   std::vector<bool> text_input;  // every request, in order
   void set_text_input(bool on) override { text_input.push_back(on); }
   std::string shared;        // the last text given to share

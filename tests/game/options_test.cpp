@@ -383,6 +383,27 @@ TEST(Options, TrafficFlags) {
   EXPECT_TRUE(flags.impatient);
 }
 
+TEST(Options, VolumesAreBetweenSilentAndFull) {
+  struct Case {
+    std::vector<std::string> args;
+    std::optional<double> volume;
+  };
+  const Case cases[] = {
+      {{}, std::nullopt},         {{"--volume=0.4"}, 0.4},  {{"--volume=1"}, 1.0},
+      {{"--volume=0"}, 0.0},      {{"--volume"}, 0.0},      {{"--volume=2.5"}, 1.0},
+      {{"--volume=-1"}, 0.0},     {{"--volume=nan"}, 0.0},  {{"--volume=0.25db"}, 0.25},
+      {{"--volume-effects=0.5"}, std::nullopt},  // another volume's option
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Options::volume(parse(c.args), "volume"), c.volume) << (c.args.empty() ? "none" : c.args[0]);
+  }
+  EXPECT_EQ(Options::volume(parse({"--volume-ambience=0.3"}), "volume-ambience"), 0.3);
+  // Each setting's option is one the game reads: none is named as unknown.
+  const std::vector<std::string> given{"--volume=0.5", "--volume-effects=0.5", "--volume-ambience=0.5",
+                                       "--colour-blind", "--no-shake", "--no-focus-pause", "--quality=low"};
+  EXPECT_TRUE(Options::unknown_option_lines(given, {}).empty());
+}
+
 TEST(Options, HelpListsEveryOption) {
   const std::string help = Options::help_text();
     for (const auto& o : Options::known_options()) {

@@ -250,7 +250,53 @@ TEST(PlatformSdlEvents, LeavingTheWindowIsReportedAndKeepsAPressGoing) {
   t.translate(window_event(SDL_WINDOWEVENT_LEAVE), WINDOW, out);
   t.translate(mouse_motion(45, 55, 5, 5, SDL_BUTTON_LMASK), WINDOW, out);
   EXPECT_EQ(mouse_story(out), (Story{"HOVER 20,30", "LEFT", "PRESS 40,50", "LEFT", "DRAG 45,55"}));
-  EXPECT_TRUE(out.app.empty());
+  // The focus's comings and goings are the application's, not the pointer's.
+  EXPECT_EQ(out.app, (std::vector<AppNotification>{AppNotification::FOCUS_LOST, AppNotification::FOCUS_GAINED}));
+}
+
+// A minimised or hidden window cannot be seen (the game pauses as it does in the background);
+// shown, restored or given the focus again it only says so: nothing there resumes play.
+TEST(PlatformSdlEvents, WindowEventsBecomeTheApplicationsNotifications) {
+  struct Case {
+    SDL_WindowEventID what;
+    std::vector<AppNotification> notes;
+  };
+  using N = AppNotification;
+  const Case cases[] = {
+      {SDL_WINDOWEVENT_MINIMIZED, {N::BACKGROUND}},  {SDL_WINDOWEVENT_HIDDEN, {N::BACKGROUND}},
+      {SDL_WINDOWEVENT_RESTORED, {N::FOREGROUND}},   {SDL_WINDOWEVENT_SHOWN, {N::FOREGROUND}},
+      {SDL_WINDOWEVENT_FOCUS_LOST, {N::FOCUS_LOST}}, {SDL_WINDOWEVENT_FOCUS_GAINED, {N::FOCUS_GAINED}},
+      {SDL_WINDOWEVENT_MAXIMIZED, {}},               {SDL_WINDOWEVENT_EXPOSED, {}},
+      {SDL_WINDOWEVENT_MOVED, {}},                   {SDL_WINDOWEVENT_SIZE_CHANGED, {}},
+      {SDL_WINDOWEVENT_ENTER, {}},                   {SDL_WINDOWEVENT_LEAVE, {}},
+  };
+  for (const Case& c : cases) {
+    SdlEvents t;
+    PlatformEvents out;
+    t.translate(window_event(c.what), WINDOW, out);
+    EXPECT_EQ(out.app, c.notes) << "window event " << static_cast<int>(c.what);
+  }
+}
+
+// What an input method still composes arrives as text marked composing, apart from the text
+// it commits.
+TEST(PlatformSdlEvents, AnInputMethodsCompositionIsTextStillComposing) {
+  SdlEvents t;
+  PlatformEvents out;
+  SDL_Event editing{};
+  editing.type = SDL_TEXTEDITING;
+  SDL_strlcpy(editing.edit.text, "42", sizeof editing.edit.text);
+  t.translate(editing, WINDOW, out);
+  SDL_Event text{};
+  text.type = SDL_TEXTINPUT;
+  SDL_strlcpy(text.text.text, "42", sizeof text.text.text);
+  t.translate(text, WINDOW, out);
+  ASSERT_EQ(out.input.size(), 2U);
+  EXPECT_EQ(out.input[0].type, InputEvent::Type::TEXT);
+  EXPECT_TRUE(out.input[0].composing);
+  EXPECT_EQ(out.input[0].text, "42");
+  EXPECT_EQ(out.input[1].type, InputEvent::Type::TEXT);
+  EXPECT_FALSE(out.input[1].composing);
 }
 
 }  // namespace

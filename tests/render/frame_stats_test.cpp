@@ -39,3 +39,19 @@ TEST(RenderFrameStats, OneLinePerSecondWithThatSecondsMedian) {
 }
 
 }  // namespace
+
+namespace {
+
+// HOBRANE_STATS=0 used to switch the statistics on, as any value did: only a yes does now.
+TEST(RenderFrameStats, OnlyAYesInTheEnvironmentAsksForTheStatistics) {
+  struct Case {
+    const char* value;
+    bool on;
+  };
+  const Case cases[] = {{nullptr, false}, {"", false},    {"0", false},   {"false", false}, {"no", false},
+                        {"off", false},   {"2", false},   {" 1", false},  {"1", true},      {"true", true},
+                        {"TRUE", true},   {"yes", true},  {"Yes", true},  {"on", true},     {"ON", true}};
+  for (const Case& c : cases) EXPECT_EQ(stats_wanted(c.value), c.on) << (c.value != nullptr ? c.value : "unset");
+}
+
+}  // namespace

@@ -308,4 +308,82 @@ TEST(MainMenu, TheRecentListShowsTheSavedSeedTextAndBestShift) {
   EXPECT_EQ(s.plays, std::vector<std::int64_t>{SeedUtil::parse("Main Street")});
 }
 
+// A phone keyboard may still hold the typed seed as an open composition when PLAY is pressed:
+// it is part of the seed (the field used to read blank and a random level started).
+TEST(MainMenu, PlayReadsAWordTheKeyboardIsStillComposing) {
+  MenuScene s;
+  s.menu->open(MainMenu::Mode::TITLE, 0);
+  s.menu->seed_field()->set_text("42");
+  s.menu->seed_field()->set_composition("42");
+  s.menu->play_button()->pressed.emit();
+  EXPECT_EQ(s.plays, std::vector<std::int64_t>{4242});
+  EXPECT_EQ(s.menu->seed_field()->text(), "4242");
+}
+
+TEST(MainMenu, TheTitleMenuAsksForTheSeedFieldsFocusWhereTheKeyboardComesFirst) {
+  MenuScene s;
+  std::vector<Control*> asked;
+  s.menu->focus_requested.connect([&](Control* c) { asked.push_back(c); });
+  s.menu->open(MainMenu::Mode::TITLE, 0);
+  EXPECT_TRUE(asked.empty()) << "a touch screen's keyboard would pop up";
+  s.menu->focus_seed_on_title = true;
+  s.menu->open(MainMenu::Mode::PAUSE, 0);
+  EXPECT_TRUE(asked.empty()) << "the pause menu's Escape resumes, it must not go to the field";
+  s.menu->open(MainMenu::Mode::TITLE, 0);
+  EXPECT_EQ(asked, std::vector<Control*>{s.menu->seed_field()});
+}
+
+// The pause menu on a phone on its side (844 x 390): the panel on screen and hiding the view
+// behind it, PLAY and RESUME whole in view at the top, more than one recent level in view
+// without scrolling, and the help line in view or in the panel's scroll.
+TEST(MainMenu, ThePauseMenuFitsAPhoneOnItsSide) {
+  MenuScene s;
+  for (int i = 1; i <= 6; ++i) {
+    s.now = 1700000000 + i;
+    SavedLevels::record_play(i * 100);
+  }
+  s.tree.set_view_size({844.0F, 390.0F});
+  s.menu->open(MainMenu::Mode::PAUSE, 1);
+  s.menu->ensure_layout();
+  const UiRect view(0, 0, 844, 390);
+  const UiRect panel = s.menu->panel()->screen_rect();
+  EXPECT_TRUE(view.encloses(panel));
+  const UiRect dim = s.menu->dim()->screen_rect();
+  EXPECT_NEAR(dim.left(), 0.0F, 0.01F);
+  EXPECT_NEAR(dim.top(), 0.0F, 0.01F);
+  EXPECT_NEAR(dim.right(), 844.0F, 0.01F);
+  EXPECT_NEAR(dim.bottom(), 390.0F, 0.01F);
+  // Opaque: the start hint behind it does not show through.
+  ASSERT_NE(s.menu->panel()->style(), nullptr);
+  EXPECT_GE(s.menu->panel()->style()->bg.a, 0.95F);
+  const UiRect shown = s.menu->panel_scroll()->screen_rect();
+  for (Control* c : {static_cast<Control*>(s.menu->resume_button()), static_cast<Control*>(s.menu->play_button())}) {
+    EXPECT_TRUE(shown.encloses(c->screen_rect())) << c->name;
+  }
+  const UiRect recent = s.menu->recent_scroll()->screen_rect().intersection(shown);
+  int rows_in_view = 0;
+  for (Control* row : s.rows()) {
+    if (recent.encloses(row->screen_rect())) ++rows_in_view;
+  }
+  EXPECT_GE(rows_in_view, 2);
+  // The help line is reachable: in view now, or once the panel is scrolled to its end.
+  s.menu->panel_scroll()->set_scroll(s.menu->panel_scroll()->max_scroll());
+  s.menu->ensure_layout();
+  EXPECT_TRUE(s.menu->panel_scroll()->screen_rect().encloses(s.menu->help_label()->screen_rect()));
+  EXPECT_TRUE(s.menu->settings_button()->visible);
+}
+
+TEST(MainMenu, SettingsIsOnTheTitleAndThePauseMenu) {
+  MenuScene s;
+  int asked = 0;
+  s.menu->settings_requested.connect([&] { ++asked; });
+  for (const MainMenu::Mode m : {MainMenu::Mode::TITLE, MainMenu::Mode::PAUSE}) {
+    s.menu->open(m, 1);
+    ASSERT_TRUE(s.menu->settings_button()->visible);
+    s.menu->settings_button()->pressed.emit();
+  }
+  EXPECT_EQ(asked, 2);
+  EXPECT_TRUE(s.plays.empty());
+}
+
 }  // namespace

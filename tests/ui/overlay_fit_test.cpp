@@ -17,6 +17,7 @@
 #include "text/sdf_font.h"
 #include "ui/hud.h"
 #include "ui/main_menu.h"
+#include "ui/settings_panel.h"
 #include "ui/shift_report.h"
 #include "ui/site_briefing.h"
 
@@ -209,6 +210,25 @@ TEST(OverlayFit, TheMenuInBothModesAndTheLoadingView) {
     Overlays o(view);
     o.menu->show_loading();
     check_overlay(*o.menu, view, "loading " + view_name(view));
+  }
+}
+
+TEST(OverlayFit, TheSettingsPanelWithItsWidestTexts) {
+  SettingsPanel::View widest;
+  widest.volumes = {1.0F, 1.0F, 1.0F};
+  widest.quality = "medium";
+  widest.switches = {false, false, false};
+  for (const glm::vec2 view : VIEWS) {
+    SceneTree tree;
+    tree.set_view_size(view);
+    auto* panel = tree.root().make_child<SettingsPanel>();
+    panel->show(widest);
+    panel->open();
+    const std::string context = "settings " + view_name(view);
+    check_overlay(*panel, view, context);
+    EXPECT_TRUE(UiRect(glm::vec2(0), view).encloses(panel->panel()->screen_rect())) << context;
+    panel->scroll()->set_scroll(1e6F);
+    check_overlay(*panel, view, context + ", scrolled down");
   }
 }
 

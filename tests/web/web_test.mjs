@@ -19,6 +19,8 @@
 //     tab, hiding it before IndexedDB had the save), two tabs keep each other's levels, and a
 //     history IndexedDB could not read is not written over (and the page says so);
 //   - Back pauses a level, a second Back resumes it, a third leaves the page;
+//   - a hidden page, or one that lost the keys, pauses a level until the player resumes it;
+//   - a seed a phone keyboard is still composing when PLAY is touched is the level played;
 //   - a new build reaches a returning player, and offline, from a server that sends no
 //     Cache-Control and old Last-Modified dates; the worker keeps one page for many queries;
 //   - every ending shows a readable panel at 390 x 844 and 1280 x 720 (no WebGL 2, an abort, an
@@ -748,6 +750,58 @@ test('back_pauses_the_game_and_a_second_back_resumes', async () => {
   // No touch since: the next Back leaves, as the player pressing it again expects.
   await page.goBack();
   assert(page.url().endsWith('/elsewhere.html'), `the third Back stayed at ${page.url()}`);
+  await page.context.close();
+});
+
+// An Android keyboard may still hold the typed seed as an open composition when PLAY is
+// touched: the seed is the one in the field as shown, not a random level.
+test('a_seed_still_being_composed_counts_when_play_is_touched', async () => {
+  const page = await openPage(PHONE);
+  await page.goto(base + 'index.html?quality=low');
+  let s = await waitForProbe(page, (st) => st.overlay === 'title' && st.play && st.seed_field && st.frames_drawn > 5,
+                             120000, 'the title menu');
+  await touch(page, s.seed_field[0], s.seed_field[1]);
+  await page.waitForFunction(() => document.activeElement && document.activeElement.id === 'hobrane-text',
+                             { timeout: 20000, polling: 100 });
+  // The keyboard composes "4242" in the hidden text input and never ends the composition.
+  await page.evaluate(() => {
+    const field = document.getElementById('hobrane-text');
+    field.dispatchEvent(new CompositionEvent('compositionstart', { data: '' }));
+    field.value = '4242';
+    field.dispatchEvent(new CompositionEvent('compositionupdate', { data: '4242' }));
+    field.dispatchEvent(new InputEvent('input', { data: '4242', isComposing: true }));
+  });
+  await new Promise((ok) => setTimeout(ok, 500));
+  await touch(page, s.play[0], s.play[1]);
+  s = await waitForProbe(page, (st) => st.overlay === 'briefing', 60000, 'the briefing after PLAY');
+  assert(s.seed === 4242, `PLAY with "4242" still composing started level ${s.seed}`);
+  await page.context.close();
+});
+
+// --- out of sight ------------------------------------------------------------------------------
+// A hidden page (another tab, the home screen) pauses a level in play, and the page seen again
+// stays paused until the player resumes; a page that loses the keys (window blur) pauses too.
+test('hiding_the_page_pauses_the_game_until_the_player_resumes', async () => {
+  const page = await openPage({ width: 480, height: 360 });
+  for (const how of ['visibilitychange', 'blur']) {
+    await page.goto(base + 'index.html?seed=12345&skip-briefing&quality=low');
+    await waitForProbe(page, (s) => s.overlay === 'play' && s.frames_drawn > 5, 120000, `a level in play (${how})`);
+    if (how === 'visibilitychange') {
+      await hide(page);
+    } else {
+      await page.evaluate(() => window.dispatchEvent(new Event('blur')));
+    }
+    await waitForProbe(page, (s) => s.overlay === 'pause', 10000, `paused by ${how}`);
+    // Seen again and given the keys: the pause menu stays until the player's RESUME.
+    await page.evaluate(() => {
+      Object.defineProperty(document, 'visibilityState', { value: 'visible', configurable: true });
+      Object.defineProperty(document, 'hidden', { value: false, configurable: true });
+      document.dispatchEvent(new Event('visibilitychange'));
+      window.dispatchEvent(new Event('focus'));
+    });
+    await new Promise((ok) => setTimeout(ok, 1500));
+    await waitForProbe(page, (s) => s.overlay === 'pause', 1000, `still paused after ${how}`);
+  }
   await page.context.close();
 });
 
