@@ -80,7 +80,7 @@ void GameFeedback::track_honking(const TrafficManager& traffic) {
 }
 
 void GameFeedback::shake_camera(double amount, int vibration_ms) {
-  _shake = amount;
+  if (_screen_shake) _shake = amount;
   if (Platform* platform = _out.platform ? _out.platform() : nullptr) platform->vibrate(vibration_ms);
 }
 

@@ -63,8 +63,11 @@ class GameFeedback {
   void on_cleared_works(Car* car);
   // Once a frame while playing: the honking's cost by the score.
   void track_honking(const TrafficManager& traffic);
-  // Starts a shake of the given amount (replacing one in progress) and a vibration.
+  // Starts a shake of the given amount (replacing one in progress) and a vibration; with the
+  // screen shake switched off in the settings, only the vibration.
   void shake_camera(double amount, int vibration_ms);
+  void set_screen_shake(bool on) { _screen_shake = on; }
+  bool screen_shake() const { return _screen_shake; }
   // Lets the shake die out over dt scaled seconds, moving the camera by what is left.
   void update(double dt);
 
@@ -76,6 +79,7 @@ class GameFeedback {
 
   Outputs _out;
   double _shake = 0.0;
+  bool _screen_shake = true;
   // The traffic's anger when the present spell of honking began; none while nobody honks.
   std::optional<double> _honk_spell_from;
 };

@@ -599,6 +599,7 @@ void Main::_apply_settings() {
   if (_quality_output) _quality_output(_settings.quality);
   // Program-wide: the lights there are and those still to come.
   TrafficLight::set_palette(_settings.colour_blind ? LightPalette::COLOUR_BLIND : LightPalette::STANDARD);
+  if (_feedback) _feedback->set_screen_shake(_settings.screen_shake);
   if (_settings_panel != nullptr) _settings_panel->show(_settings_view());
 }
 

@@ -356,6 +356,18 @@ TEST(GameFlow, EventsRaiseToastsShakesAndVibrationsOnlyInPlay) {
   }
 }
 
+// With the screen shake switched off, a crash and a landslide still vibrate but leave the view still.
+TEST(GameFlow, WithoutScreenShakeEventsVibrateButDoNotShake) {
+  Game game({"--seed=12345", "--skip-briefing", "--no-shake"});
+  Main& shell = *game.shell;
+  shell.feedback()->on_crash(glm::vec3(80, 13, 36));
+  EXPECT_EQ(shell.shake(), 0.0);
+  EXPECT_EQ(game.platform.vibrated_ms, 250);
+  shell.feedback()->on_landslide(glm::vec3(80, 13, 36));
+  EXPECT_EQ(shell.shake(), 0.0);
+  EXPECT_EQ(game.platform.vibrated_ms, 250 + 150);  // the made-up device adds them up
+}
+
 TEST(GameFlow, CloseAndBackgroundSaveTheScoreOfALevelInPlay) {
   Game game({"--seed=12345", "--skip-briefing", "--auto"});
   game.frames(900, 0.1);
