@@ -51,20 +51,26 @@ glm::vec2 screen_point(const Camera& camera, const glm::vec2& view_size, const g
   return centre + glm::normalize(away) * std::max(view_size.x, view_size.y) * BEHIND_PUSH;
 }
 
+std::vector<UiRect> keep_clear_of(const TrafficLight& light, const Camera& camera, const glm::vec2& view_size) {
+  std::vector<UiRect> out;
+  if (camera.is_position_behind(light.tap_point())) return out;
+  const glm::vec2 lamp = screen_point(camera, view_size, light.tap_point());
+  const glm::vec2 foot = screen_point(camera, view_size, light.global_position());
+  out.push_back(around(lamp, foot, LIGHT_CLEARANCE));
+  if (const TextLabel* hint = light.hint(); hint != nullptr && hint->is_visible_in_tree() && !hint->text.empty()) {
+    const LabelPlacement p = place_label(camera, view_size, *hint, hint->global_position());
+    if (p.visible) out.push_back(around(p.min, p.max, 4.0F));
+  }
+  return out;
+}
+
 Frame read(const TrafficManager& traffic, const Camera& camera, const glm::vec2& view_size) {
   Frame frame;
   for (const TrafficLight* light : traffic.lights) {
     if (light == nullptr) continue;
     const Dir dir = light == traffic.lights[EAST] ? EAST : WEST;
-    const glm::vec2 lamp = screen_point(camera, view_size, light->tap_point());
-    frame.lights.push_back({.screen = lamp, .waiting = traffic.queue_count(dir)});
-    if (camera.is_position_behind(light->tap_point())) continue;
-    const glm::vec2 foot = screen_point(camera, view_size, light->global_position());
-    frame.keep_clear.push_back(around(lamp, foot, LIGHT_CLEARANCE));
-    if (const TextLabel* hint = light->hint(); hint != nullptr && hint->is_visible_in_tree() && !hint->text.empty()) {
-      const LabelPlacement p = place_label(camera, view_size, *hint, hint->global_position());
-      if (p.visible) frame.keep_clear.push_back(around(p.min, p.max, 4.0F));
-    }
+    frame.lights.push_back({.screen = screen_point(camera, view_size, light->tap_point()), .waiting = traffic.queue_count(dir)});
+    for (const UiRect& r : keep_clear_of(*light, camera, view_size)) frame.keep_clear.push_back(r);
   }
   frame.lane_clear = traffic.zone_count(EAST) == 0 && traffic.zone_count(WEST) == 0;
 

@@ -13,6 +13,7 @@
 #include "ui/hud.h"
 
 class Camera;
+class TrafficLight;
 class TrafficManager;
 
 namespace PlayAids {
@@ -30,6 +31,10 @@ struct Frame {
 // Where a world point lies on a view of view_size seen through camera; a point behind the
 // camera is pushed far out the way it lies (its projection would be mirrored through the centre).
 glm::vec2 screen_point(const Camera& camera, const glm::vec2& view_size, const glm::vec3& world);
+
+// The rectangles of one light the start hint and the toasts keep clear of: from its foot to its
+// lamp (LIGHT_CLEARANCE round), and its TAP hint while shown. None for a light behind the camera.
+std::vector<UiRect> keep_clear_of(const TrafficLight& light, const Camera& camera, const glm::vec2& view_size);
 
 Frame read(const TrafficManager& traffic, const Camera& camera, const glm::vec2& view_size);
 

@@ -11,6 +11,7 @@
 
 #include "camera/camera_rig.h"
 #include "game/level_framing.h"
+#include "game/play_aids.h"
 #include "level/level_generator.h"
 #include "scene/label_placement.h"
 #include "scene/text_label.h"
@@ -293,6 +294,12 @@ TEST_P(StartScreenClear, NoLightOrTapHintUnderTheHudOrItsMessages) {
                                                            {lights[EAST].hint(), lights[WEST].hint()});
     rig->view_yaw = view.yaw;
     rig->focus(view.pivot, view.distance);
+    // As the shell does each frame: the hint and the toasts keep clear of the lights.
+    std::vector<UiRect> lights_clear;
+    for (const TrafficLight& light : lights) {
+      for (const UiRect& r : PlayAids::keep_clear_of(light, rig->camera(), size)) lights_clear.push_back(r);
+    }
+    hud->set_keep_clear(lights_clear);
     // What shows over the view in the first seconds.
     hud->show_start_hint();
     hud->toast("QUEUE JUMPER!");
@@ -334,7 +341,7 @@ TEST_P(StartScreenClear, NoLightOrTapHintUnderTheHudOrItsMessages) {
 
 INSTANTIATE_TEST_SUITE_P(Windows, StartScreenClear,
                          testing::Values(glm::vec2(1280, 720), glm::vec2(390, 844), glm::vec2(844, 390),
-                                         glm::vec2(1920, 1080)),
+                                         glm::vec2(1920, 1080), glm::vec2(1366, 768)),
                          [](const testing::TestParamInfo<glm::vec2>& info) {
                            return std::to_string(static_cast<int>(info.param.x)) + "x" +
                                   std::to_string(static_cast<int>(info.param.y));
