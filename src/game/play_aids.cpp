@@ -56,7 +56,15 @@ std::vector<UiRect> keep_clear_of(const TrafficLight& light, const Camera& camer
   if (camera.is_position_behind(light.tap_point())) return out;
   const glm::vec2 lamp = screen_point(camera, view_size, light.tap_point());
   const glm::vec2 foot = screen_point(camera, view_size, light.global_position());
-  out.push_back(around(lamp, foot, LIGHT_CLEARANCE));
+  // The state disc floats above the head: the player reads the light there first.
+  const glm::vec2 disc = screen_point(
+      camera, view_size, light.global_position() + glm::vec3(0.0F, static_cast<float>(TrafficLight::INDICATOR_HEIGHT), 0.0F));
+  UiRect body = around(lamp, foot, LIGHT_CLEARANCE);
+  const UiRect top = around(disc, disc, LIGHT_CLEARANCE);
+  const glm::vec2 lo = glm::min(body.pos, top.pos);
+  const glm::vec2 hi = glm::max(body.end(), top.end());
+  body = UiRect{lo, hi - lo};
+  out.push_back(body);
   if (const TextLabel* hint = light.hint(); hint != nullptr && hint->is_visible_in_tree() && !hint->text.empty()) {
     const LabelPlacement p = place_label(camera, view_size, *hint, hint->global_position());
     if (p.visible) out.push_back(around(p.min, p.max, 4.0F));

@@ -33,7 +33,7 @@ struct Frame {
 glm::vec2 screen_point(const Camera& camera, const glm::vec2& view_size, const glm::vec3& world);
 
 // The rectangles of one light the start hint and the toasts keep clear of: from its foot to its
-// lamp (LIGHT_CLEARANCE round), and its TAP hint while shown. None for a light behind the camera.
+// lamp and its state disc (LIGHT_CLEARANCE round), and its TAP hint while shown. None for a light behind the camera.
 std::vector<UiRect> keep_clear_of(const TrafficLight& light, const Camera& camera, const glm::vec2& view_size);
 
 Frame read(const TrafficManager& traffic, const Camera& camera, const glm::vec2& view_size);

@@ -526,11 +526,12 @@ void Hud::_place_aids() {
   ensure_layout();
   // Then the places: the lane sign first (it has the fewest places to go), then the badges,
   // then the arrows, each clear of those before it.
-  // Besides the panels and buttons, they keep off what the shell keeps clear (the lights),
-  // the muted mark, and the hint and the toast while those show.
-  std::vector<UiRect> placed;
+  // Besides the panels and buttons, they keep off the muted mark and what the shell keeps
+  // clear (the lights: a mark with no room beside a light is better left out than laid over
+  // it, where it would hide the light's TAP), and the hint and the toast where there is room.
+  std::vector<UiRect> placed = _keep_clear;
   if (_muted->is_visible_in_tree()) placed.push_back(_muted->screen_rect());
-  std::vector<UiRect> soft = _keep_clear;
+  std::vector<UiRect> soft;
   if (_hint->opacity > 0.0F) soft.push_back(_hint->screen_rect());
   if (_toast->opacity > 0.0F) soft.push_back(_toast_ink(_toast_dy));
   if (_lane_clear) {

@@ -2,6 +2,7 @@
 // light as the traffic counts them, the lane-clear sign while nothing is in the works, and an
 // edge arrow toward a wreck out of view.
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,42 @@ TEST(PlayAids, AWreckIsMarkedWhereItLiesAndAPointBehindTheCameraLiesOutOfView) {
   ASSERT_TRUE(camera.is_position_behind(behind));
   const glm::vec2 pushed = PlayAids::screen_point(camera, view, behind);
   EXPECT_TRUE(pushed.x < 0.0F || pushed.y < 0.0F || pushed.x > view.x || pushed.y > view.y) << pushed.x << ", " << pushed.y;
+}
+
+// In the first seconds of play on the levels and screens players use, no badge or arrow lies
+// over a light (where a light sits by the corner buttons and the view's edge, its badge is left
+// out rather than laid over it, where it would hide the light's TAP).
+TEST(PlayAids, NoBadgeOrArrowLiesOverALight) {
+  for (const std::int64_t seed : {1, 4242, 12345, 42}) {
+    for (const glm::ivec2 size : {glm::ivec2(1280, 720), glm::ivec2(390, 844), glm::ivec2(844, 390)}) {
+      soak::ShellRun run({"--seed=" + std::to_string(seed), "--skip-briefing", "--shift=0", "--mute",
+                          "--window=" + std::to_string(size.x) + "x" + std::to_string(size.y)});
+      run.platform.size = size;
+      ASSERT_TRUE(run.settle());
+      for (int i = 0; i < 40; ++i) run.frame(100);
+      // Each light as the player sees it: its foot, its lamp and its state disc, a fingertip round.
+      std::vector<UiRect> lights;
+      const Camera& camera = run.shell->rig()->camera();
+      for (const TrafficLight* light : run.shell->traffic()->lights) {
+        const glm::vec3 foot = light->global_position();
+        for (const glm::vec3 p : {foot, light->tap_point(),
+                                  foot + glm::vec3(0.0F, static_cast<float>(TrafficLight::INDICATOR_HEIGHT), 0.0F)}) {
+          if (camera.is_position_behind(p)) continue;
+          lights.push_back(UiRect(PlayAids::screen_point(camera, run.tree.view_size(), p) - glm::vec2(12.0F), glm::vec2(24.0F)));
+        }
+      }
+      const Hud& hud = *run.shell->hud();
+      std::vector<const Label*> marks(hud.aid_labels().begin(), hud.aid_labels().end());
+      marks.insert(marks.end(), hud.marker_labels().begin(), hud.marker_labels().end());
+      for (const Label* mark : marks) {
+        if (!mark->visible) continue;
+        for (const UiRect& light : lights) {
+          EXPECT_FALSE(mark->screen_rect().overlaps(light))
+              << "seed " << seed << " at " << size.x << "x" << size.y << ": \"" << mark->text() << "\"";
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
