@@ -342,4 +342,59 @@ WriteResult write(const std::filesystem::path& path, std::string_view bytes, con
 
 #endif  // HOBRANE_POSIX_FILES
 
+std::filesystem::path damaged_name(const std::filesystem::path& file, int index) {
+  std::filesystem::path bad = file;
+  bad += DAMAGED_SUFFIX;
+  if (index > 0) {
+    bad += ".";
+    bad += std::to_string(index);
+  }
+  return bad;
+}
+
+SetAside set_aside(const std::filesystem::path& file, bool stay) {
+  namespace fs = std::filesystem;
+  SetAside out;
+  std::error_code ec;
+  const bool regular = fs::is_regular_file(fs::symlink_status(file, ec));
+  for (int i = 0; i < DAMAGED_NAMES; ++i) {
+    const fs::path bad = damaged_name(file, i);
+    // A second name for the same bytes: an existing name is never replaced.
+    ec = std::make_error_code(std::errc::operation_not_supported);
+    if (regular) fs::create_hard_link(file, bad, ec);
+    if (!ec) {
+      if (!stay) {
+        fs::remove(file, ec);
+        if (ec) {
+          fs::remove(bad, ec);
+          out.why = "could not be moved to " + bad.string() + ": " + ec.message();
+          return out;
+        }
+      }
+      out.kept_as = bad;
+      out.linked = stay;
+      return out;
+    }
+    if (ec == std::errc::file_exists) continue;
+    const bool no_hard_link = ec == std::errc::operation_not_permitted || ec == std::errc::too_many_links ||
+                              ec == std::errc::operation_not_supported;
+    if (!no_hard_link) {
+      // A folder that cannot be written, a full disk: the system's reason, not a guess.
+      out.why = "could not be kept as " + bad.string() + ": " + ec.message();
+      return out;
+    }
+    // No hard link here: move the file itself, to a name nothing holds yet.
+    if (fs::exists(fs::symlink_status(bad, ec))) continue;
+    fs::rename(file, bad, ec);
+    if (ec) {
+      out.why = "could not be moved to " + bad.string() + ": " + ec.message();
+      return out;
+    }
+    out.kept_as = bad;
+    return out;
+  }
+  out.why = "no free name was left to keep it under";
+  return out;
+}
+
 }  // namespace SafeFile

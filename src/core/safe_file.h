@@ -81,4 +81,25 @@ bool is_read_only(const std::filesystem::path& path);
 // The refusal of text over the cap, in words.
 std::string too_large_reason(std::size_t size, std::size_t max_bytes);
 
+// --- keeping a damaged file ---
+// A damaged file's bytes are kept under the first free name of "<name>.bad", "<name>.bad.1",
+// ... "<name>.bad.99"; a name already taken is never replaced, so a second damage never
+// destroys the evidence of the first.
+inline constexpr const char* DAMAGED_SUFFIX = ".bad";
+inline constexpr int DAMAGED_NAMES = 100;
+// "<file>.bad" for index 0, else "<file>.bad.<index>".
+std::filesystem::path damaged_name(const std::filesystem::path& file, int index);
+
+struct SetAside {
+  std::filesystem::path kept_as;  // empty when the bytes could not be kept (see why)
+  bool linked = false;            // kept as a second name: the file is still at its own name too
+  std::string why;                // "could not be kept as X: <reason>", "could not be moved to X: ...",
+                                  // "no free name was left to keep it under"
+};
+// Keeps the file under the first free damaged name. A regular file gets a second name (a hard
+// link); `stay` leaves it at its own name as well (a writer about to replace it), else that name
+// is removed. Where no hard link can be made (anything but a regular file, a file system
+// without them, another user's file) the file itself is moved to a name nothing holds yet.
+SetAside set_aside(const std::filesystem::path& file, bool stay);
+
 }  // namespace SafeFile

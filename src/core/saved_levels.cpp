@@ -280,56 +280,18 @@ void keep(const fs::path& file, const Change& change) {
   }
 }
 
-fs::path damaged_name(const fs::path& file, int index) {
-  fs::path bad = file;
-  bad += SavedLevels::DAMAGED_SUFFIX;
-  if (index > 0) {
-    bad += ".";
-    bad += std::to_string(index);
-  }
-  return bad;
-}
-
 // Keeps the damaged file's bytes under the first free ".bad" name, as a second name of the
-// file (linked) or by moving it there; false with the reason when no name is free or they
-// cannot be kept.
+// file (it stays where it is until the new one is renamed over it) or by moving it there;
+// false with the reason when no name is free or they cannot be kept.
 bool set_aside(const fs::path& file, fs::path& kept_as, bool& linked, std::string& why) {
-  std::error_code ec;
-  // Anything but a file (a directory, a FIFO) is moved away, since the new file cannot take
-  // its place while it is there.
-  const bool regular = fs::is_regular_file(fs::symlink_status(file, ec));
-  for (int i = 0; i < SavedLevels::DAMAGED_NAMES; ++i) {
-    const fs::path bad = damaged_name(file, i);
-    // A second name for the same bytes: the damaged file stays where it is until the new one
-    // is renamed over it, and an existing name is never replaced.
-    ec = std::make_error_code(std::errc::operation_not_supported);
-    if (regular) fs::create_hard_link(file, bad, ec);
-    if (!ec) {
-      kept_as = bad;
-      linked = true;
-      return true;
-    }
-    if (ec == std::errc::file_exists) continue;
-    const bool no_hard_link = ec == std::errc::operation_not_permitted || ec == std::errc::too_many_links ||
-                              ec == std::errc::operation_not_supported;
-    if (!no_hard_link) {
-      // A folder that cannot be written, a full disk: the system's reason, not a guess.
-      why = "it is damaged and could not be kept as " + bad.string() + ": " + ec.message();
-      return false;
-    }
-    // No hard link here (not a file, a file system without them, a file of another user):
-    // move it itself, to a name nothing holds yet.
-    if (fs::exists(fs::symlink_status(bad, ec))) continue;
-    fs::rename(file, bad, ec);
-    if (ec) {
-      why = "it is damaged and could not be moved to " + bad.string() + ": " + ec.message();
-      return false;
-    }
-    kept_as = bad;
-    return true;
+  const SafeFile::SetAside kept = SafeFile::set_aside(file, true);
+  if (kept.kept_as.empty()) {
+    why = "it is damaged and " + kept.why;
+    return false;
   }
-  why = "it is damaged and no free name was left to keep it under";
-  return false;
+  kept_as = kept.kept_as;
+  linked = kept.linked;
+  return true;
 }
 
 // The line that tells a damaged file was set aside: what was wrong with it, where it is

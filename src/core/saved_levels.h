@@ -62,6 +62,7 @@
 #include <vector>
 
 #include "core/config_file.h"
+#include "core/safe_file.h"
 #include "core/daily_shift.h"
 
 class SavedLevels {
@@ -79,8 +80,8 @@ class SavedLevels {
   };
 
   static constexpr const char* FILE_NAME = "levels.cfg";
-  static constexpr const char* DAMAGED_SUFFIX = ".bad";  // appended to a damaged file's name
-  static constexpr int DAMAGED_NAMES = 100;  // ".bad", then ".bad.1" up to ".bad.99"
+  static constexpr const char* DAMAGED_SUFFIX = SafeFile::DAMAGED_SUFFIX;  // appended to a damaged file's name
+  static constexpr int DAMAGED_NAMES = SafeFile::DAMAGED_NAMES;  // ".bad", then ".bad.1" up to ".bad.99"
   // When set and non-empty, this environment variable names the data directory instead of
   // set_data_dir(), so tests and portable installs never touch the player's real file.
   static constexpr const char* DATA_DIR_ENV = "HOBRANE_DATA_DIR";

@@ -89,33 +89,13 @@ std::string volume_text(float v) {
   return text;
 }
 
-// "settings.cfg.bad", then "settings.cfg.bad.1" and on, as the saved levels name theirs.
-fs::path damaged_name(const fs::path& file, int index) {
-  fs::path bad = file;
-  bad += SavedLevels::DAMAGED_SUFFIX;
-  if (index > 0) {
-    bad += ".";
-    bad += std::to_string(index);
-  }
-  return bad;
-}
-
-// Moves the damaged file to the first free name; that name, or empty (with why) when none is
-// free or the move failed.
+// Moves the damaged file to the first free name ("settings.cfg.bad", then ".bad.1" and on, as
+// the saved levels name theirs); that name, or empty (with why) when none is free or the move
+// failed.
 fs::path set_aside(const fs::path& file, std::string& why) {
-  for (int i = 0; i < SavedLevels::DAMAGED_NAMES; ++i) {
-    const fs::path bad = damaged_name(file, i);
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(bad, ec))) continue;
-    fs::rename(file, bad, ec);
-    if (ec) {
-      why = "could not be moved to " + bad.string() + ": " + ec.message();
-      return {};
-    }
-    return bad;
-  }
-  why = "no free name was left to keep it under";
-  return {};
+  const SafeFile::SetAside kept = SafeFile::set_aside(file, false);
+  if (kept.kept_as.empty()) why = kept.why;
+  return kept.kept_as;
 }
 
 }  // namespace

@@ -21,8 +21,6 @@ constexpr std::size_t SECOND_DIGITS = 12;
 constexpr std::int64_t LAST_SECOND = 999'999'999'999;  // the most 12 digits hold
 // Names tried for one second and seed before giving up: far more than one player makes.
 constexpr int MAX_CLASHES = 1000;
-constexpr const char* DAMAGED_SUFFIX = ".bad";
-constexpr int DAMAGED_NAMES = 100;  // ".bad", then ".bad.1" up to ".bad.99"
 
 std::function<std::int64_t()>& clock_function() {
   static std::function<std::int64_t()> clock;
@@ -91,50 +89,15 @@ std::optional<NameKey> store_name(std::string_view name) {
   return key;
 }
 
-fs::path damaged_name(const fs::path& file, int index) {
-  fs::path bad = file;
-  bad += DAMAGED_SUFFIX;
-  if (index > 0) {
-    bad += ".";
-    bad += std::to_string(index);
-  }
-  return bad;
-}
-
-// Moves the file to the first free ".bad" name (linked there, then unlinked here, so that no
-// name already taken is replaced; moved where the file system has no hard links). The name it
-// went to, or none with the reason.
+// Moves the file to the first free ".bad" name (a name already taken is never replaced). The
+// name it went to, or none with the reason.
 std::optional<fs::path> set_aside(const fs::path& file, std::string& why) {
-  std::error_code ec;
-  for (int i = 0; i < DAMAGED_NAMES; ++i) {
-    const fs::path bad = damaged_name(file, i);
-    fs::create_hard_link(file, bad, ec);
-    if (!ec) {
-      fs::remove(file, ec);
-      if (ec) {
-        fs::remove(bad, ec);
-        why = "it could not be set aside: " + ec.message();
-        return std::nullopt;
-      }
-      return bad;
-    }
-    if (ec == std::errc::file_exists) continue;
-    const bool no_hard_link = ec == std::errc::operation_not_permitted || ec == std::errc::too_many_links ||
-                              ec == std::errc::operation_not_supported;
-    if (!no_hard_link) {
-      why = "it could not be set aside as " + bad.string() + ": " + ec.message();
-      return std::nullopt;
-    }
-    if (fs::exists(fs::symlink_status(bad, ec))) continue;
-    fs::rename(file, bad, ec);
-    if (ec) {
-      why = "it could not be moved to " + bad.string() + ": " + ec.message();
-      return std::nullopt;
-    }
-    return bad;
+  const SafeFile::SetAside kept = SafeFile::set_aside(file, false);
+  if (kept.kept_as.empty()) {
+    why = "it " + kept.why;
+    return std::nullopt;
   }
-  why = "no free name was left to set it aside under";
-  return std::nullopt;
+  return kept.kept_as;
 }
 
 // Whether the file's folder is the store's (however either is spelled).

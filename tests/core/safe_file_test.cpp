@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -251,3 +253,38 @@ TEST_F(SafeFileTest, FailedWriteGivesTheRealReasonAndKeepsTheOldFile) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string file_text(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+// A damaged file is kept under the first free ".bad" name, never over one already taken; a
+// writer about to replace it keeps it at its own name too, the others move it.
+TEST_F(SafeFileTest, ADamagedFileIsKeptUnderTheFirstFreeNameNeverOverAnother) {
+  const std::filesystem::path file = dir.path() / "store.cfg";
+  std::ofstream(dir.path() / "store.cfg.bad") << "older evidence";
+  for (const bool stay : {true, false}) {
+    std::ofstream(file) << (stay ? "damaged once" : "damaged twice");
+    const SafeFile::SetAside kept = SafeFile::set_aside(file, stay);
+    ASSERT_FALSE(kept.kept_as.empty()) << kept.why;
+    EXPECT_EQ(kept.kept_as, SafeFile::damaged_name(file, stay ? 1 : 2));
+    EXPECT_EQ(kept.linked, stay);
+    EXPECT_EQ(std::filesystem::exists(file), stay);
+    EXPECT_EQ(file_text(kept.kept_as), stay ? "damaged once" : "damaged twice");
+    if (stay) std::filesystem::remove(file);
+  }
+  EXPECT_EQ(file_text(dir.path() / "store.cfg.bad"), "older evidence");
+
+  // Every name taken: nothing is kept and nothing replaced.
+  for (int i = 3; i < SafeFile::DAMAGED_NAMES; ++i) std::ofstream(SafeFile::damaged_name(file, i)) << "taken";
+  std::ofstream(file) << "damaged again";
+  const SafeFile::SetAside none = SafeFile::set_aside(file, false);
+  EXPECT_TRUE(none.kept_as.empty());
+  EXPECT_EQ(none.why, "no free name was left to keep it under");
+  EXPECT_EQ(file_text(file), "damaged again");
+}
