@@ -24,12 +24,11 @@ namespace {
 // Par for a shift of the run's level, flags and length: the director's run of it (the run
 // itself when the director played it).
 ShiftRules::Par par_for(const ShiftRun& run) {
-  if (run.setup().lights == ShiftRun::Lights::DIRECTOR) return par_of(run.tally());
-  ShiftRun::Setup director = run.setup();
-  director.lights = ShiftRun::Lights::DIRECTOR;
-  director.taps.clear();
-  director.run_seconds = director.shift_seconds;
-  ShiftRun par(std::move(director));
+  const ShiftRun::Setup& played = run.setup();
+  // The director alone for the whole shift is par itself (not with a player's taps beside it).
+  const bool director_alone = played.lights == ShiftRun::Lights::DIRECTOR && played.taps.empty();
+  if (director_alone && played.run_seconds >= played.shift_seconds) return par_of(run.tally());
+  ShiftRun par(ShiftRun::par_setup(played.seed, played.flags, played.shift_seconds));
   par.run_all();
   return par_of(par.tally());
 }

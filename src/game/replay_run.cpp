@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "game/options.h"
-#include "game/shift_session.h"
 #include "traffic/simulation.h"
 
 namespace ReplayRun {
@@ -47,7 +46,7 @@ ShiftRun::Setup setup_of(const Replay& replay) {
   setup.flags = {.rogues_enabled = replay.rogues, .impatient = replay.impatient};
   setup.shift_seconds = replay.shift_seconds;
   // The steps the played shift ran (at least one), as seconds the run takes whole.
-  setup.run_seconds = static_cast<double>(ShiftSession::steps_of(replay.shift_seconds)) * Simulation::STEP;
+  setup.run_seconds = static_cast<double>(ShiftRun::shift_steps(replay.shift_seconds)) * Simulation::STEP;
   setup.lights = replay.director ? ShiftRun::Lights::DIRECTOR : ShiftRun::Lights::TAPS;
   setup.taps = timed_taps(replay);
   return setup;

@@ -31,6 +31,14 @@ constexpr std::size_t SHARED_REPLAY_CHARS = 4000;
 
 DailyShift::Date today() { return DailyShift::local_date(std::time(nullptr)); }
 
+// What the saved levels keep of a level (an empty entry for one never played).
+SavedLevels::Entry saved_entry(std::int64_t seed) {
+  for (const SavedLevels::Entry& entry : SavedLevels::load_all()) {
+    if (entry.seed_value == seed) return entry;
+  }
+  return {};
+}
+
 }  // namespace
 
 Options::TrafficFlags Main::_traffic_flags() const {
@@ -92,12 +100,7 @@ Main::LevelChoice Main::_choice_for_menu_seed(std::int64_t seed) const {
     choice.seed_text = typed;
     return choice;
   }
-  for (const SavedLevels::Entry& entry : SavedLevels::load_all()) {
-    if (entry.seed_value == seed) {
-      choice.seed_text = entry.seed_text;
-      break;
-    }
-  }
+  choice.seed_text = saved_entry(seed).seed_text;
   return choice;
 }
 
@@ -159,15 +162,9 @@ void Main::_end_shift() {
     content.title = "SHIFT OVER";
   }
   // The level's bests before this shift, to tell a new one.
-  std::optional<std::int64_t> previous_best;
-  std::int64_t previous_stars = 0;
-  for (const SavedLevels::Entry& entry : SavedLevels::load_all()) {
-    if (entry.seed_value == seed()) {
-      previous_best = entry.best_shift_score;
-      previous_stars = entry.best_stars;
-      break;
-    }
-  }
+  const SavedLevels::Entry saved = saved_entry(seed());
+  const std::optional<std::int64_t> previous_best = saved.best_shift_score;
+  const std::int64_t previous_stars = saved.best_stars;
   if (!watching()) {
     SavedLevels::record_shift(seed(), result.stars, result.tally.score);
     if (_choice.daily) SavedLevels::record_daily(*_choice.daily, result.stars);

@@ -1,5 +1,6 @@
 #include "game/shift_run.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "game/headless_run.h"
@@ -99,6 +100,18 @@ bool ShiftRun::_run(std::optional<std::chrono::microseconds> budget) {
 }
 
 bool ShiftRun::done() const { return _session->simulation()->steps() >= _steps_total; }
+
+std::int64_t ShiftRun::shift_steps(double seconds) { return std::max<std::int64_t>(1, Simulation::steps_in(seconds)); }
+
+ShiftRun::Setup ShiftRun::par_setup(std::int64_t seed, const Options::TrafficFlags& flags, double shift_seconds) {
+  Setup par;
+  par.seed = seed;
+  par.flags = flags;
+  par.shift_seconds = shift_seconds;
+  par.run_seconds = static_cast<double>(shift_steps(shift_seconds)) * Simulation::STEP;
+  par.lights = Lights::DIRECTOR;
+  return par;
+}
 
 ShiftRules::Tally ShiftRun::tally_of(const TrafficManager& traffic) {
   ShiftRules::Tally tally;

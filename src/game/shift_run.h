@@ -77,6 +77,12 @@ class ShiftRun {
   static int apply_due_taps(const std::vector<TimedTap>& taps, std::size_t& next, std::int64_t step,
                             TrafficManager& traffic);
 
+  // The steps a shift of `seconds` lasts: at least one (however short, a shift ends after the
+  // level has run).
+  static std::int64_t shift_steps(double seconds);
+  // The director's run of a shift of the level: what sets par.
+  static Setup par_setup(std::int64_t seed, const Options::TrafficFlags& flags, double shift_seconds);
+
   // The tally of a traffic manager as it stands.
   static ShiftRules::Tally tally_of(const TrafficManager& traffic);
 

@@ -7,22 +7,12 @@
 #include "traffic/traffic_manager.h"
 
 ShiftSession::ShiftSession(Setup setup) : _setup(std::move(setup)) {
-  _steps = steps_of(_setup.seconds);
-  ShiftRun::Setup par;
-  par.seed = _setup.seed;
-  par.flags = _setup.flags;
-  par.shift_seconds = _setup.seconds;
-  par.run_seconds = static_cast<double>(_steps) * Simulation::STEP;
-  par.lights = ShiftRun::Lights::DIRECTOR;
-  _par_run = std::make_unique<ShiftRun>(std::move(par));
+  _steps = ShiftRun::shift_steps(_setup.seconds);
+  _par_run = std::make_unique<ShiftRun>(ShiftRun::par_setup(_setup.seed, _setup.flags, _setup.seconds));
 }
 
 ShiftSession::~ShiftSession() = default;
 
-std::int64_t ShiftSession::steps_of(double seconds) {
-  // However short, a shift lasts a step: it ends after the level has run.
-  return std::max<std::int64_t>(1, Simulation::steps_in(seconds));
-}
 
 void ShiftSession::attach(TrafficManager& traffic, Simulation& simulation) {
   apply_shift(_setup.seconds, _setup.flags, traffic);

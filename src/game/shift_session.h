@@ -45,9 +45,6 @@ class ShiftSession {
   // Joins the level's traffic: the drivers' rising impatience, and a replay's taps at their steps.
   void attach(TrafficManager& traffic, Simulation& simulation);
 
-  // The steps a shift of `seconds` lasts: at least one.
-  static std::int64_t steps_of(double seconds);
-
   const Setup& setup() const { return _setup; }
   std::int64_t steps() const { return _steps; }
   // Seconds of the shift left after `simulated` seconds of the level.
